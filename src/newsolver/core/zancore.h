@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include "newsolver/core/zanheap.h"  // binary heap of the node store and the pools
+#include "newsolver/core/zanmem.h"   // array growth
+#include "newsolver/core/zanutil.h"  // sorts, random numbers, string helpers
+
 // ---- Clocks and time budget -------------------------------------------------------------
 
 /// CPU seconds used by the process (read in single precision, widened to double).
@@ -19,7 +23,8 @@ double zantimeleft_();
 void zannotimeleft_();
 /// Refreshes cputime, wctime, navitime, allsteptime; k < 0 books the unaccounted time as pretime.
 void zangettimes_(int k);
-/// Nine characters hhh:mm:ss for t seconds; a negative t is set to 0.
+/// Nine characters hhh:mm:ss for t seconds; a negative t is set to 0; from 1000 hours on
+/// the text stays 999:59:59.
 std::string zanconvseconds_(double& t);
 /// ":" followed by n (0..59) in two digits.
 std::string zantimechar_(int n);
@@ -45,6 +50,7 @@ void zanparseralive_(double t);
 /// Writes v without leading blanks, then one blank; the line stays open.
 void zanwriteint_(int unit, int v);
 /// Writes x with at most k decimals (cut, not rounded), exponent form from 1e10; then a blank.
+/// A value that is not a number is written as NaN.
 void zanwritereal_(int unit, double x, int k);
 
 // ---- Time file --------------------------------------------------------------------------

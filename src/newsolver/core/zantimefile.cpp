@@ -1,0 +1,150 @@
+// The one-record time file: problem name, sizes, bounds, statuses, counters and times.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "newsolver/core/zancore.h"
+#include "newsolver/core/zandel.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanstatus.h"
+#include "newsolver/core/zanunits.h"
+
+namespace {
+
+constexpr std::string_view kIntermediate = "Intermediate result: solution may not be optimal.";
+
+// The values of the last record, kept for the interrupt rewrite.
+struct TimeRecord {
+  std::string name = std::string(10, ' ');
+  int morig = 0, norig = 0, mref = 0, n = 0;
+  double printlb = 0, printub = 0;
+  int status = 0, modelstatus = 0, badmissingbounds = 0;
+  int itera = 0, nodeopt = 0, nodememmax = 0;
+};
+
+TimeRecord saved;
+
+std::string firstTen(std::string_view s) {
+  std::string t(s.substr(0, std::min<std::size_t>(s.size(), 10)));
+  t.append(10 - t.size(), ' ');
+  return t;
+}
+
+// Fields 1-15, the end of the line, and the intermediate-result line when asked for.
+void writeRecord(const TimeRecord& r, bool intermediate) {
+  using zanio::kTimeFile;
+  zanio::writeno(kTimeFile, "(a10, x)", {r.name});
+  for (int v : {r.morig, r.norig, r.mref, r.n}) zanwriteint_(kTimeFile, v);
+  zanio::writeno(kTimeFile, "(g18.12, x)", {r.printlb});
+  zanio::writeno(kTimeFile, "(g18.12, x)", {r.printub});
+  for (int v : {r.status, r.modelstatus, r.badmissingbounds, r.itera, r.nodeopt, r.nodememmax})
+    zanwriteint_(kTimeFile, v);
+  zanwritereal_(kTimeFile, zanspace.cputime, 2);
+  zanwritereal_(kTimeFile, zanspace.wctime, 2);
+  zanio::writefree(kTimeFile, {" "});
+  if (intermediate) zanio::write(kTimeFile, "(3x, a55)", {kIntermediate});
+}
+
+// Model status and printed bounds of steps 1-3 of the record.
+void settleBounds(int status, double lb, double ub, int nodeopt, TimeRecord& r) {
+  ZanSpace& s = zanspace;
+  double low = lb;
+  const bool closed = status == static_cast<int>(zanstatus::kNormal) &&
+                      (s.missingbounds <= 0 || zandel_(s.alowerbound, ub, s.cutoff, s.epsa, s.epsr) == 1);
+  if (closed) {
+    s.badmissingbounds = 0;
+    if (nodeopt < -2) s.modelstatus = 2;
+    else if (ub <= -s.infinity || s.gotraybest != 0) s.modelstatus = 3;
+    else s.modelstatus = 1;
+  } else {
+    s.badmissingbounds = s.missingbounds;
+    s.modelstatus = nodeopt <= -3 ? 5 : 4;
+    if (s.missingbounds != 0) low = std::isnan(s.alowerbound) ? ub : std::min(s.alowerbound, ub);
+  }
+  r.printlb = low;
+  r.printub = ub;
+  if (s.maximize == 1) {
+    r.printlb = -ub;
+    r.printub = -low;
+  }
+  r.modelstatus = s.modelstatus;
+  r.badmissingbounds = s.badmissingbounds;
+}
+
+// Fields 2-15 of an existing record; all or nothing.
+void readNumbers(TimeRecord& r) {
+  TimeRecord t = r;
+  double cpu = zanspace.cputime, wall = zanspace.wctime;
+  const std::array<zanio::FreeTarget, 14> targets = {
+      &t.morig, &t.norig, &t.mref, &t.n, &t.printlb, &t.printub, &t.status, &t.modelstatus,
+      &t.badmissingbounds, &t.itera, &t.nodeopt, &t.nodememmax, &cpu, &wall};
+  if (zanio::readfree(zanio::kTimeFile, targets) != 0) return;
+  r = t;
+  zanspace.cputime = cpu;
+  zanspace.wctime = wall;
+}
+
+std::string copyText(const char* s, int len) {
+  if (s == nullptr || len <= 0) return {};
+  return std::string(s, strnlen(s, static_cast<std::size_t>(len)));
+}
+
+}  // namespace
+
+void zantimefileupdate_(int status, int n, int norig, int mref, int morig, double lb, double ub,
+                        int itera, int nodeopt, int nodememmax) {
+  TimeRecord r;
+  r.name = firstTen(zanspace.problemname.view());
+  r.morig = morig;
+  r.norig = norig;
+  r.mref = mref;
+  r.n = n;
+  r.status = status;
+  r.itera = itera;
+  r.nodeopt = nodeopt;
+  r.nodememmax = nodememmax;
+  settleBounds(status, lb, ub, nodeopt, r);
+  saved = r;
+  if (zanio::open(zanio::kTimeFile, zanspace.timefile.view(), zanio::OpenStatus::kUnknown) != 0)
+    return;  // an unusable time-file name costs the record, not the run
+  writeRecord(r, status == static_cast<int>(zanstatus::kStopped));
+  zanio::close(zanio::kTimeFile);
+}
+
+void zantimefileinit_(int n, int norig, int mref, int morig, int status) {
+  zantimefileupdate_(status, n, norig, mref, morig, -1e51, 1e51, -3, -3, 0);
+}
+
+void zansolverexit_() {
+  zanio::close(zanio::kSummary);
+  zanio::close(zanio::kResults);
+  if (zanio::open(zanio::kTimeFile, zanspace.timefile.view(), zanio::OpenStatus::kOld) != 0)
+    return;  // no time file was written
+  std::string name;
+  if (zanio::readchars(zanio::kTimeFile, 10, 1, name) == 0) {
+    saved.name = name;
+    readNumbers(saved);
+  }
+  saved.status = static_cast<int>(zanstatus::kInterrupted);
+  zanio::rewind(zanio::kTimeFile);
+  writeRecord(saved, true);
+  zanio::close(zanio::kTimeFile);
+}
+
+void zanparsertimefile_(int n, double starttime, int kind, const char* problemname,
+                        const char* timefile, int len1, int len2) {
+  ZanSpace& s = zanspace;
+  s.problemname.assign(copyText(problemname, len1));
+  s.timefile.assign(copyText(timefile, len2));
+  s.starttime = starttime;
+  s.cputime = zantime_() - s.starttime;
+  s.wctime = zanwctime_() - s.startwctime;
+  s.parsertime = s.cputime;
+  zanstatus status = zanstatus::kStopped;
+  if (kind == 1) status = zanstatus::kTimeLimit;
+  else if (kind == 2) status = zanstatus::kSyntaxErrors;
+  s.objadd = 0;
+  zantimefileinit_(n, -1, -1, -1, static_cast<int>(status));
+}
