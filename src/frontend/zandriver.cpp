@@ -1,0 +1,122 @@
+// Run driver: command line, model file, parse, options file and hand-over to the build.
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/zanbuild.h"
+#include "frontend/zanfrontend.h"
+#include "frontend/zanoptions.h"
+#include "frontend/zanparse.h"
+#include "frontend/zansymtab.h"
+#include "newsolver/core/zancore.h"
+#include "newsolver/core/zanunits.h"
+
+namespace {
+
+constexpr std::size_t kNameBuffer = kMaxModelName + 8;   // room for ".zan" or ".prob"
+
+int usage() {
+  zanio::cprintf(zanio::kScreen, " Usage : %s [-f] input(.zan)", progname);
+  zanio::cprintf(zanio::kScreen, "\n Usage Contd. : The -f option prints the files\n");
+  return 1;
+}
+
+void finish_parse() {
+  std::fclose(fpin);
+  fpin = nullptr;
+  yyin = nullptr;
+  double used = zantime_() - starttime;
+  wctime = zanwctime_() - wctime;
+  zanparseralive_(used);
+}
+
+}  // namespace
+
+void setfilnams(char* path, char* base) {
+  std::size_t n = std::strlen(path);
+  std::memcpy(base, path, n + 1);
+  if (std::strstr(path, ".zan") != nullptr) {
+    base[n - 4] = '\0';
+  } else {
+    std::FILE* f = std::fopen(path, "r");
+    if (f != nullptr) {
+      std::fclose(f);
+    } else {
+      std::strcat(path, ".zan");
+    }
+  }
+  std::strcat(base, ".prob");
+}
+
+int zanin(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb) {
+  zansetsignalhandler();
+  starttime = zantime_();
+  wctime = zanwctime_();
+  global_zanexitcb = exitcb != nullptr ? exitcb : zanexitcb;
+  global_zansubnlpcb = subnlpcb != nullptr ? subnlpcb : zansubnlpcb;
+  progname = argc > 0 && argv[0] != nullptr ? argv[0] : "zantro";
+
+  int fmode = 0;
+  const char* model = nullptr;
+  if (argc == 3 && std::strcmp(argv[1], "-f") == 0) {
+    fmode = 1;
+    model = argv[2];
+  } else if (argc == 2) {
+    model = argv[1];
+  } else {
+    return usage();
+  }
+  if (std::strlen(model) > kMaxModelName) {
+    parserexitroutine(1, 2, "Input filename too long", 0);
+  }
+  char path[kNameBuffer];
+  char base[kNameBuffer];
+  std::snprintf(path, sizeof path, "%s", model);
+  setfilnams(path, base);
+
+  fpin = std::fopen(path, "r");
+  if (fpin == nullptr) {
+    zanio::cprintf(zanio::kScreen, "File not found : %s\n", path);
+    return 1;
+  }
+  init_pointers();
+  setdefaultstringoptions();
+  createhashvlist();
+
+  yyin = fpin;
+  yyrestart(fpin);
+  zanlineno = 1;
+  yyparse();
+  finish_parse();
+
+  if (algo == 100 && zanobjectivestored() != 0) {
+    write_options(1);
+    zannlpsolver(iproname, zanoptionsfile.c_str(), isumfname, iresfname, itimfname,
+                 stringoptionsize);
+    parserexitroutine(0, 0, nullptr, 0);
+    return 0;
+  }
+  // No objective (also after "alg: 100;" alone): nothing to build.
+  write_options(fmode != 0 ? 0 : 1);
+  if (fmode != 0 && algo == -9999) generate_output(base);
+  parserexitroutine(3, 2, "Syntax error", 0);
+  return 3;
+}
+
+void zanfrontendreset() {
+  if (fpin != nullptr) {
+    std::fclose(fpin);
+    fpin = nullptr;
+  }
+  yylex_destroy();
+  yyin = nullptr;
+  zanlineno = 1;
+  zanparserreset();
+  zanbuildreset();
+  zanfreesymtab();
+  zanresetoptions();
+  starttime = 0.0;
+  wctime = 0.0;
+  progname = "zantro";
+  global_zanexitcb = zanexitcb;
+  global_zansubnlpcb = zansubnlpcb;
+}

@@ -1,0 +1,114 @@
+// Exit routines of the front end and the messages of the grammar and the symbol tables.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "frontend/zanfrontend.h"
+#include "frontend/zanoptions.h"
+#include "frontend/zansymtab.h"
+#include "newsolver/core/zancore.h"
+#include "newsolver/core/zanunits.h"
+
+const char* progname = "zantro";
+double starttime = 0.0;
+double wctime = 0.0;
+std::FILE* fpin = nullptr;
+zanexitfn global_zanexitcb = zanexitcb;
+zansubnlpfn global_zansubnlpcb = zansubnlpcb;
+
+void zanexitcb(int status) { std::exit(status); }
+void zansubnlpcb() {}
+
+namespace {
+
+void write_stop_record(int timecode) {
+  // Before the string options have their defaults there is no file to write to.
+  if (createtimefile == 0 || itimfname[0] == '\0') return;
+  zanparsertimefile_(colindex, starttime, timecode, iproname, itimfname, stringoptionsize,
+                     stringoptionsize);
+}
+
+void remove_options_file() {
+  if (zanoptionsfile.empty()) return;
+  std::remove(zanoptionsfile.c_str());
+  zanoptionsfile.clear();
+}
+
+struct CodeFormat { int code; const char* format; };
+constexpr CodeFormat kExecFormats[] = {
+    {1, "%s Possibly missing `:' in line %d\n"},
+    {2, "%s Possibly missing `;' in line %d\n"},
+    {3, "%s Possibly missing `,' in line %d\n"},
+    {5, "%s Illegal equation in line %d\n"},
+    {6, "%s Illegal variable in line %d\n"},
+    {7, "%s Two consecutive operators found in line %d\n"},
+    {9, "%s Logarithm of a non-positive number in line %d\n"},
+    {10, "%s Division by zero in a constant expression in line %d\n"},
+    {11, "%s Constant expression is not a finite number in line %d\n"},
+    {12, "%s Identifier longer than 255 characters in line %d\n"},
+};
+
+const char* exec_format(int code) {
+  for (const CodeFormat& f : kExecFormats) {
+    if (f.code == code) return f.format;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void zanfrontendexit(int status) {
+  zanio::flushall();
+  global_zanexitcb(status);
+  std::exit(status);   // an exit callback that returns cannot resume the run
+}
+
+void parserexitroutine(int status, int timecode, const char* message, int skip) {
+  if (skip != 0) return;
+  if (timecode != 0) write_stop_record(timecode);
+  if (message != nullptr) zanio::cprintf(zanio::kStderr, "ZANTRO: %s\n", message);
+  remove_options_file();
+  if (status != 0) zanfrontendexit(status);
+}
+
+void parserexitintree(int timecode, const char* message) {
+  if (timecode != 0) write_stop_record(timecode);
+  if (message != nullptr) zanio::cprintf(zanio::kStderr, "ZANTRO: %s\n", message);
+  remove_options_file();
+  zannotimeleft_();
+}
+
+void parserexitmessage(int timecode, const char* message) {
+  if (timecode != 0) write_stop_record(timecode);
+  if (message != nullptr) zanio::cprintf(zanio::kStderr, "ZANTRO: %s\n", message);
+}
+
+void zantimfileopen() {
+  if (createtimefile != 0) write_stop_record(0);
+}
+
+void yyerror(const char* message) {
+  zanio::cprintf(zanio::kStderr, "%s: %s", progname, message);
+  zanio::cprintf(zanio::kStderr, " on line %d\n", zanlineno);
+}
+
+void warning(const char* message, const char* extra) {
+  zanio::cprintf(zanio::kStderr, "%s: %s", progname, message);
+  if (extra != nullptr) zanio::cprintf(zanio::kStderr, " %s", extra);
+  zanio::cprintf(zanio::kStderr, " on line %d\n", zanlineno);
+}
+
+void exec_error(int severity, int code) {
+  const char* format = exec_format(code);
+  const char* prefix = severity == 1 ? "ERROR:" : "WARNING:";
+  if (format != nullptr) zanio::cprintf(zanio::kStderr, format, prefix, zanlineno);
+  if (severity == 1) parserexitroutine(3, 2, "Syntax error.  Execution will stop ", 0);
+}
+
+void* zandeletefromlist(void* head, void* node, void** nextslot, void* next) {
+  *nextslot = next;
+  std::free(node);
+  return node == head ? next : head;
+}
+
+void init_pointers() {}

@@ -1,0 +1,355 @@
+// End-to-end runs of the zantro binary: each case runs in a fresh scratch directory and checks
+// the exit status, the exact standard-error text, lines of the screen log, the files left
+// behind and tokens of the time file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRule(75, '=');
+constexpr char kVersion[] = " ZANTRO version 15.2.0. Built: OSX-64 Tue Feb 24 21:46:27 EST 2015";
+constexpr char kUsage[] =
+    " Usage : zantro [-f] input(.zan)\n Usage Contd. : The -f option prints the files\n";
+constexpr char kStop[] = "ZANTRO: Syntax error.  Execution will stop \n";
+
+struct E2ECase {
+  std::string name;
+  std::string fixture;                 ///< tests/models/<fixture>, copied under its own name
+  std::string inline_name;             ///< or a model written from inline_text
+  std::string inline_text;
+  std::vector<std::string> args;       ///< after the program name; "$M" is the model name
+  int status = 0;
+  std::string err;                     ///< standard error, exactly
+  std::vector<std::string> out_lines;  ///< lines that appear in the screen log, in this order
+  std::string out_exact = "\x01";      ///< the whole screen log, when set
+  std::vector<std::string> out_contains;
+  std::vector<std::pair<std::string, std::string>> before;  ///< files present before the run
+  std::vector<std::string> must_exist;
+  std::vector<std::string> must_not_exist;
+  std::vector<std::pair<int, std::string>> tim_tokens;      ///< 1-based token of line 1
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::stringstream s(text);
+  for (std::string l; std::getline(s, l);) v.push_back(l);
+  return v;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome run_binary(const fs::path& dir, const std::vector<std::string>& args) {
+  fs::path out = dir / ".." / (dir.filename().string() + ".out");
+  fs::path err = dir / ".." / (dir.filename().string() + ".err");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<std::string> words{"zantro"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(ZANTRO_BIN, argv.data());
+    _exit(127);
+  }
+  Outcome r;
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+E2ECase fixture(std::string name, std::string file) {
+  E2ECase c;
+  c.name = std::move(name);
+  c.fixture = std::move(file);
+  c.args = {"$M"};
+  return c;
+}
+
+E2ECase inline_model(std::string name, std::string file, std::string text) {
+  E2ECase c;
+  c.name = std::move(name);
+  c.inline_name = std::move(file);
+  c.inline_text = std::move(text);
+  c.args = {"$M"};
+  return c;
+}
+
+std::vector<E2ECase> cases() {
+  std::vector<E2ECase> v;
+  E2ECase c;
+
+  c = E2ECase{};
+  c.name = "usage_without_arguments";
+  c.status = 1;
+  c.out_exact = kUsage;
+  v.push_back(c);
+
+  c.name = "usage_with_two_names";
+  c.args = {"a", "b"};
+  v.push_back(c);
+
+  c.name = "usage_with_f_and_suffix";
+  c.args = {"-fx", "a"};
+  v.push_back(c);
+
+  c = E2ECase{};
+  c.name = "missing_file_gets_suffix";
+  c.args = {"nosuch"};
+  c.status = 1;
+  c.out_exact = "File not found : nosuch.zan\n";
+  v.push_back(c);
+
+  c = E2ECase{};
+  c.name = "name_of_257_characters";
+  c.args = {std::string(257, 'n')};
+  c.status = 1;
+  c.err = "ZANTRO: Input filename too long\n";
+  c.out_exact = "";
+  c.must_not_exist = {"tim.lst"};
+  v.push_back(c);
+
+  c.name = "name_of_256_characters_passes_length_test";
+  c.args = {std::string(256, 'n')};
+  c.err = "";
+  c.out_exact = "File not found : " + std::string(256, 'n') + ".zan\n";
+  v.push_back(c);
+
+  c = fixture("missing_comma", "missing_comma.zan");
+  c.status = 3;
+  c.err = std::string("ERROR: Possibly missing `,' in line 1\n") + kStop;
+  c.must_exist = {"tim.lst"};
+  c.must_not_exist = {"options"};
+  c.tim_tokens = {{1, "problem"}, {2, "-1"}, {3, "-1"}, {4, "-1"}, {8, "10"}, {9, "5"}, {12, "-3"}};
+  v.push_back(c);
+
+  c = fixture("no_objective", "no_objective.zan");
+  c.status = 3;
+  c.err = "zantro: syntax error on line 2\nZANTRO: Syntax error\n";
+  c.tim_tokens = {{8, "10"}};
+  v.push_back(c);
+
+  c = fixture("undeclared_variable_after_banner", "undeclared.zan");
+  c.status = 3;
+  c.err = std::string("ERROR: Illegal variable in line 3\n") + kStop;
+  c.out_lines = {kRule, kVersion};
+  c.tim_tokens = {{8, "10"}};
+  v.push_back(c);
+
+  c = fixture("undeclared_variable_quiet", "undeclared_quiet.zan");
+  c.status = 3;
+  c.err = std::string("ERROR: Illegal variable in line 4\n") + kStop;
+  c.out_exact = "";
+  v.push_back(c);
+
+  c = fixture("warning_and_run_goes_on", "warn.zan");
+  c.err = "WARNING: Possibly missing `:' in line 2\n";
+  c.out_lines = {kRule, kVersion};
+  v.push_back(c);
+
+  c.name = "model_name_without_suffix";
+  c.args = {"warn"};
+  v.push_back(c);
+
+  c = fixture("carriage_returns", "crlf.zan");
+  c.status = 3;
+  c.err = "zantro: syntax error on line 1\nZANTRO: Syntax error\n";
+  v.push_back(c);
+
+  c = fixture("example_lp_parses", "lp.zan");
+  c.out_lines = {kRule, kVersion};
+  c.before = {{"options", "numsol 99\n"}};   // a file of the model's options name stays as it is
+  v.push_back(c);
+
+  c = fixture("f_mode_complete_model_runs_as_usual", "lp.zan");
+  c.args = {"-f", "$M"};
+  c.out_lines = {kRule, kVersion};
+  v.push_back(c);
+
+  c = fixture("f_mode_without_objective", "no_objective.zan");
+  c.args = {"-f", "$M"};
+  c.status = 3;
+  c.err = "zantro: syntax error on line 2\nZANTRO: Syntax error\n";
+  c.out_exact = "\n Options in file options ";   // no numeric option: nothing was written
+  v.push_back(c);
+
+  c = fixture("f_mode_reports_private_options_file", "alg_only.zan");
+  c.args = {"-f", "$M"};
+  c.status = 3;
+  c.err = "zantro: syntax error on line 5\nZANTRO: Syntax error\n";
+  c.out_contains = {"\n Options in file zantro-options-"};
+  v.push_back(c);
+
+  c = fixture("alg_option_does_not_build_without_objective", "alg_only.zan");
+  c.status = 3;
+  c.err = "zantro: syntax error on line 5\nZANTRO: Syntax error\n";
+  c.tim_tokens = {{8, "10"}};
+  v.push_back(c);
+
+  c = fixture("options_file_never_named_by_model", "optname_model.zan");
+  c.before = {{"options", "keep\n"}};
+  c.must_exist = {"optname_model.zan"};
+  v.push_back(c);
+
+  c = fixture("log_of_zero", "log_zero.zan");
+  c.status = 3;
+  c.err = std::string("ERROR: Logarithm of a non-positive number in line 4\n") + kStop;
+  v.push_back(c);
+
+  c = fixture("division_by_zero", "div_zero.zan");
+  c.status = 3;
+  c.err = std::string("ERROR: Division by zero in a constant expression in line 4\n") + kStop;
+  v.push_back(c);
+
+  c = fixture("constant_overflow", "overflow.zan");
+  c.status = 3;
+  c.err = std::string("ERROR: Constant expression is not a finite number in line 3\n") + kStop;
+  v.push_back(c);
+
+  c = fixture("relaxation_and_convex_named_twice", "relax_twice.zan");
+  v.push_back(c);
+
+  c = fixture("times_off_writes_no_time_file", "no_times.zan");
+  c.status = 3;
+  c.err = std::string("ERROR: Possibly missing `,' in line 2\n") + kStop;
+  c.must_not_exist = {"tim.lst"};
+  v.push_back(c);
+
+  c = fixture("problem_name_in_time_file", "strings_only.zan");
+  c.status = 3;
+  c.err = "zantro: syntax error on line 3\nZANTRO: Syntax error\n";
+  c.tim_tokens = {{1, "mine"}, {8, "10"}};
+  v.push_back(c);
+
+  std::string n255(255, 'v'), n256(256, 'v');
+  c = inline_model("identifier_of_255_characters", "long.zan",
+                   "OPTIONS { prlevel: 0; }\nVARIABLES " + n255 + ";\nOBJ: minimize " + n255 + ";\n");
+  v.push_back(c);
+
+  c = inline_model("identifier_of_256_characters", "long.zan",
+                   "OPTIONS { prlevel: 0; }\nVARIABLES " + n255 + ", " + n256 + ";\nOBJ: minimize " +
+                       n255 + ";\n");
+  c.status = 3;
+  c.err = std::string("ERROR: Identifier longer than 255 characters in line 2\n") + kStop;
+  v.push_back(c);
+
+  c = inline_model("identifier_of_257_characters", "long.zan",
+                   "OPTIONS { prlevel: 0; }\nVARIABLES " + n256 + "v;\nOBJ: minimize x;\n");
+  c.status = 3;
+  c.err = std::string("ERROR: Identifier longer than 255 characters in line 2\n") + kStop;
+  v.push_back(c);
+
+  return v;
+}
+
+class EndToEnd : public ::testing::TestWithParam<E2ECase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zantro-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_P(EndToEnd, Run) {
+  const E2ECase& c = GetParam();
+  std::string model;
+  if (!c.fixture.empty()) {
+    model = c.fixture;
+    fs::copy_file(fs::path(ZANTRO_MODELS) / c.fixture, dir_ / c.fixture);
+  } else if (!c.inline_name.empty()) {
+    model = c.inline_name;
+    std::ofstream(dir_ / model, std::ios::binary) << c.inline_text;
+  }
+  for (const auto& [file, text] : c.before) std::ofstream(dir_ / file, std::ios::binary) << text;
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(a == "$M" ? model : a);
+
+  Outcome r = run_binary(dir_, args);
+
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, c.err);
+  if (c.out_exact != "\x01") {
+    EXPECT_EQ(r.out, c.out_exact);
+  }
+  std::vector<std::string> out = lines_of(r.out);
+  std::size_t at = 0;
+  for (const std::string& want : c.out_lines) {
+    while (at < out.size() && out[at] != want) ++at;
+    EXPECT_LT(at, out.size()) << "missing screen line: " << want << "\nscreen:\n" << r.out;
+  }
+  for (const std::string& want : c.out_contains) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << "\nscreen:\n" << r.out;
+  }
+  for (const auto& [file, text] : c.before) {
+    EXPECT_EQ(slurp(dir_ / file), text) << file;
+  }
+  for (const std::string& f : c.must_exist) {
+    EXPECT_TRUE(fs::exists(dir_ / f)) << f;
+  }
+  for (const std::string& f : c.must_not_exist) {
+    EXPECT_FALSE(fs::exists(dir_ / f)) << f;
+  }
+  if (!model.empty()) {
+    EXPECT_TRUE(fs::exists(dir_ / model)) << "the model file must survive";
+  }
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(e.path().filename().string().rfind("zantro-options-", 0), std::string::npos)
+        << "options file left behind: " << e.path();
+  }
+  if (c.args.empty() || c.status == 1) {
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, c.before.size() + (model.empty() ? 0U : 1U)) << "no file is created";
+  }
+  if (!c.tim_tokens.empty()) {
+    std::vector<std::string> tim = lines_of(slurp(dir_ / "tim.lst"));
+    ASSERT_FALSE(tim.empty());
+    std::stringstream s(tim[0]);
+    std::vector<std::string> tokens;
+    for (std::string t; s >> t;) tokens.push_back(t);
+    for (const auto& [k, want] : c.tim_tokens) {
+      ASSERT_LE(static_cast<std::size_t>(k), tokens.size());
+      EXPECT_EQ(tokens[static_cast<std::size_t>(k) - 1], want) << "token " << k << ": " << tim[0];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zantro, EndToEnd, ::testing::ValuesIn(cases()),
+                         [](const auto& i) { return i.param.name; });
+
+}  // namespace
