@@ -85,9 +85,9 @@ struct ZanOptions {           // reset to these defaults when the solver core st
   double cutoff = 1e51;       ///< objective cutoff, minimisation form
   double infinity = 1e51;     ///< value treated as infinite
   int maximize = 0;           ///< 1: the model maximises
-  int intlengthlimit = -1;    ///< integer arrays: at most this many MiB (2^18 integers); -1 none
-  int reallengthlimit = -1;   ///< real arrays and heaps: at most this many MiB (2^17 reals); -1 none
-  int logiclengthlimit = -1;  ///< logical arrays: at most this many units (2^20; 2^18 in 2-D); -1 none
+  int intlengthlimit = -1;    ///< integer arrays: at most this many units of 2^18; -1 none
+  int reallengthlimit = -1;   ///< real arrays and heaps: units of 2^17 words; -1 none
+  int logiclengthlimit = -1;  ///< logical arrays: units of 2^20 (2^18 in 2-D); -1 none
 };
 
 struct ZanMemMarks {          // live for the whole process: largest unit counts granted
@@ -96,7 +96,7 @@ struct ZanMemMarks {          // live for the whole process: largest unit counts
   int maxlogiclength = 0;     ///< logical family, units of 2^20 (2^18 in 2-D)
 };
 
-struct ZanScratch {           // sort stacks and keys; freed after the problem set-up and at the release
+struct ZanScratch {           // sort stacks and keys; freed after the set-up and at the release
   Array1<int> intwork;        ///< right ends of the sort segments
   Array1<int> intwork2;       ///< left ends of the sort segments
   Array1<int> intwork3;       ///< reversed integer keys of the increasing sort

@@ -115,7 +115,8 @@ TEST_P(ChkSizeIntLower, IndexesFromTheLowerIndex) {
   const LowerCase& c = GetParam();
   for (bool resize : {false, true}) {
     Array1<int> x;
-    const int rc = resize ? zanmem::zanresizeint(x, c.n, c.lo) : zanmem::zanchksizeint(x, c.n, c.lo);
+    const int rc =
+        resize ? zanmem::zanresizeint(x, c.n, c.lo) : zanmem::zanchksizeint(x, c.n, c.lo);
     EXPECT_EQ(rc, c.rc) << (resize ? "resize" : "check");
     EXPECT_EQ(zanmem::zangetsizeint(x), c.size_after);
     if (c.rc != 0) continue;
