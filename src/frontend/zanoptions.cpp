@@ -227,6 +227,17 @@ std::FILE* create_private_file() {
   return f;
 }
 
+// A real option value in the shortest "%g" form that reads back as the same double: the plain
+// "%g" keeps only six digits, which would move a cutoff or a tolerance the model gave.
+void write_real_option(std::FILE* f, const char* name, double v) {
+  char text[40];
+  for (int digits : {6, 15, 17}) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    if (std::strtod(text, nullptr) == v || std::isnan(v)) break;
+  }
+  std::fprintf(f, "%s         %s\n", name, text);
+}
+
 }  // namespace
 
 void write_options(int quiet) {
@@ -239,7 +250,7 @@ void write_options(int quiet) {
       if (o->kind == 1) {
         std::fprintf(f, "%s         %d\n", o->name, o->value.i);
       } else {
-        std::fprintf(f, "%s         %g\n", o->name, o->value.r);
+        write_real_option(f, o->name, o->value.r);
       }
     }
     if (f != nullptr) std::fclose(f);

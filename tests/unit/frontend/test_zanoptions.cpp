@@ -134,6 +134,19 @@ TEST_F(Options, FileWrittenPrivatelyWithFormats) {
   EXPECT_EQ(yesres, 0);
 }
 
+// A real value keeps every digit the model gave: "%g" alone would write a cutoff of
+// 1234564.5 as 1.23456e+06, below the model's value, and cut off points the model allows.
+TEST_F(Options, RealValuesReadBackExactly) {
+  zanoption* list = link_opt(nullptr, line("cutoff", 1234564.5));
+  list = link_opt(list, line("epsa", 0.1));
+  list = link_opt(list, line("epsr", 1.0 / 3.0));
+  set_options(list);
+  setdefaultstringoptions();
+  write_options(1);
+  EXPECT_EQ(read_file(zanoptionsfile),
+            "cutoff         1234564.5\nepsa         0.1\nepsr         0.33333333333333331\n");
+}
+
 TEST_F(Options, ExistingFileOfOptionNameIsLeftAlone) {
   fetest::write_file("options", "keep me\n");
   fetest::write_file("model.zan", "precious\n");
