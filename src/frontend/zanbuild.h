@@ -1,5 +1,7 @@
 // Row and objective builders, term-list operators and the problem build that the grammar
-// calls; set_row declares the rows.
+// calls; set_row declares the rows. The records they build (term lists, linear records,
+// term relations, registries, expression trees) are declared in zanterm.h, zanrows.h,
+// zanrelations.h, zanregistry.h and zantree.h.
 #pragma once
 
 struct term;      // term list of an expression
@@ -29,6 +31,8 @@ int zanobjectivestored();
 int zanlinconelim(const lin_con* record);
 /// Frees what the builders hold, for a new run.
 void zanbuildreset();
+/// 1 until the first variable of an expression is read (it prints the parse header).
+extern int printheader;
 
 /// Declares a row of a declaration section (code 0 equation, 1 relaxation-only, 2 convex);
 /// the codes of the sections that name a row combine as flags.

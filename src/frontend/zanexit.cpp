@@ -46,6 +46,7 @@ constexpr CodeFormat kExecFormats[] = {
     {10, "%s Division by zero in a constant expression in line %d\n"},
     {11, "%s Constant expression is not a finite number in line %d\n"},
     {12, "%s Identifier longer than 255 characters in line %d\n"},
+    {13, "%s Division by zero in line %d\n"},
 };
 
 const char* exec_format(int code) {

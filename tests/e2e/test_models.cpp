@@ -253,6 +253,44 @@ std::vector<E2ECase> cases() {
   c.tim_tokens = {{1, "mine"}, {8, "10"}};
   v.push_back(c);
 
+  c = fixture("variable_exponent_cannot_be_rewritten", "pow_variable_exponent.zan");
+  c.status = 9;
+  c.err = "ZANTRO: NonLinearity Error in POW expression\n";
+  c.tim_tokens = {{5, "2"}, {8, "10"}};
+  v.push_back(c);
+
+  // A parser stop writes the column count: original variables plus auxiliaries.
+  struct CountRow { const char* name; const char* file; int line; const char* columns; };
+  const CountRow counts[] = {
+      {"products_and_linear_forms_reused", "reuse_products.zan", 4, "5"},
+      {"products_without_linear_registry", "reuse_products_nolid.zan", 5, "6"},
+      {"monomials_reused_within_tolerance", "reuse_monomials.zan", 6, "4"},
+      {"monomials_without_registry", "reuse_monomials_nomid.zan", 7, "5"},
+      {"powers_overflow_and_logs", "reuse_powers_logs.zan", 4, "7"},
+  };
+  for (const CountRow& k : counts) {
+    c = fixture(k.name, k.file);
+    c.status = 3;
+    c.err = "zantro: syntax error on line " + std::to_string(k.line) + "\nZANTRO: Syntax error\n";
+    c.tim_tokens = {{5, k.columns}, {8, "10"}};
+    v.push_back(c);
+  }
+
+  c = fixture("row_defined_twice_warns_once", "row_twice.zan");
+  c.err = "warning: row e is multiply defined;\n\t last definition will be used for feasibility"
+          "\n\t but all definitions used in constructing relaxation\n";
+  v.push_back(c);
+
+  c = fixture("ratio_with_zero_divisor", "div_zero_divisor.zan");
+  c.status = 3;
+  c.err = std::string("ERROR: Division by zero in line 4\n") + kStop;
+  v.push_back(c);
+
+  c = fixture("constant_rows_checked", "constant_rows.zan");
+  c.err = "warning: row e is the constant 1 within its sides;\n\t it is dropped\n"
+          "warning: row f is the constant 1 outside its sides;\n\t the model is infeasible\n";
+  v.push_back(c);
+
   std::string n255(255, 'v'), n256(256, 'v');
   c = inline_model("identifier_of_255_characters", "long.zan",
                    "OPTIONS { prlevel: 0; }\nVARIABLES " + n255 + ";\nOBJ: minimize " + n255 + ";\n");

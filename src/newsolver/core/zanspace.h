@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "newsolver/core/zanarray.h"
+#include "newsolver/core/zanoptioninputs.h"
+#include "newsolver/core/zansearchstate.h"
 #include "newsolver/core/zansettings.h"
 
 /// Fixed-capacity text of a string option (blank until set); longer texts are cut at N.
@@ -108,7 +110,8 @@ struct ZanRegistries {        // filled during the parse, kept to the end of the
 };
 
 struct ZanSpace : ZanClocks, ZanScalars, ZanNames, ZanOptions, ZanMemMarks, ZanScratch,
-                  ZanRegistries {};
+                  ZanRegistries, ZanSearchState, ZanRunStats,
+                  ZanKeptSettings, ZanProblemCounts, ZanLocalSlots {};
 
 /// The shared state. Until the front end hands its values over, prlevel and prtimefreq hold 0.
 extern ZanSpace zanspace;

@@ -1,0 +1,141 @@
+// Compiled row programs: straight-line operation programs over one work array per row, with
+// the interpreter that runs them and the evaluation entries of the objective and the
+// nonlinear rows (values, gradients, linear coefficients).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct zansparse;
+
+/// One operation: opcode, operand count (informative), target, left (-1 none), right.
+struct zanop {
+  std::int32_t opcode = 0;
+  std::int32_t nargs = 0;
+  std::int32_t target = 0;
+  std::int32_t left = -1;
+  std::int32_t right = 0;
+};
+
+namespace zanopcode {
+inline constexpr std::int32_t kLoad = 0;     ///< e[t] = x[r], r a variable index from 0
+inline constexpr std::int32_t kStore = 2;    ///< f[t] = e[r]
+inline constexpr std::int32_t kAddGrad = 3;  ///< a[t] += e[r], t a variable index from 0
+inline constexpr std::int32_t kCopy = 50;
+inline constexpr std::int32_t kNeg = 51;
+inline constexpr std::int32_t kExp = 52;
+inline constexpr std::int32_t kLog = 53;
+inline constexpr std::int32_t kAdd = 100;
+inline constexpr std::int32_t kSub = 101;
+inline constexpr std::int32_t kDiv = 102;
+inline constexpr std::int32_t kMul = 103;
+inline constexpr std::int32_t kPow = 104;
+}  // namespace zanopcode
+
+/// Operand-definition codes of the definition table.
+namespace zandefcode {
+inline constexpr int kConstant = -3;   ///< never written, or only from constant operands
+inline constexpr int kVariable = -2;   ///< the operand of a load: a variable index
+inline constexpr int kBeyond = -1;     ///< at or beyond the work array's length
+inline constexpr int kAbsent = -100;   ///< no operand
+}  // namespace zandefcode
+
+/// One program of a sequence treated as one concatenated program: its operations and its
+/// count (the passes that remove operations update the count).
+struct zanfoppart {
+  zanop* ops;
+  int* count;
+};
+
+/// Per-program tables, indexed by program number 0..nneq (0 the objective). The operation
+/// and work arrays point into the owned storage below; a work-array length of 0 means the
+/// program row has no program.
+struct ZanPrograms {
+  std::vector<zanop*> NCfop, NCgop, NCcfop, NCcgop;
+  std::vector<int> NCfnops, NCgnops, NCcfnops, NCcgnops;
+  std::vector<double*> NCe, NCr;
+  std::vector<int> NCne;
+  std::vector<int*> NCdef;   ///< two codes per operation (left, right) of the four programs
+  std::vector<zanop*> NCfopcopy;
+  std::vector<int> NCfnopscopy;
+  std::vector<double*> NCecopy, NCrcopy;
+  std::vector<int> NCnecopy;
+  // Storage the tables point into; one entry per program, never resized after allocation.
+  std::vector<std::vector<zanop>> fopstore, gopstore, fopcopystore;
+  std::vector<std::vector<double>> estore;
+  std::vector<std::vector<int>> defstore;
+};
+extern ZanPrograms zanprograms;
+
+/// Number of nonlinear rows (programs 1..nneq) and the original rows by rows in compile-time
+/// order (rows beyond nneq are the linear ones), filled by the problem build.
+extern int nneq;
+extern zansparse* aorigrow;
+
+// ---- Tables -----------------------------------------------------------------------------
+
+/// Sizes every table for programs 0..count, all without program.
+void zanprogramsallocate(int count);
+/// Installs the programs of row p: the value operations (constant part first, cfnops of
+/// them), the gradient operations (constant part first, cgnops of them) and the work array.
+void zanprogramsinstall(int p, std::vector<zanop> fop, int cfnops, std::vector<zanop> gop,
+                        int cgnops, std::vector<double> e);
+/// Releases every table.
+void zanprogramsfree();
+/// Copies of the full value programs (before the linear parts are removed); the copies share
+/// the work arrays.
+void zanmakecopyoffunctions(int count);
+/// Rebuilds the definition table of row p over its four programs.
+void zanprogramsdefine(int p);
+
+/// Definition codes of the concatenated programs, two per operation (left, right), written
+/// into table (sized by the caller: 2 per operation). With folding set, an operation whose
+/// operands are all constant leaves its target constant.
+void zanfopdefines(int ne, int folding, std::span<int> table, std::span<const zanfoppart> parts);
+
+// ---- Interpreter and evaluation ---------------------------------------------------------
+
+/// Runs n operations on the work array e with the point x, the gradient accumulator a and the
+/// result f (each may be null when no operation uses it). An unknown opcode is reported and
+/// skipped.
+void zanevaluateops(int n, const zanop* ops, double* e, const double* x, double* a, double* f);
+/// Value of program row p at x (x[j] the variable j + 1); 0 without program.
+double zanevaluatef(int p, const double* x);
+/// Value of row p and, for i = 1..n, g[i - 1] = the derivative by variable idx[i - 1] (from 1),
+/// taken out of the accumulator, which is left at 0 for those variables.
+double zanevaluatefg(int p, const double* x, int n, double* g, const int* idx);
+/// As zanevaluatefg, the i-th derivative written to g[pos[i - 1]].
+double zanevaluatefgoff(int p, const double* x, int n, double* g, const int* idx,
+                        const int* pos);
+/// Value of original row p in compile-time order: a linear row (p > nneq) through aorigrow,
+/// otherwise the copied full value program; 0 is the objective.
+double zanevaluatefcopy(int p, const double* x);
+/// The same for the solver core, all arguments by address.
+void zannlpevaluatefcopy_(const int& p, const double* x, double& value);
+/// Linear row p (> nneq) of aorigrow at x.
+double zanevaluatelincon(int p, const double* x);
+/// Coefficients with which variables enter row p linearly: the gradient additions of constant
+/// operands, into g[pos[i - 1]] for the variable map[cols[i - 1] - 1] (from 1).
+void zanevaluateconsacc(int p, int n, double* g, const int* cols, const int* pos,
+                        const int* map);
+/// The same selection over one program into the accumulator a.
+void zanfopevaluateconsacc(int n, const zanop* ops, const int* def, const double* e, double* a);
+/// For the first count rows of the row-major matrix, the linear coefficients of program
+/// mapm[i - 1] written into values at the positions pos of the row's entries, the columns
+/// mapped through mapn.
+void zanevallinearjac(double* values, const zansparse* matrix, const int* pos, const int* mapn,
+                      const int* mapm, int count);
+/// Values of programs first..last (or the listed ones, list non-null) at x = 0 into values
+/// (allocated with last + 1 entries when null); returns values.
+double* zanevaluateatzero(int n, double* values, int first, int last, const int* list);
+
+// ---- Dumps ------------------------------------------------------------------------------
+
+/// One operation per line in its printed form, then a blank line.
+void zanprintcompiledfunc(int n, const zanop* ops, int unit);
+/// Every work-array entry whose magnitude exceeds 1e-11.
+void zanprintreservefunc(int ne, const double* e, int unit);
+void zanprintcompiledfg(int p, int unit);
+/// Row p with its name, work array and programs with their operand definitions.
+void zanprintequation(int p, const char* name, int unit);

@@ -1,0 +1,84 @@
+// Debugging dumps of the compiled row programs.
+#include <cmath>
+#include <cstddef>
+
+#include "frontend/zanprogram.h"
+#include "newsolver/core/zanunits.h"
+
+namespace {
+
+std::size_t sz(int n) { return static_cast<std::size_t>(n > 0 ? n : 0); }
+
+constexpr double kPrintedMagnitude = 1e-11;   ///< smaller work-array entries are not dumped
+
+/// The printed form of one operation, followed by the given blanks.
+void printop(const zanop& op, int unit, const char* blanks) {
+  using namespace zanopcode;
+  const int t = op.target, l = op.left, r = op.right;
+  switch (op.opcode) {
+    case kLoad: zanio::cprintf(unit, "e[%d] = x[%d];", t, r); break;
+    case kStore: zanio::cprintf(unit, "f[%d] = e[%d];", t, r); break;
+    case kAddGrad: zanio::cprintf(unit, "a[%d] += e[%d];", t, r); break;
+    case kCopy: zanio::cprintf(unit, "e[%d] = e[%d];", t, r); break;
+    case kNeg: zanio::cprintf(unit, "e[%d] = -e[%d];", t, r); break;
+    case kExp: zanio::cprintf(unit, "e[%d] = exp(e[%d]);", t, r); break;
+    case kLog: zanio::cprintf(unit, "e[%d] = log(e[%d]);", t, r); break;
+    case kAdd: zanio::cprintf(unit, "e[%d] = e[%d]+e[%d];", t, l, r); break;
+    case kSub: zanio::cprintf(unit, "e[%d] = e[%d]-e[%d];", t, l, r); break;
+    case kDiv: zanio::cprintf(unit, "e[%d] = e[%d]/e[%d];", t, l, r); break;
+    case kMul: zanio::cprintf(unit, "e[%d] = e[%d]*e[%d];", t, l, r); break;
+    case kPow: zanio::cprintf(unit, "e[%d] = e[%d]^e[%d];", t, l, r); break;
+    default: zanio::cprintf(unit, "e[%d] = e[%d] unknown-op e[%d];", t, l, r); break;
+  }
+  zanio::cprintf(unit, "%s", blanks);
+}
+
+/// Operations with their concatenated positions and operand definitions.
+void zanfopprintfanddef(int n, const zanop* ops, const int* def, int base, int unit) {
+  for (int k = 0; k < n; ++k) {
+    zanio::cprintf(unit, "eq[%d]: ", base + k);
+    printop(ops[k], unit, " ");
+    if (def != nullptr)
+      zanio::cprintf(unit, "(%d)+(%d) ", def[2 * (base + k)], def[2 * (base + k) + 1]);
+    zanio::cprintf(unit, "\n");
+  }
+}
+
+}  // namespace
+
+void zanprintcompiledfunc(int n, const zanop* ops, int unit) {
+  for (int k = 0; k < n; ++k) {
+    printop(ops[k], unit, "  ");
+    zanio::cprintf(unit, "\n");
+  }
+  zanio::cprintf(unit, "\n");
+}
+
+void zanprintreservefunc(int ne, const double* e, int unit) {
+  for (int k = 0; k < ne; ++k)
+    if (std::fabs(e[k]) > kPrintedMagnitude) zanio::cprintf(unit, "e[%d] = %lg;  ", k, e[k]);
+  zanio::cprintf(unit, "\n");
+}
+
+void zanprintcompiledfg(int p, int unit) {
+  const ZanPrograms& t = zanprograms;
+  const std::size_t i = sz(p);
+  zanprintreservefunc(t.NCne[i], t.NCe[i], unit);
+  zanprintcompiledfunc(t.NCfnops[i], t.NCfop[i], unit);
+  zanprintcompiledfunc(t.NCgnops[i], t.NCgop[i], unit);
+}
+
+void zanprintequation(int p, const char* name, int unit) {
+  const ZanPrograms& t = zanprograms;
+  const std::size_t i = sz(p);
+  zanio::cprintf(unit, "\n\nCompiled %s", name);
+  zanio::cprintf(unit, " computed in array of %d size\n", t.NCne[i]);
+  zanprintreservefunc(t.NCne[i], t.NCe[i], unit);
+  int base = 0;
+  const int counts[] = {t.NCcfnops[i], t.NCfnops[i], t.NCcgnops[i], t.NCgnops[i]};
+  const zanop* programs[] = {t.NCcfop[i], t.NCfop[i], t.NCcgop[i], t.NCgop[i]};
+  for (int k = 0; k < 4; ++k) {
+    zanfopprintfanddef(counts[k], programs[k], t.NCdef[i], base, unit);
+    base += counts[k];
+  }
+}
