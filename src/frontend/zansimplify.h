@@ -39,7 +39,7 @@ void zanfopdangleequalities(int ne, std::span<const zanfoppart> parts);
 /// counts.
 void zanfopremoveextraneous(int ne, std::span<const zanfoppart> parts);
 /// Reuses slots once their last reader has run: read-only slots first (never freed), then
-/// computed ones. Returns the new work-array length; map[old] is the new slot of each
+/// computed ones. Returns the new work-array length; map (ne entries) gives the new slot of each
 /// read-only slot and of each written slot's last writer (-1 for unused slots).
 int zanfopcompress(int ne, std::span<int> map, std::span<const zanfoppart> parts);
 
