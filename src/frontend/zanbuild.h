@@ -43,5 +43,3 @@ void zannlpsolver(const char* problemname, const char* optionsfile, const char* 
                   const char* resultsfile, const char* timefile, int length);
 /// Problem-matrix file of "-f" mode.
 void generate_output(const char* path);
-/// Installs the signal handlers of the run.
-void zansetsignalhandler();

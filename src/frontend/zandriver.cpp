@@ -6,6 +6,8 @@
 #include "frontend/zanfrontend.h"
 #include "frontend/zanoptions.h"
 #include "frontend/zanparse.h"
+#include "frontend/zanresults.h"
+#include "frontend/zansignal.h"
 #include "frontend/zansymtab.h"
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanunits.h"
@@ -114,6 +116,7 @@ void zanfrontendreset() {
   zanbuildreset();
   zanfreesymtab();
   zanresetoptions();
+  zanresultsreset();
   starttime = 0.0;
   wctime = 0.0;
   progname = "zantro";

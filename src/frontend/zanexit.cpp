@@ -5,6 +5,7 @@
 
 #include "frontend/zanfrontend.h"
 #include "frontend/zanoptions.h"
+#include "frontend/zanresults.h"
 #include "frontend/zansymtab.h"
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanunits.h"
@@ -73,6 +74,7 @@ void parserexitroutine(int status, int timecode, const char* message, int skip) 
 }
 
 void parserexitintree(int timecode, const char* message) {
+  zanwritebestsolution();
   if (timecode != 0) write_stop_record(timecode);
   if (message != nullptr) zanio::cprintf(zanio::kStderr, "ZANTRO: %s\n", message);
   remove_options_file();

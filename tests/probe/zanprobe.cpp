@@ -1,8 +1,18 @@
 // Test-only probe: parses a model in-process and prints the records the rewriting built
-// (auxiliaries, term relations, linear records, objective). Not installed.
+// (auxiliaries, term relations, linear records, objective), or with "eval" and a point the
+// compiled rows: orders, full values, constants, linear coefficients, nonlinear flags, the
+// values and gradients of the nonlinear parts and the operation counts. Not installed.
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
+#include "frontend/zancompile.h"
 #include "frontend/zanfrontend.h"
+#include "frontend/zanjacobian.h"
+#include "frontend/zannonlinear.h"
+#include "frontend/zanprogram.h"
+#include "frontend/zansparse.h"
+#include "frontend/zantree.h"
 #include "frontend/zanoptions.h"
 #include "frontend/zanrelations.h"
 #include "frontend/zanrows.h"
@@ -71,14 +81,67 @@ void print_objective() {
   }
 }
 
+void print_list(const char* name, const std::vector<int>& v) {
+  zanio::cprintf(6, "%s", name);
+  for (int k : v) zanio::cprintf(6, " %d", k);
+  zanio::cprintf(6, "\n");
+}
+
+/// The compiled-row steps of the problem build on the parsed model, printed at the point x.
+void print_compiled(const std::vector<double>& x) {
+  const int n = colindex - new_var;
+  int nnz = 0;
+  std::vector<int> zero;
+  zannonconvexsize(rowindex, n, nnz, mapmorig);
+  nneq = zannonconvexjac(aorigrow, lrorig, urorig, zero, mapmorig, n, nnz);
+  print_list("mapmorig", mapmorig);
+  zanio::cprintf(6, "nneq %d\n", nneq);
+  adjoints = static_cast<double*>(std::calloc(static_cast<std::size_t>(n + 1), sizeof(double)));
+  zancompilefunctions(nneq, mapmorig.data());
+  zanmakecopyoffunctions(nneq);
+  std::vector<int> obj, con, flags;
+  zannlpnonlinearvarandeq(nneq, obj, con, flags);
+  print_list("objective nonlinear", obj);
+  print_list("constraint nonlinear", con);
+  std::vector<double> constants(static_cast<std::size_t>(nneq + 1), 0.0);
+  zanconstanteval(0, nneq, 0, constants.data());
+  std::vector<int> cols, pos, map;
+  for (int j = 1; j <= n; ++j) {
+    cols.push_back(j);
+    pos.push_back(j - 1);
+    map.push_back(j);
+  }
+  for (int p = 0; p <= nneq; ++p) {
+    std::vector<double> a(static_cast<std::size_t>(n), 0.0);
+    zanevaluateconsacc(p, n, a.data(), cols.data(), pos.data(), map.data());
+    zanio::cprintf(6, "program %d full %.17g constant %.17g flag %d linear", p,
+                   zanevaluatefcopy(p, x.data()), constants[static_cast<std::size_t>(p)],
+                   flags[static_cast<std::size_t>(p)]);
+    for (double v : a) zanio::cprintf(6, " %.17g", v);
+    zanio::cprintf(6, "\n");
+  }
+  zanweedoutlinear(0, nneq, 1);
+  zanonlynonlinearfunctions(nneq);
+  for (int p = 0; p <= nneq; ++p) {
+    std::vector<double> g(static_cast<std::size_t>(n), 0.0);
+    const double v = zanevaluatefg(p, x.data(), n, g.data(), map.data());
+    const std::size_t i = static_cast<std::size_t>(p);
+    zanio::cprintf(6, "program %d value %.17g ops %d %d gradient", p, v, zanprograms.NCfnops[i],
+                   zanprograms.NCgnops[i]);
+    for (double d : g) zanio::cprintf(6, " %.17g", d);
+    zanio::cprintf(6, "\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    zanio::cprintf(zanio::kStderr, "usage: zanprobe model.zan\n");
+  const bool eval = argc >= 3 && std::string_view(argv[1]) == "eval";
+  if (argc != 2 && !eval) {
+    zanio::cprintf(zanio::kStderr, "usage: zanprobe model.zan | zanprobe eval model.zan x...\n");
     return 2;
   }
-  char* args[] = {argv[0], argv[1], nullptr};
+  char* args[] = {argv[0], argv[eval ? 2 : 1], nullptr};
   int status = 0;
   try {
     status = zanin(2, args, stop, no_sub_nlp);
@@ -86,6 +149,14 @@ int main(int argc, char** argv) {
     status = s.status;
   }
   zanio::cprintf(6, "status %d\ncolumns %d\n", status, colindex);
+  if (eval) {
+    std::vector<double> x;
+    for (int k = 3; k < argc; ++k) x.push_back(std::strtod(argv[k], nullptr));
+    x.resize(static_cast<std::size_t>(colindex > 0 ? colindex : 1), 0.0);
+    print_compiled(x);
+    zanio::flushall();
+    return 0;
+  }
   print_relations();
   print_records("ori", ori_lin_con_first);
   print_records("add", add_lin_con_first);

@@ -116,12 +116,12 @@ void zannlpoptions_() {
       s.dolocal = 0;
     }
   }
-  if (s.multrel != 0 && s.mmultcut == 0) s.multrel = 0;
-  if (s.mcvxcut == 0) {
+  if (s.multrel != 0 && zannlpcore::s.mmultcut == 0) s.multrel = 0;
+  if (zannlpcore::s.mcvxcut == 0) {
     s.cvxrel = 0;
     if (s.cvxbt > 0) s.cvxbt = 0;
   }
-  if (s.ldenv != 0 && s.menvcut == 0) s.ldenv = 0;
-  if (s.bilrel != 0 && s.mbilcut == 0) s.bilrel = 0;
-  if (s.miprel != 0 && s.mmipcut == 0) s.miprel = 0;
+  if (s.ldenv != 0 && zannlpcore::s.menvcut == 0) s.ldenv = 0;
+  if (s.bilrel != 0 && zannlpcore::s.mbilcut == 0) s.bilrel = 0;
+  if (s.miprel != 0 && zannlpcore::s.mmipcut == 0) s.miprel = 0;
 }

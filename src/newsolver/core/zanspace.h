@@ -8,6 +8,7 @@
 
 #include "newsolver/core/zanarray.h"
 #include "newsolver/core/zanoptioninputs.h"
+#include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zansearchstate.h"
 #include "newsolver/core/zansettings.h"
 
@@ -70,6 +71,9 @@ struct ZanScalars {           // kept by the release: sizes, search state read b
 struct ZanNames {             // string options: blank until the problem build sets them
   ZanText<1000> problemname;  ///< name of the problem
   ZanText<1000> timefile;     ///< name of the time file
+  ZanText<1000> optionsfile;  ///< name of the options file
+  ZanText<1000> summaryfile;  ///< name of the summary file
+  ZanText<1000> resultsfile;  ///< name of the results file
 };
 
 struct ZanMemMarks {          // live for the whole process: largest unit counts granted
@@ -111,7 +115,8 @@ struct ZanRegistries {        // filled during the parse, kept to the end of the
 
 struct ZanSpace : ZanClocks, ZanScalars, ZanNames, ZanOptions, ZanMemMarks, ZanScratch,
                   ZanRegistries, ZanSearchState, ZanRunStats,
-                  ZanKeptSettings, ZanProblemCounts, ZanLocalSlots {};
+                  ZanKeptSettings, ZanProblemScalars, ZanLocalSlots, ZanProblemArrays,
+                  ZanWorkVectors, ZanForeignArrays {};
 
 /// The shared state. Until the front end hands its values over, prlevel and prtimefreq hold 0.
 extern ZanSpace zanspace;

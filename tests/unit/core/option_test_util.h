@@ -18,7 +18,9 @@ namespace zantest {
 inline void resetOptionState() {
   resetState();
   static_cast<ZanKeptSettings&>(zanspace) = {};
-  static_cast<ZanProblemCounts&>(zanspace) = {};
+  static_cast<ZanProblemScalars&>(zanspace) = {};
+  static_cast<ZanProblemArrays&>(zanspace) = {};
+  zannlpcore::s = {};
   static_cast<ZanLocalSlots&>(zanspace) = {};
   static_cast<ZanSearchState&>(zanspace) = {};
   zanoptionsreset_();

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Options, NoNonlinearTerms, ::testing::ValuesIn(kNlp),
 
 TEST_F(OptionTest, FamiliesThatAssembledNothingAreSwitchedOff) {
   zanspace.mbil = 1;
-  zanspace.mbilcut = 3;
+  zannlpcore::s.mbilcut = 3;
   zannlpoptions_();
   EXPECT_EQ(zanspace.multrel, 0);
   EXPECT_EQ(zanspace.cvxrel, 0);
@@ -172,7 +172,8 @@ TEST_F(OptionTest, FamiliesThatAssembledNothingAreSwitchedOff) {
   EXPECT_EQ(zanspace.ldenv, 0);
   EXPECT_EQ(zanspace.bilrel, 4);
   EXPECT_EQ(zanspace.miprel, 0);
-  zanspace.mmultcut = zanspace.mcvxcut = zanspace.menvcut = zanspace.mmipcut = 1;
+  zannlpcore::ZanDimensions& d = zannlpcore::s;
+  d.mmultcut = d.mcvxcut = d.menvcut = d.mmipcut = 1;
   zanoptionsreset_();
   zannlpoptions_();
   EXPECT_EQ(zanspace.multrel + zanspace.cvxrel + zanspace.ldenv + zanspace.miprel, 16);
@@ -183,7 +184,7 @@ TEST_F(OptionTest, FamiliesThatAssembledNothingAreSwitchedOff) {
 // cvxrel 4 and cvxbt 1 back, and the second pass switches both off again.
 TEST_F(OptionTest, SwitchedOffFamilyStaysOffAfterTheReset) {
   zanspace.mbil = 1;
-  zanspace.mcvxcut = 0;
+  zannlpcore::s.mcvxcut = 0;
   zannlpoptions_();
   zantest::screenOf([&] { zanoptions_(optionsFile("cvxrel         0\n")); });
   EXPECT_EQ(zanspace.cvxrel, 4);

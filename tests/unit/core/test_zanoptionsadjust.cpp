@@ -18,7 +18,8 @@ void standardProblem() {
   zantest::resetOptionState();
   z().numint = 3;
   z().mbil = 1;
-  z().mmultcut = z().mcvxcut = z().menvcut = z().mbilcut = z().mmipcut = 1;
+  zannlpcore::ZanDimensions& d = zannlpcore::s;
+  d.mmultcut = d.mcvxcut = d.menvcut = d.mbilcut = d.mmipcut = 1;
   z().mlinagg = z().mlinplusagg = 5;
   z().numredelems = 1;
   z().localok = {0, 0, 0, 1, 1};

@@ -1,0 +1,49 @@
+// Release of the shared state at the end of a solve, or at once when the set-up failed.
+#include "newsolver/core/zanhandover.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanstandins.h"
+
+namespace {
+
+// The front end's term registries live on after the release only as their counts.
+void releaseRegistries(ZanRegistries& r) {
+  r.clid = {};
+  r.cjlid = {};
+  r.sortindlid = {};
+  r.alid = {};
+  r.jalid = {};
+  r.ialid = {};
+  r.conslid = {};
+  r.logxid = {};
+  r.logyid = {};
+  r.powxid = {};
+  r.powyid = {};
+  r.powpid = {};
+  r.monoxid = {};
+  r.monoyid = {};
+  r.monopid = {};
+}
+
+}  // namespace
+
+void zannlpfree_() {
+  zannlpsfree_();
+  zanpoolfree_();
+  zanbbbfree_();
+  static_cast<ZanProblemArrays&>(zanspace) = {};
+  static_cast<ZanWorkVectors&>(zanspace) = {};
+  static_cast<ZanForeignArrays&>(zanspace) = {};
+  static_cast<ZanScratch&>(zanspace) = {};
+  releaseRegistries(zanspace);
+}
+
+void zanfreemem_() {
+  zannlpfree_();
+  zanlpfreemem_();
+  zanmultfree_();
+  zancvxfree_();
+  zanenvfree_();
+  zanmipfree_();
+  zanipoptfree_();
+  zannlpisconvexfree_();
+}

@@ -1,0 +1,56 @@
+// STAND-INS: services of other subsystems that the hand-over and the release call, until those
+// subsystems are built. Each follows the service's description; replace, do not extend.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "newsolver/core/zanarray.h"
+
+// ---- Release routines of the other subsystems (each safe when nothing is allocated) -------
+
+void zannlpsfree_();         ///< local-NLP work arrays
+void zanipoptfree_();        ///< Ipopt exchange data
+void zanbbbfree_();          ///< node store with all its blocks
+void zanpoolfree_();         ///< cut-item pool
+void zanlpfreemem_();        ///< arrays of the LP layer and its slots
+void zanmultfree_();         ///< multilinear relaxation records
+void zancvxfree_();          ///< convex relaxation records
+void zanenvfree_();          ///< envelope relaxation records
+void zanmipfree_();          ///< MIP cut state
+void zannlpisconvexfree_();  ///< convexity detector records
+
+// ---- LP layer ----------------------------------------------------------------------------
+
+/// Length in integers of one stored basis for mref rows and n columns; 0 when baskp is 0.
+/// Sets the row capacity of a stored basis (zanstandin::maxrowbase).
+int zanlpbaslen_(int mref, int n, int baskp);
+/// Initialises the LP layer from the linear form; 0 on success.
+int zaninitlpsolver_(int ncols, const Array1<double>& alin, const Array1<int>& ialin,
+                     const Array1<int>& jalin, int nrows, const Array1<double>& lrlin,
+                     const Array1<double>& urlin, const Array1<double>& xlo,
+                     const Array1<double>& xup);
+
+// ---- Bilinear and multilinear relaxation ----------------------------------------------------
+
+/// Linear-row preprocessing of the problem build: the stand-in copies the given rows as the
+/// aggregated form alinplusagg (mlinplusagg rows; 0 when its allocation failed).
+void zanalinpre_(const double* a, const int* ia, const int* ja, const int& m,
+                 const int* nlinvar, const int* colindex, const int& norig, const double* lr,
+                 const double* ur, const int* eqtype);
+
+namespace zanbilrel {
+/// Per bilinear static row, the relaxation row it was generated for.
+struct StatRowId {
+  int count = 0;       ///< bilinear static rows
+  Array1<int> row;     ///< row(k): the alin row static row k was generated for
+};
+extern StatRowId statrowid;
+}  // namespace zanbilrel
+
+namespace zanstandin {
+/// Row capacity of a stored basis, set by zanlpbaslen_.
+extern int maxrowbase;
+/// Names of the stand-in release routines in the order they were called (for tests).
+std::vector<std::string>& freelog();
+}  // namespace zanstandin

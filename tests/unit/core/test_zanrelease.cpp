@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "handover_test_util.h"
+#include "newsolver/core/zanhandover.h"
+#include "newsolver/core/zanmem.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zanunits.h"
+
+namespace {
+
+class Release : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zantest::resetProblemState();
+    zanstandin::freelog().clear();
+  }
+  void TearDown() override { zantest::resetProblemState(); }
+  zantest::MixedModel m_;
+};
+
+TEST_F(Release, FreesEveryArrayAndKeepsTheScalars) {
+  ASSERT_EQ(m_.store(), -100);
+  ASSERT_EQ(zanmem::zanchksizeint(zanspace.indbin, 3), 0);
+  ASSERT_EQ(zanmem::zanchksizereal(zanspace.alinagg, 3), 0);
+  ASSERT_EQ(zanmem::zanchksizeint(zanspace.intwork, 3), 0);
+  ASSERT_EQ(zanmem::zanchksizereal(zanspace.alid, 3), 0);
+  zanspace.nelid = 3;
+  zannlpfree_();
+  EXPECT_EQ(zanspace.alin.size(), 0);
+  EXPECT_EQ(zanspace.xlevel.size(), 0);
+  EXPECT_EQ(zanspace.solutions.size(), 0);
+  EXPECT_EQ(zanspace.indbin.size(), 0);
+  EXPECT_EQ(zanspace.alinagg.size(), 0);
+  EXPECT_EQ(zanspace.intwork.size(), 0);
+  EXPECT_EQ(zanspace.alid.size(), 0);
+  EXPECT_EQ(zanspace.nelid, 3);
+  EXPECT_EQ(zannlpcore::s.n, 4);
+  EXPECT_EQ(zanspace.numint, 1);
+  EXPECT_EQ(zanspace.mmono, 1);
+}
+
+TEST_F(Release, RunsTwiceInARow) {
+  ASSERT_EQ(m_.store(), -100);
+  zannlpfree_();
+  zannlpfree_();
+  EXPECT_EQ(zanspace.alin.size(), 0);
+  EXPECT_EQ(zanstandin::freelog().size(), 6u);
+}
+
+TEST_F(Release, OnANeverBuiltStateDoesNothingHarmful) {
+  zanfreemem_();
+  EXPECT_EQ(zanspace.branchit.size(), 0);
+}
+
+TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
+  zanfreemem_();
+  EXPECT_EQ(zanstandin::freelog(),
+            std::vector<std::string>({"zannlpsfree_", "zanpoolfree_", "zanbbbfree_",
+                                      "zanlpfreemem_", "zanmultfree_", "zancvxfree_",
+                                      "zanenvfree_", "zanmipfree_", "zanipoptfree_",
+                                      "zannlpisconvexfree_"}));
+}
+
+TEST_F(Release, AfterAFailedSetUpNothingIsLeftToRelease) {
+  zanspace.reallengthlimit = 0;
+  zanio::startcapture(zanio::kScreen);
+  const int status = m_.store();
+  zanio::endcapture(zanio::kScreen);
+  ASSERT_EQ(status, 7);
+  zanspace.reallengthlimit = -1;
+  zanfreemem_();
+  EXPECT_EQ(zanspace.branchit.size(), 0);
+  EXPECT_EQ(zanspace.alin.size(), 0);
+}
+
+}  // namespace
