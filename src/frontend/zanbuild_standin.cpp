@@ -1,6 +1,4 @@
-// Stand-ins for the problem build and the problem-matrix file, until those are built.
+// Stand-in for the problem-matrix file, until it is built.
 #include "frontend/zanbuild.h"
-
-void zannlpsolver(const char*, const char*, const char*, const char*, const char*, int) {}
 
 void generate_output(const char*) {}

@@ -193,6 +193,19 @@ std::vector<E2ECase> cases() {
   c.before = {{"options", "numsol 99\n"}};   // a file of the model's options name stays as it is
   v.push_back(c);
 
+  c = fixture("mixed_model_builds_and_reaches_the_solver", "nl_mixed.zan");
+  c.err = "";
+  c.must_exist = {"tim.lst"};
+  v.push_back(c);
+
+  c = fixture("parse_time_limit_ends_the_build", "parse_time_limit.zan");
+  c.status = 1;
+  c.err = "ZANTRO: Time limit exceeded in parsing phase\n";
+  c.must_exist = {"tim.lst"};
+  c.must_not_exist = {"options"};
+  c.tim_tokens = {{8, "4"}};
+  v.push_back(c);
+
   c = fixture("f_mode_complete_model_runs_as_usual", "lp.zan");
   c.args = {"-f", "$M"};
   c.out_lines = {kRule, kVersion};
@@ -288,7 +301,8 @@ std::vector<E2ECase> cases() {
 
   c = fixture("constant_rows_checked", "constant_rows.zan");
   c.err = "warning: row e is the constant 1 within its sides;\n\t it is dropped\n"
-          "warning: row f is the constant 1 outside its sides;\n\t the model is infeasible\n";
+          "warning: row f is the constant 1 outside its sides;\n\t the model is infeasible\n"
+          "warning: constraint e not defined, declaration ignored\n";
   v.push_back(c);
 
   std::string n255(255, 'v'), n256(256, 'v');
@@ -369,7 +383,7 @@ TEST_P(EndToEnd, Run) {
     EXPECT_EQ(e.path().filename().string().rfind("zantro-options-", 0), std::string::npos)
         << "options file left behind: " << e.path();
   }
-  if (c.args.empty() || c.status == 1) {
+  if ((c.args.empty() || c.status == 1) && c.must_exist.empty()) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++files;
     EXPECT_EQ(files, c.before.size() + (model.empty() ? 0U : 1U)) << "no file is created";

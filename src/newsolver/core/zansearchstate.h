@@ -15,6 +15,11 @@ struct ZanSearchState {       // reset at the start of each solve: incumbent, bo
   int iiscall = 0;            ///< nonzero while the search runs inside the infeasibility analysis
   int objisint = 0;           ///< 1 when the objective takes only integral values
   int ismilp = 0;             ///< 1 when the problem has no nonlinear term
+  int gotdualbest = 0;        ///< 1 when the duals of the best point are known
+  int gotdual = 0;            ///< 1 when the last relaxation or local solve produced duals
+  int lpinit = 0;             ///< 1 while the LP layer is initialised
+  int usednlpinuser2 = 0;     ///< 1 once the node lower bounding used a local NLP solve
+  int cleanupcalling = 0;     ///< 1 from the clean-up solve on
   std::array<int, 5> localok{};  ///< per local-solver slot 1..5 (element slot-1): 1 available
 };
 

@@ -70,10 +70,3 @@ void zanalinpre_(const double* a, const int* ia, const int* ja, const int& m, co
   }
   z.mlinplusagg = m;
 }
-
-// STAND-IN for the solver entry: returns at once with no CPU time; status is left as given.
-double zantro_(double*, double*, int&, int&, double&, double&, double*, double*, double*,
-               int&, double*, double*, double& cpu) {
-  cpu = 0;
-  return cpu;
-}

@@ -1,5 +1,5 @@
 // Helpers of the report-writer tests: state reset with every report group at its default,
-// captured units, and the record of the clean-up calls made by the stand-in.
+// and captured units.
 #pragma once
 
 #include <string>
@@ -14,19 +14,11 @@ namespace zantest {
 constexpr int kDebugUnit = 90;
 inline const std::string kRule(75, '=');
 
-/// Number of clean-up solves the stand-in saw, and the status it was handed last.
-struct CleanupLog {
-  int calls = 0;
-  int status = 0;
-};
-CleanupLog& cleanupLog();
-
 /// State of a fresh run with the report groups at their defaults; every output switched off.
 inline void resetReportState() {
   resetState();
   static_cast<ZanSearchState&>(zanspace) = {};
   static_cast<ZanRunStats&>(zanspace) = {};
-  cleanupLog() = {};
 }
 
 /// Captures the screen, the summary, the results and the debug unit for one test.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@
 namespace {
 
 using zantest::CapturedUnits;
-using zantest::cleanupLog;
 using zantest::kRule;
 
 // ---- Message table ---------------------------------------------------------------------
@@ -113,11 +113,13 @@ TEST_P(Settle, FinalPairAndStatus) {
   zanspace.maxtime = c.maxtime;
   zanspace.objadd = c.objadd;
   status = c.status;
+  zanspace.prlevel = 1;  // the clean-up announces itself on the screen
   run(c.zlbest, c.zub, 1e51, c.nodeopt);
+  const std::vector<std::string> screen = CapturedUnits::take(zanio::kScreen);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), " Cleaning up"), c.cleanups);
   EXPECT_EQ(status, c.status_after);
   EXPECT_DOUBLE_EQ(zanspace.validlb, c.lb_after);
   EXPECT_DOUBLE_EQ(zanspace.validub, c.ub_after);
-  EXPECT_EQ(cleanupLog().calls, c.cleanups);
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, Settle, ::testing::ValuesIn(kSettle),

@@ -196,9 +196,12 @@ TEST_P(RowKinds, SectionsCombineAsFlags) {
   std::string model = std::string("VARIABLES x;\n") + GetParam().sections + "r: x <= 1;\n" + kObj;
   auto r = fetest::run_model(model);
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_NE(get_old_row("r"), nullptr);
-  EXPECT_EQ(get_old_row("r")->kind, GetParam().kind);
-  EXPECT_EQ(rowindex, 1);
+  // The problem build moves a relaxation-only row to its own table.
+  const bool relaxonly = GetParam().kind == 1;
+  const zanrow* row = relaxonly ? get_old_relrow("r") : get_old_row("r");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->kind, GetParam().kind);
+  EXPECT_EQ(rowindex, relaxonly ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frontend, RowKinds, ::testing::ValuesIn(kKinds),

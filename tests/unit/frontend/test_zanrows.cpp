@@ -61,11 +61,15 @@ class EquationRegistration : public ::testing::TestWithParam<EquationCase> {
 };
 TEST_P(EquationRegistration, FollowsOptionAndSides) {
   const EquationCase& c = GetParam();
-  auto r = fetest::run_model(model_of(c.options, std::string("EQUATIONS r;\nr: ") + c.row + ";\n"));
-  ASSERT_EQ(r.status, 0) << r.err;
+  // Without an objective the run stops after the parse, before the problem build and the
+  // release of the shared arrays, so the registry is read as the rows left it.
+  auto r = fetest::run_model(
+      model_of(c.options, std::string("EQUATIONS r;\nr: ") + c.row + ";\n", ""));
+  ASSERT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(get_old_row("r")->linear->constant, -1.0);
   EXPECT_EQ(zanspace.mlid, c.forms);
   if (c.forms == 1) {
+    ASSERT_GE(zanspace.conslid.size(), 1);
     EXPECT_EQ(zanspace.conslid(1), 1.0);   // x + y = 1
   }
   EXPECT_EQ(zanspace.klid, 0);
@@ -116,9 +120,12 @@ TEST_F(Rows, MultiplyDefinedRowWarnsOnceAndKeepsBothRecords) {
 TEST_F(Rows, SatisfiedConstantRowIsDroppedWithWarning) {
   auto r = fetest::run_model(model_of("", "EQUATIONS e, f;\ne: (x + y)^0 <= 2;\nf: x <= 1;\n"));
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "warning: row e is the constant 1 within its sides;\n\t it is dropped\n");
-  EXPECT_EQ(get_old_row("e")->definition, nullptr);
-  EXPECT_EQ(get_old_row("e")->linear, nullptr);
+  // The dropped row is left without a definition, so the problem build removes it with the
+  // warning for a declared row without definition.
+  EXPECT_EQ(r.err,
+            "warning: row e is the constant 1 within its sides;\n\t it is dropped\n"
+            "warning: constraint e not defined, declaration ignored\n");
+  EXPECT_EQ(get_old_row("e"), nullptr);
   EXPECT_EQ(linindex, 1);
 }
 

@@ -1,0 +1,13 @@
+// STAND-INS: the relaxation families' assemblers and static-row writers, until those families
+// are built. An assembler that has nothing to assemble reports zero counts; the writers add
+// nothing.
+#include "frontend/zanfamilies.h"
+
+void zancvxassemble_(zanfamilycounts& c) { c = {}; }
+void zanmultassemble_(zanfamilycounts& c) { c = {}; }
+void zanenvassemble_(zanfamilycounts& c) { c = {}; }
+void zanbilassemble_(zanfamilycounts& c) { c = {}; }
+void zanmipassemble_(zanfamilycounts& c, int, const int*, int) { c = {}; }
+void zancvxconastat_(zansparse*, double*, double*, int) {}
+void zanbilconastat_(zansparse*, double*, double*, int) {}
+void zancpalin2alinplus_(const zansparse*) {}

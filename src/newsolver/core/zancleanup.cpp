@@ -1,0 +1,141 @@
+// Clean-up solve at the best point (duals, possibly a better point) and the auxiliary values
+// that a point's original variables imply.
+#include <algorithm>
+#include <cmath>
+
+#include "newsolver/core/zancore.h"
+#include "newsolver/core/zanentry.h"
+#include "newsolver/core/zanreport.h"
+#include "newsolver/core/zansearchservices.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zanunits.h"
+
+namespace {
+
+// Sizes the work vectors of the clean-up for nb variables and morig constraints.
+bool sizeWork(int nb, int morig) {
+  ZanSpace& s = zanspace;
+  return zanmem::zanchksizereal(s.lc6, nb) == 0 && zanmem::zanchksizereal(s.uc6, nb) == 0 &&
+         zanmem::zanchksizereal(s.margn, nb) == 0 &&
+         zanmem::zanchksizereal(s.pi6, std::max(morig, 1)) == 0;
+}
+
+// LP variant: integer variables fixed at the incumbent, the linear relaxation solved anew.
+bool lpVariant(Array1<double>& xlo, Array1<double>& xup, Array1<double>& xbest,
+               Array1<double>& xlevel, int nodeopt) {
+  ZanSpace& s = zanspace;
+  for (int i = 1; i <= zannlpcore::s.nb; ++i) {
+    const bool fixed = i <= s.numint;
+    s.lc6(i) = fixed ? xbest(i) : xlo(i);
+    s.uc6(i) = fixed ? xbest(i) : xup(i);
+    xlevel(i) = s.lc6(i);
+  }
+  zanlpfree_(0);
+  if (zaninitlpsolver_(zannlpcore::s.nb, s.alin, s.ialin, s.jalin, zannlpcore::s.mlin, s.lrlin, s.urlin, xlo, xup) != 0)
+    return false;
+  const int tdo = s.tdo, mdo = s.mdo, baskp = s.baskp, pmdo = s.pmdo, passes = s.maxredpass;
+  s.tdo = s.mdo = s.baskp = s.pmdo = s.maxredpass = 0;
+  s.mipcall = false;
+  const double t = zanstarttime_(s.loctime);
+  zannlpuser2_(xlevel, -s.infinity, nodeopt >= -2 ? 1 : 0);
+  s.loctime = zanendtime_(t);
+  s.tdo = tdo, s.mdo = mdo, s.baskp = baskp, s.pmdo = pmdo, s.maxredpass = passes;
+  // The linear form holds the original rows in reverse order of the constraint numbering.
+  const Array1<double>& duals = zanlpduals_();
+  if (s.gotdual != 0 && s.morig > 0 && duals.size() >= s.morig)
+    for (int k = 1; k <= s.morig; ++k) s.pi6(k) = duals(s.morig + 1 - k);
+  return true;
+}
+
+// NLP variant: one local solve in a small box around the incumbent.
+bool nlpVariant(Array1<double>& xlo, Array1<double>& xup, Array1<double>& xbest,
+                Array1<double>& xlevel, double zub) {
+  ZanSpace& s = zanspace;
+  if (s.numloc == 0 && s.dolocal == 0) return false;
+  const double w = static_cast<double>(0.1f);
+  for (int i = 1; i <= zannlpcore::s.nb; ++i) {
+    if (i <= s.numint) {
+      s.lc6(i) = s.uc6(i) = xbest(i);
+    } else {
+      const double lo = xbest(i) - w, up = xbest(i) + w;
+      s.lc6(i) = std::isnan(lo) ? xlo(i) : std::max(xlo(i), lo);
+      s.uc6(i) = std::isnan(up) ? xup(i) : std::min(xup(i), up);
+    }
+    xlevel(i) = std::min(std::max(xbest(i), s.lc6(i)), s.uc6(i));
+  }
+  double f = 0;
+  int info = 0;
+  const double t = zanstarttime_(s.loctime);
+  zannlps_(zub, xlevel, f, info);
+  s.loctime = zanendtime_(t);
+  return true;
+}
+
+}  // namespace
+
+void zannlpcleanup_(Array1<double>& xlo, Array1<double>& xup, Array1<double>& xbest,
+                    Array1<double>& xlevel, Array1<double>& vardual, Array1<double>& rowdual,
+                    double& zub, double& ubound, int& status, int nodeopt) {
+  ZanSpace& s = zanspace;
+  if (s.numcrreds > 0) {
+    s.crdo = 0;
+    s.gotdualbest = 0;
+  } else if (s.gotdualbest != 0) {
+    return;
+  }
+  if (s.gotraybest != 0 || s.numsolfound == 0) return;
+  if (!sizeWork(zannlpcore::s.nb, s.morig) || xlevel.size() < zannlpcore::s.nb || xbest.size() < zannlpcore::s.nb) return;
+  s.cleanupcalling = 1;
+  s.miprel = 0;
+  const bool linear = s.mbil + s.mmono + s.mpow + s.mlog <= 0;
+  const bool solved = linear ? lpVariant(xlo, xup, xbest, xlevel, nodeopt)
+                             : nlpVariant(xlo, xup, xbest, xlevel, zub);
+  if (!solved) return;
+  int feasible = 0;
+  zanuser73up_(xlo, xup, xlevel, zannlpcore::s.nb, s.norig, feasible, xbest, ubound, zub, vardual, rowdual,
+               s.morig, s.margn, s.pi6, s.gotdual);
+  const double tol = std::fabs(s.validlb) <= 1 ? 1e-5 : 1e-5 * std::fabs(s.validlb);
+  if (s.validlb - tol > ubound) {
+    if (std::fabs(ubound) < s.infinity) status = 5;
+    else s.validlb = ubound;
+  }
+}
+
+void zancleanup_(Array1<double>& xlo, Array1<double>& xup, Array1<double>&, Array1<double>&,
+                 Array1<double>& xbest, Array1<double>& xlevel, Array1<double>& vardual,
+                 Array1<double>& rowdual, Array1<double>&, double& zub, double&,
+                 double& ubound, int, int& status, int&, Array1<double>&, Array1<double>&,
+                 Array1<int>&, int&, int& nodeopt, int&, int&) {
+  const ZanSpace& s = zanspace;
+  if (s.prlevel > 0) zanio::write(zanio::kScreen, "(/,t2, a)", {"Cleaning up"});
+  if (s.debug > 9) zanio::write(s.dout, "(/,t2, a)", {"Cleaning up"});
+  if (s.summary > 0) zanio::write(zanio::kSummary, "(/,t2, a)", {"Cleaning up"});
+  zannlpcleanup_(xlo, xup, xbest, xlevel, vardual, rowdual, zub, ubound, status, nodeopt);
+}
+
+void zannlpconintro_(Array1<double>& x) {
+  const ZanSpace& s = zanspace;
+  for (int i = s.norig + 1; i <= s.n && i <= x.size(); ++i) {
+    const int code = s.nlinvar(i), k = code / 10, kind = code % 10;
+    switch (kind) {
+      case 1: x(s.logy(k)) = std::log(x(s.logx(k))); break;
+      case 2: x(s.powy(k)) = zanpower_(s.powp(k), x(s.powx(k))); break;
+      case 3: x(s.monoy(k)) = zanpower_(x(s.monox(k)), s.monop(k)); break;
+      case 4:
+        if (i == s.bilw(k)) x(i) = x(s.bilx(k)) * x(s.bily(k));
+        else if (i == s.bily(k)) x(i) = x(s.bilw(k)) / x(s.bilx(k));
+        else x(s.bilx(k)) = x(s.bilw(k)) / x(s.bily(k));
+        break;
+      default: {
+        const int r = s.introrow(i);
+        x(i) = 0;
+        double sum = 0;
+        for (int j = s.ialin(r); j < s.ialin(r + 1); ++j) sum += s.alin(j) * x(s.jalin(j));
+        x(i) = (s.urlin(r) - sum) / s.introcoeff(i);
+      }
+    }
+  }
+}
+
+void zanconintro_(Array1<double>& x, int /*n*/) { zannlpconintro_(x); }
