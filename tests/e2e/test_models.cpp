@@ -198,6 +198,50 @@ std::vector<E2ECase> cases() {
   c.must_exist = {"tim.lst"};
   v.push_back(c);
 
+  // With no iteration allowed the solver core still runs its whole sequence: subsolver list,
+  // lower bound, clean-up, termination message, footer, files.
+  c = fixture("iteration_limit_zero_runs_the_whole_sequence", "it0.zan");
+  c.err = "";
+  c.out_lines = {kRule,
+                 kVersion,
+                 " This ZANTRO run may utilize the following subsolver(s)",
+                 " Lower bound is -.100000000000E+052",
+                 "",
+                 " Cleaning up",
+                 "               *** Max. allowable ZaN iterations reached ***  ",
+                 "                   *** No feasible solution was found ***",
+                 "  LP  subsolver time:        000:00:00,    in seconds:          0.00",
+                 "  Total no. of ZaN iterations:      -1",
+                 "  Best solution found at node:      -3",
+                 " Cut generation statistics (number of cuts / CPU sec)",
+                 "    Bilinear                         0         0.00",
+                 " All done",
+                 kRule};
+  c.out_contains = {"\n For LP/MIP: CLP/CBC"};
+  c.must_exist = {"tim.lst", "sum.lst", "res.lst"};
+  c.must_not_exist = {"options"};
+  c.tim_tokens = {{2, "2"}, {3, "2"}, {5, "2"}, {8, "3"}, {9, "5"}, {11, "-1"}};
+  v.push_back(c);
+
+  c = fixture("missing_cplex_library_falls_back_to_clp", "it0_cplex.zan");
+  c.err = "";
+  c.out_lines = {" Unable to find/open CPLEX.", " Changing option LPSol to 8 (CLP) and continuing.",
+                 " This ZANTRO run may utilize the following subsolver(s)"};
+  c.out_contains = {"\n For LP/MIP: CLP/CBC"};
+  v.push_back(c);
+
+  // Option values are range-checked as the solver core reads them back; maxpretime is not a
+  // user option, so the core ignores it with the same message as an unknown name.
+  c = fixture("solver_core_checks_the_options_it_reads", "it0_badoptions.zan");
+  c.err = "";
+  c.out_lines = {"  >>> ZANTRO option debug not recognized. Option will be ignored.",
+                 " Supplied value of lpsol is unacceptable",
+                 " Setting lpsol to           8  and continuing.",
+                 "  >>> ZANTRO option maxpretime not recognized. Option will be ignored.",
+                 " numsol cannot be 0.",
+                 " Setting numsol to 1."};
+  v.push_back(c);
+
   c = fixture("parse_time_limit_ends_the_build", "parse_time_limit.zan");
   c.status = 1;
   c.err = "ZANTRO: Time limit exceeded in parsing phase\n";
