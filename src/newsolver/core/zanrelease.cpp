@@ -1,5 +1,6 @@
 // Release of the shared state at the end of a solve, or at once when the set-up failed.
 #include "newsolver/core/zanhandover.h"
+#include "newsolver/core/zanpool.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
 

@@ -8,6 +8,7 @@
 
 #include "newsolver/core/zanarray.h"
 #include "newsolver/core/zanoptioninputs.h"
+#include "newsolver/core/zanpool.h"
 #include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zansearchstate.h"
 #include "newsolver/core/zansettings.h"
@@ -116,7 +117,7 @@ struct ZanRegistries {        // filled during the parse, kept to the end of the
 struct ZanSpace : ZanClocks, ZanScalars, ZanNames, ZanOptions, ZanMemMarks, ZanScratch,
                   ZanRegistries, ZanSearchState, ZanRunStats,
                   ZanKeptSettings, ZanProblemScalars, ZanLocalSlots, ZanProblemArrays,
-                  ZanWorkVectors, ZanForeignArrays {};
+                  ZanWorkVectors, ZanForeignArrays, ZanPoolState {};
 
 /// The shared state. Until the front end hands its values over, prlevel and prtimefreq hold 0.
 extern ZanSpace zanspace;

@@ -24,7 +24,6 @@ void logged(const char* name) { zanstandin::freelog().emplace_back(name); }
 void zannlpsfree_() { logged("zannlpsfree_"); }
 void zanipoptfree_() { logged("zanipoptfree_"); }
 void zanbbbfree_() { logged("zanbbbfree_"); }
-void zanpoolfree_() { logged("zanpoolfree_"); }
 void zanlpfreemem_() { logged("zanlpfreemem_"); }
 void zanmultfree_() { logged("zanmultfree_"); }
 void zancvxfree_() { logged("zancvxfree_"); }

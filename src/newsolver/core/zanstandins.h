@@ -12,7 +12,6 @@
 void zannlpsfree_();         ///< local-NLP work arrays
 void zanipoptfree_();        ///< Ipopt exchange data
 void zanbbbfree_();          ///< node store with all its blocks
-void zanpoolfree_();         ///< cut-item pool
 void zanlpfreemem_();        ///< arrays of the LP layer and its slots
 void zanmultfree_();         ///< multilinear relaxation records
 void zancvxfree_();          ///< convex relaxation records

@@ -6,6 +6,7 @@
 #include "handover_test_util.h"
 #include "newsolver/core/zanhandover.h"
 #include "newsolver/core/zanmem.h"
+#include "newsolver/core/zanpool.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
@@ -48,7 +49,9 @@ TEST_F(Release, RunsTwiceInARow) {
   zannlpfree_();
   zannlpfree_();
   EXPECT_EQ(zanspace.alin.size(), 0);
-  EXPECT_EQ(zanstandin::freelog().size(), 6u);
+  // Each release calls the two stand-in families (local NLP, node store) once.
+  EXPECT_EQ(zanstandin::freelog().size(), 4u);
+  EXPECT_EQ(zanspace.poolsize, 0);
 }
 
 TEST_F(Release, OnANeverBuiltStateDoesNothingHarmful) {
@@ -57,9 +60,12 @@ TEST_F(Release, OnANeverBuiltStateDoesNothingHarmful) {
 }
 
 TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
+  ASSERT_EQ(zanpoolinit_(4), 0);
   zanfreemem_();
+  EXPECT_EQ(zanspace.poolsize, 0);   // the cut-item pool is released for real
+  EXPECT_EQ(zanspace.pooldata.size(), 0U);
   EXPECT_EQ(zanstandin::freelog(),
-            std::vector<std::string>({"zannlpsfree_", "zanpoolfree_", "zanbbbfree_",
+            std::vector<std::string>({"zannlpsfree_", "zanbbbfree_",
                                       "zanlpfreemem_", "zanmultfree_", "zancvxfree_",
                                       "zanenvfree_", "zanmipfree_", "zanipoptfree_",
                                       "zannlpisconvexfree_"}));

@@ -264,7 +264,7 @@ TEST_F(HandOver, AllocationLimitFailsHalfwayAndReleasesWhatExists) {
   EXPECT_EQ(zanspace.fbbt.size(), 0);
   EXPECT_EQ(zanspace.xlevel.size(), 0);
   EXPECT_EQ(zanstandin::freelog(),
-            std::vector<std::string>({"zannlpsfree_", "zanpoolfree_", "zanbbbfree_"}));
+            std::vector<std::string>({"zannlpsfree_", "zanbbbfree_"}));
   // Scalars survive the release.
   EXPECT_EQ(s.n, 4);
   EXPECT_EQ(zanspace.numint, 1);
