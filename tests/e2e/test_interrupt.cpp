@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,19 +43,8 @@ const InterruptCase kCases[] = {
     {"sigint_before_equations", SIGINT, false, "VARIABLES x;\n", false},
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::stringstream s(text);
-  for (std::string l; std::getline(s, l);) v.push_back(l);
-  return v;
-}
+using e2e::lines_of;
+using e2e::slurp;
 
 struct Scratch {
   fs::path dir;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "e2e_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,19 +44,8 @@ struct E2ECase {
   std::vector<std::pair<int, std::string>> tim_tokens;      ///< 1-based token of line 1
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::stringstream s(text);
-  for (std::string l; std::getline(s, l);) v.push_back(l);
-  return v;
-}
+using e2e::lines_of;
+using e2e::slurp;
 
 struct Outcome {
   int status = -1;
