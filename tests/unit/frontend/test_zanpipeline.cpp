@@ -132,3 +132,21 @@ TEST_F(Pipeline, IntegerColumnsComeFirstInModelOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+int mref_of(const std::string& declaration) {
+  fetest::enter_scratch_directory();
+  auto r = fetest::run_model(
+      "VARIABLES x, y;\nLOWER_BOUNDS { x: -3; y: -3; }\nUPPER_BOUNDS { x: 3; y: 3; }\n" +
+      declaration + " e;\ne: x^2 + y^2 + 1 <= 5;\nOBJ: minimize x + y;\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  return zanspace.mref;
+}
+
+TEST(PipelineSizes, ConvexRowReservesItsCutsPerNonlinearVariable) {
+  // noutpervar (4) rows for each of the two nonlinear variables of the convex row.
+  EXPECT_EQ(mref_of("CONVEX_EQUATIONS") - mref_of("EQUATIONS"), 8);
+}
+
+}  // namespace
