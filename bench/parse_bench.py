@@ -4,9 +4,11 @@
 Generates linear models of 10^4, 10^5 and 10^6 rows (three variables a row, every row
 declared, bounded variables) and runs the zantro binary on each in a scratch directory,
 reporting wall time and peak resident memory. Each tenfold step should cost at most about
-ten times more.
+ten times more. With --bilinear, every tenth row also carries a product of two variables
+(10^5 rows then hold 10^4 bilinear terms), so the timing covers the term tables, the
+compiled rows and the lifted relaxation as well as the parse.
 
-Usage: bench/parse_bench.py [path/to/zantro] [sizes...]
+Usage: bench/parse_bench.py [--bilinear] [path/to/zantro] [sizes...]
 """
 import os
 import resource
@@ -16,7 +18,7 @@ import tempfile
 import time
 
 
-def write_model(path, rows):
+def write_model(path, rows, bilinear=False):
     nvars = rows
     with open(path, "w") as f:
         f.write("OPTIONS { prlevel: 0; times: 0; }\n")
@@ -34,7 +36,8 @@ def write_model(path, rows):
         f.write(";\n")
         for i in range(1, rows + 1):
             a, b, c = i, i % nvars + 1, (7 * i) % nvars + 1
-            f.write(f"e{i}: 2*x{a} + 3.5*x{b} - x{c} <= {i % 17 + 1};\n")
+            product = f" + x{b}*x{c}" if bilinear and i % 10 == 0 else ""
+            f.write(f"e{i}: 2*x{a} + 3.5*x{b} - x{c}{product} <= {i % 17 + 1};\n")
         f.write("OBJ: minimize x1 + x2;\n")
 
 
@@ -49,16 +52,19 @@ def run(binary, model, workdir):
 
 
 def main():
+    args = sys.argv[1:]
+    bilinear = "--bilinear" in args
+    args = [a for a in args if a != "--bilinear"]
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "src",
+    binary = args[0] if args else os.path.join(root, "build", "src",
                                                                  "frontend", "zantro")
-    sizes = [int(s) for s in sys.argv[2:]] or [10**4, 10**5, 10**6]
+    sizes = [int(s) for s in args[1:]] or [10**4, 10**5, 10**6]
     print(f"{'rows':>9} {'bytes':>12} {'seconds':>9} {'peak MiB':>9} {'status':>6}")
     previous = None
     for rows in sizes:
         with tempfile.TemporaryDirectory() as d:
             model = os.path.join(d, "bench.zan")
-            write_model(model, rows)
+            write_model(model, rows, bilinear)
             size = os.path.getsize(model)
             rc, secs, peak_kib, err = run(binary, model, d)
             ratio = f"  x{secs / previous:.1f}" if previous else ""

@@ -1,6 +1,7 @@
 // Jacobian structure of the original rows and the solver's variable and row orders.
 #include "frontend/zanjacobian.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -26,16 +27,16 @@ std::size_t sz(int n) { return static_cast<std::size_t>(n > 0 ? n : 0); }
 bool islinear(const zanrow* row) { return row->lin_class == 1; }
 bool eliminated(const zanrow* row) { return row->linear != nullptr && row->linear->elim == 2; }
 
-/// Increasing columns (1..ncols) of the variables in a tree.
+/// Increasing columns (1..ncols) of the variables in a tree. Costs the size of the tree, not
+/// the number of columns: the build calls it once per nonlinear row.
 std::vector<int> treecolumns(exprnode* tree, int ncols) {
-  std::vector<char> mark(sz(ncols + 1), 0);
+  std::vector<int> cols;
   zantreepostorder(tree, [&](exprnode* n) {
     if (n->arity == 0 && n->kind == 1 && n->payload.column >= 1 && n->payload.column <= ncols)
-      mark[sz(n->payload.column)] = 1;
+      cols.push_back(n->payload.column);
   });
-  std::vector<int> cols;
-  for (int j = 1; j <= ncols; ++j)
-    if (mark[sz(j)] != 0) cols.push_back(j);
+  std::sort(cols.begin(), cols.end());
+  cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
   return cols;
 }
 
