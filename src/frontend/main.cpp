@@ -2,10 +2,18 @@
 #include <new>
 
 #include "frontend/zanfrontend.h"
+#include "newsolver/core/zanunits.h"
 
 int main(int argc, char** argv) {
   try {
-    return zanin(argc, argv, zanexitcb, zansubnlpcb);
+    const int status = zanin(argc, argv, zanexitcb, zansubnlpcb);
+    zanio::flushall();
+    if (status == 0 && zanio::writefailed()) {
+      // A closed pipe or a full disk: the log or a result file is incomplete.
+      zanio::cprintf(zanio::kStderr, "ZANTRO: Error writing output\n");
+      return 1;
+    }
+    return status;
   } catch (const std::bad_alloc&) {
     parserexitroutine(1, 1, "Out of Memory", 0);
   }

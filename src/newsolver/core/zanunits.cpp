@@ -13,6 +13,17 @@
 namespace zanio {
 namespace {
 
+// Set once any write or flush of a unit fails (a full disk, a closed pipe): the run's output
+// is then incomplete, which the program's exit status must tell.
+bool& writeFailed() {
+  static bool failed = false;
+  return failed;
+}
+
+}  // namespace
+
+namespace {
+
 struct Unit {
   std::FILE* f = nullptr;
   bool owned = false;        // a file this layer opened (units 0 and 6 are not)
@@ -127,7 +138,8 @@ void writeText(Unit& u, std::string_view text) {
     u.lastRead = false;
     u.hasRecord = false;
   }
-  std::fwrite(text.data(), 1, text.size(), u.f);
+  if (std::fwrite(text.data(), 1, text.size(), u.f) != text.size() && u.f != stderr)
+    writeFailed() = true;
   if (u.owned) u.written = true;
 }
 
@@ -154,7 +166,7 @@ void close(int unit) {
   Unit& u = it->second;
   if (u.f) {
     if (u.written) {
-      std::fflush(u.f);
+      if (std::fflush(u.f) != 0) writeFailed() = true;
       long end = std::ftell(u.f);
       if (end >= 0 && ::ftruncate(::fileno(u.f), static_cast<off_t>(end)) != 0) {
         // the file keeps its old tail; nothing more can be done here
@@ -177,7 +189,7 @@ void rewind(int unit) {
 
 void flush(int unit) {
   Unit* u = find(unit);
-  if (u && u->f) std::fflush(u->f);
+  if (u && u->f && std::fflush(u->f) != 0) writeFailed() = true;
 }
 
 bool isopen(int unit) {
@@ -187,10 +199,12 @@ bool isopen(int unit) {
 
 void flushall() {
   for (auto& [number, u] : table())
-    if (u.f) std::fflush(u.f);
-  std::fflush(stdout);
+    if (u.f && std::fflush(u.f) != 0) writeFailed() = true;
+  if (std::fflush(stdout) != 0) writeFailed() = true;
   std::fflush(stderr);
 }
+
+bool writefailed() { return writeFailed(); }
 
 void writeraw(int unit, std::string_view text) {
   if (Unit* u = find(unit)) writeText(*u, text);

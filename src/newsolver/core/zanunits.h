@@ -23,6 +23,9 @@ void cprintf(int unit, const char* fmt, ...) __attribute__((format(printf, 2, 3)
 void vcprintf(int unit, const char* fmt, va_list ap);
 /// Flushes every open unit (before an exit).
 void flushall();
+/// True once a write or flush of standard output or of a file unit has failed (standard
+/// error excepted): the output of the run is incomplete.
+[[nodiscard]] bool writefailed();
 
 // ---- Opening and positioning ------------------------------------------------------------
 
