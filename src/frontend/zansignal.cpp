@@ -121,10 +121,14 @@ void zanintrsignal(int) {
   ::alarm(0);
   interruptpending = 0;
   zansolverexit_();
+  zannlpparserexit();
+  zanfrontendexit(kInterruptStatus);
+}
+
+void zannlpparserexit() {
   zanwritebestsolution();
   parserexitroutine(0, 0, "Cntrl-C Abort", 0);
   close_model_file();
-  zanfrontendexit(kInterruptStatus);
 }
 
 void zansegcatch(int) {

@@ -25,6 +25,10 @@ void zaninterruptpoll();
 /// "results" is 1, prints "ZANTRO: Cntrl-C Abort" on standard error, removes the options file
 /// and ends the run with status 130 through the exit callback. Not for use inside a handler.
 void zanintrsignal(int signal);
+/// The front end's part of the interrupt path, after the solver's clean-up: the best-solution
+/// table when the option "results" is 1, "ZANTRO: Cntrl-C Abort" on standard error, the
+/// options file removed and the model file closed when the parse still had it open. No exit.
+void zannlpparserexit();
 /// Crash handler: notice on standard error (first entry only), five seconds' wait, the
 /// best-solution table when the option "results" is 1, then abort.
 void zansegcatch(int signal);

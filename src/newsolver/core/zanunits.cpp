@@ -199,8 +199,10 @@ bool isopen(int unit) {
 
 void flushall() {
   for (auto& [number, u] : table())
-    if (u.f && std::fflush(u.f) != 0) writeFailed() = true;
-  if (std::fflush(stdout) != 0) writeFailed() = true;
+    if (u.f && u.f != stderr && (std::fflush(u.f) != 0 || std::ferror(u.f) != 0))
+      writeFailed() = true;
+  // A direct flush elsewhere may have met the error first: the stream keeps its error mark.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) writeFailed() = true;
   std::fflush(stderr);
 }
 
