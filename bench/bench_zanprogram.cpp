@@ -23,13 +23,29 @@ foptest::ExprP bilinearrow(int terms) {
   return sum;
 }
 
-void BM_ValueAndGradient(benchmark::State& state) {
-  const int terms = static_cast<int>(state.range(0));
+/// The row as program 1, its execution form made ahead of the timing.
+foptest::Built installrow(int terms) {
   foptest::Built b = foptest::build(*bilinearrow(terms));
   foptest::simplify(b, kVars);
   zanprogramsallocate(1);
   foptest::accumulator(kVars);
   foptest::install(1, b);
+  zanprogramsfuse(1, 1);
+  return b;
+}
+
+void counters(benchmark::State& state, const foptest::Built& b) {
+  const zanfusedprogram* fp = zanfusedof(1);
+  state.counters["ops"] = static_cast<double>(b.fop.size() + b.gop.size());
+  state.counters["fused"] = fp != nullptr ? static_cast<double>(fp->xf.size() + fp->xg.size()) : 0;
+  state.SetItemsProcessed(state.iterations());
+  state.SetComplexityN(static_cast<benchmark::IterationCount>(b.fop.size() + b.gop.size()));
+  zanprogramsfree();
+  zantreefreeadjoints();
+}
+
+void BM_ValueAndGradient(benchmark::State& state) {
+  const foptest::Built b = installrow(static_cast<int>(state.range(0)));
   std::vector<double> x(kVars), g(kVars);
   std::vector<int> idx(kVars);
   for (int j = 0; j < kVars; ++j) {
@@ -41,13 +57,22 @@ void BM_ValueAndGradient(benchmark::State& state) {
     benchmark::DoNotOptimize(f);
     benchmark::ClobberMemory();
   }
-  state.counters["ops"] = static_cast<double>(b.fop.size() + b.gop.size());
-  state.SetItemsProcessed(state.iterations());
-  state.SetComplexityN(static_cast<benchmark::IterationCount>(b.fop.size() + b.gop.size()));
-  zanprogramsfree();
-  zantreefreeadjoints();
+  counters(state, b);
 }
-BENCHMARK(BM_ValueAndGradient)->RangeMultiplier(4)->Range(16, 16384)->Complexity(benchmark::oN);
+BENCHMARK(BM_ValueAndGradient)->RangeMultiplier(10)->Range(10, 10000)->Complexity(benchmark::oN);
+
+void BM_Value(benchmark::State& state) {
+  const foptest::Built b = installrow(static_cast<int>(state.range(0)));
+  std::vector<double> x(kVars);
+  for (int j = 0; j < kVars; ++j) x[static_cast<std::size_t>(j)] = 0.5 + 0.01 * j;
+  for (auto _ : state) {
+    double f = zanevaluatef(1, x.data());
+    benchmark::DoNotOptimize(f);
+    benchmark::ClobberMemory();
+  }
+  counters(state, b);
+}
+BENCHMARK(BM_Value)->RangeMultiplier(10)->Range(10, 10000)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -18,6 +18,14 @@ int zancompilefunctions(int count, const int* rowlist);
 /// is empty. nvars is the number of variables the loads may address.
 bool zancompiletree(int p, exprnode* tree, int nvars);
 
+/// Execution form of one row (zanprogram.h) from its value program (nf operations) and gradient
+/// program (ng) over the work array e (ne slots): consecutive loads and consecutive gradient
+/// additions become runs, and every sum whose partial sums, products and negations nobody else
+/// reads becomes one fused sum of products, constant factors and signs folded into the
+/// coefficients. The form records the programs and the work array it was made from.
+void zanfopfuse(int nf, const zanop* fop, int ng, const zanop* gop, int ne, double* e,
+                zanfusedprogram& out);
+
 /// Value program of a tree: one slot per node in post-order (constant leaves write their value
 /// into e), one operation per variable-dependent node (every operator node with folding off)
 /// and the store of the root. e is sized to the node count plus extra. Returns the count.

@@ -4,8 +4,10 @@
 
 #include "frontend/zanbuild.h"
 #include "frontend/zanfrontend.h"
+#include "frontend/zanmatrixfile.h"
 #include "frontend/zanoptions.h"
 #include "frontend/zanparse.h"
+#include "frontend/zanpresolve.h"
 #include "frontend/zanresults.h"
 #include "frontend/zansignal.h"
 #include "frontend/zansymtab.h"
@@ -117,6 +119,8 @@ void zanfrontendreset() {
   zanfreesymtab();
   zanresetoptions();
   zanresultsreset();
+  zanpresolvereset();
+  zanmatrixfilereset();
   starttime = 0.0;
   wctime = 0.0;
   progname = "zantro";

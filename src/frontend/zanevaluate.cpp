@@ -17,11 +17,18 @@ bool hasprogram(int p) {
   return p >= 0 && sz(p) < zanprograms.NCne.size() && zanprograms.NCne[sz(p)] > 0;
 }
 
-/// Runs the value program of row p; 0 when the result store was removed.
+/// Runs the value program of row p, through its execution form where it has one; 0 when the
+/// result store was removed.
 double runvalue(int p, const double* x) {
   const ZanPrograms& t = zanprograms;
+  const std::size_t i = sz(p);
   double f = 0.0;
-  zanevaluateops(t.NCfnops[sz(p)], t.NCfop[sz(p)], t.NCe[sz(p)], x, nullptr, &f);
+  if (const zanfusedprogram* fp = zanfusedof(p)) {
+    zanevaluatefused(*fp, static_cast<int>(fp->xf.size()), fp->xf.data(), t.NCfop[i], t.NCe[i],
+                     x, nullptr, &f);
+  } else {
+    zanevaluateops(t.NCfnops[i], t.NCfop[i], t.NCe[i], x, nullptr, &f);
+  }
   return f;
 }
 
@@ -34,9 +41,17 @@ double runvaluegradient(int p, const double* x) {
     adjoints = static_cast<double*>(std::calloc(n, sizeof(double)));
     if (adjoints == nullptr) throw std::bad_alloc();
   }
+  const std::size_t i = sz(p);
   double f = 0.0;
-  zanevaluateops(t.NCfnops[sz(p)], t.NCfop[sz(p)], t.NCe[sz(p)], x, adjoints, &f);
-  zanevaluateops(t.NCgnops[sz(p)], t.NCgop[sz(p)], t.NCe[sz(p)], x, adjoints, &f);
+  if (const zanfusedprogram* fp = zanfusedof(p)) {
+    zanevaluatefused(*fp, static_cast<int>(fp->xf.size()), fp->xf.data(), t.NCfop[i], t.NCe[i],
+                     x, adjoints, &f);
+    zanevaluatefused(*fp, static_cast<int>(fp->xg.size()), fp->xg.data(), t.NCgop[i], t.NCe[i],
+                     x, adjoints, &f);
+  } else {
+    zanevaluateops(t.NCfnops[i], t.NCfop[i], t.NCe[i], x, adjoints, &f);
+    zanevaluateops(t.NCgnops[i], t.NCgop[i], t.NCe[i], x, adjoints, &f);
+  }
   return f;
 }
 

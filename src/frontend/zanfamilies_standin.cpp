@@ -3,11 +3,5 @@
 // nothing.
 #include "frontend/zanfamilies.h"
 
-void zancvxassemble_(zanfamilycounts& c) { c = {}; }
-void zanmultassemble_(zanfamilycounts& c) { c = {}; }
 void zanenvassemble_(zanfamilycounts& c) { c = {}; }
-void zanbilassemble_(zanfamilycounts& c) { c = {}; }
 void zanmipassemble_(zanfamilycounts& c, int, const int*, int) { c = {}; }
-void zancvxconastat_(zansparse*, double*, double*, int) {}
-void zanbilconastat_(zansparse*, double*, double*, int) {}
-void zancpalin2alinplus_(const zansparse*) {}

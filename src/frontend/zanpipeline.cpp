@@ -19,6 +19,7 @@
 #include "frontend/zannonlinear.h"
 #include "frontend/zanoptions.h"
 #include "frontend/zanpipeline.h"
+#include "frontend/zanpresolve.h"
 #include "frontend/zanprogram.h"
 #include "frontend/zanrelations.h"
 #include "frontend/zanresults.h"
@@ -164,6 +165,8 @@ void splitprograms(Build& b) {
   outcols.resize(atleastone(nzs));
   bonrow = zansparsestruct(bonrow, 0, nncon, b.n, ones, outstarts, outcols);
   unpermvar = zanunpermutevar(borigrow, mapn.data());
+  // The fast execution forms, once the programs and the variable numbers are final.
+  zanprogramsfuse(0, nneq);
 }
 
 // ---- Steps 22 to 30: relaxation, columns, terms, classification --------------------------
@@ -205,8 +208,8 @@ void classify(Build& b, const char* const names[5], int length) {
                    zanstarts(a).data(), zanminor(a).data(), b.cols.xlo.data(),
                    b.cols.xup.data(), b.urel.data(), b.lrel.data());
   const int norig = b.n;
-  zanalinpre_(a.values.data(), zanstarts(a).data(), zanminor(a).data(), a.rows,
-              b.nlinvar.data(), &colindex, norig, b.lrel.data(), b.urel.data(), b.eqtype.data());
+  zanalinpre_(b.relax->values.data(), zanstarts(a).data(), zanminor(a).data(), a.rows,
+              b.nlinvar.data(), colindex, norig, b.lrel.data(), b.urel.data(), b.eqtype.data());
 }
 
 // ---- Step 31: the relaxation assemblers ----------------------------------------------------
@@ -228,15 +231,46 @@ void timed(int option, zanfamilycounts& c, double& acc, Run run) {
   acc = zanendtime_(clock);
 }
 
+void cvxassembly(Build& b, zanfamilycounts& c) {
+  const zansparse& a = *b.relax;
+  const zantermarrays& t = b.terms;
+  zancvxassemble_(a.values.data(), zanstarts(a).data(), zanminor(a).data(), a.rows,
+                  b.lrel.data(), b.urel.data(), colindex, b.n, t.mmono, t.mbil, t.mpow, t.mlog,
+                  t.monox.data(), t.monop.data(), t.monoy.data(), t.powp.data(), t.powx.data(),
+                  t.powy.data(), t.logx.data(), t.logy.data(), t.bilx.data(), t.bily.data(),
+                  t.bilw.data(), b.nlinvar.data(), c.cutrows, c.cutnz, b.cols.xlo.data(),
+                  b.cols.xup.data(), c.initrows, c.initnz, b.eqtype.data(), c.statrows,
+                  c.statnz);
+}
+
+void multassembly(Build& b, zanfamilycounts& c) {
+  const zantermarrays& t = b.terms;
+  zanmultassemble_(b.cols.xlo.data(), b.cols.xup.data(), colindex, b.n, t.mbil, t.bilx.data(),
+                   t.bily.data(), t.bilw.data(), b.nlinvar.data(), t.mmono, t.monox.data(),
+                   t.monoy.data(), t.mpow, t.powx.data(), t.powy.data(), t.mlog, t.logx.data(),
+                   t.logy.data(), c.cutrows, c.cutnz, c.initrows, c.initnz);
+}
+
+void bilassembly(Build& b, zanfamilycounts& c) {
+  const zansparse& a = *b.relax;
+  const zantermarrays& t = b.terms;
+  zanbilassemble_(a.values.data(), zanstarts(a).data(), zanminor(a).data(), a.rows, colindex,
+                  b.n, b.lrel.data(), b.urel.data(), b.cols.xlo.data(), b.cols.xup.data(),
+                  t.mmono, t.mbil, t.mpow, t.mlog, t.monox.data(), t.monop.data(),
+                  t.monoy.data(), t.powp.data(), t.powx.data(), t.powy.data(), t.logx.data(),
+                  t.logy.data(), t.bilx.data(), t.bily.data(), t.bilw.data(), b.nlinvar.data(),
+                  c.statrows, c.statnz, c.initrows, c.initnz, c.cutrows, c.cutnz);
+}
+
 void assemblers(Build& b) {
-  timed(cvxrel, b.cvx, b.acvx, [](zanfamilycounts& c) { zancvxassemble_(c); });
+  timed(cvxrel, b.cvx, b.acvx, [&b](zanfamilycounts& c) { cvxassembly(b, c); });
   if (cvxinitoa == 0) b.cvx.initrows = b.cvx.initnz = 0;
   parsingtimecheck();
-  timed(multrel, b.mult, b.amult, [](zanfamilycounts& c) { zanmultassemble_(c); });
+  timed(multrel, b.mult, b.amult, [&b](zanfamilycounts& c) { multassembly(b, c); });
   parsingtimecheck();
   timed(ldenv, b.env, b.aenv, [](zanfamilycounts& c) { zanenvassemble_(c); });
   parsingtimecheck();
-  timed(bilrel, b.bil, b.abil, [](zanfamilycounts& c) { zanbilassemble_(c); });
+  timed(bilrel, b.bil, b.abil, [&b](zanfamilycounts& c) { bilassembly(b, c); });
   timed(miprel, b.mip, b.amip, [&b](zanfamilycounts& c) {
     zanmipassemble_(c, numint, b.typeofvar.data(), 0);
   });
@@ -245,15 +279,25 @@ void assemblers(Build& b) {
 
 // ---- Steps 32 to 35: final relaxation and its size -----------------------------------------
 
-void appendstatic(Build& b, int count, int nz, double& acc, int& p,
-                  void (*writer)(zansparse*, double*, double*, int)) {
+/// A family's writer of static rows: block values, row starts and columns, the rows and
+/// entries written, their sides, then the relaxation so far with the whole side arrays.
+using StaticWriter = void (*)(double*, int*, int*, int&, int&, double*, double*, const double*,
+                              const int*, const int*, const double*, const double*);
+
+void appendstatic(Build& b, int count, int nz, double& acc, int& p, StaticWriter writer) {
   if (count <= 0) return;
   const double clock = zanstarttime_(acc);
   zansparse* block = zanallocatesparse(nullptr, 0, count, colindex, nz);
-  writer(block, b.lrel.data(), b.urel.data(), p);
+  const zansparse& r = *b.relax;
+  int rows = 0, nnz = 0;
+  writer(block->values.data(), zanstarts(*block).data(), zanminor(*block).data(), rows, nnz,
+         b.lrel.data() + p, b.urel.data() + p, r.values.data(), zanstarts(r).data(),
+         zanminor(r).data(), b.lrel.data(), b.urel.data());
+  zanmajorcount(*block) = rows;
+  block->nnz = nnz;
   appendsparse(b.relax, {block});
   zanfreesparse(block);
-  p += count;
+  p += rows;
   acc = zanendtime_(clock);
 }
 
@@ -266,7 +310,7 @@ void finalrelaxation(Build& b) {
   b.lrel.resize(slots, 0.0), b.urel.resize(slots, 0.0);
   b.rowof.clear();
   b.relax = getlinearrelax(b.statrows < 1, b.statrows, b.statnz, b.auxmap, &b.rowof);
-  zancpalin2alinplus_(b.relax);
+  zancpalin2alinplus_(b.relax->values.data());
   if (b.statrows > 0) {
     int p = b.lastrows - 1;
     appendstatic(b, b.cvx.statrows, b.cvx.statnz, b.acvx, p, zancvxconastat_);
@@ -388,7 +432,10 @@ void build(const char* const names[5], int length) {
   objadd = coeff != nullptr ? coeff[0] : 0.0;
   zandeleteundefinedrows();
   zanmoverelaxrows();
-  if (presolvedo != 0) zanmoveeliminatedrows();
+  if (presolvedo != 0) {
+    zanpresolve();
+    zanmoveeliminatedrows();
+  }
   originalrows(b);
   solverorder(b);
   linearcoefficients();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "frontend/zanprogramrun.h"
 #include "newsolver/core/zanunits.h"
 
 ZanPrograms zanprograms;
@@ -54,6 +55,7 @@ void zanprogramsallocate(int count) {
   t.fopcopystore.resize(n);
   t.estore.resize(n);
   t.defstore.resize(n);
+  t.fused.resize(n);
 }
 
 void zanprogramsinstall(int p, std::vector<zanop> fop, int cfnops, std::vector<zanop> gop,
@@ -102,6 +104,8 @@ void zanprogramsdefine(int p) {
   def.assign(sz(2 * opcount(parts)), zandefcode::kAbsent);
   zanfopdefines(t.NCne[i], 1, def, parts);
   t.NCdef[i] = def.data();
+  // The programs changed: the execution form is derived again before its next use.
+  if (i < t.fused.size()) t.fused[i].valid = false;
 }
 
 void zanfopdefines(int ne, int folding, std::span<int> table, std::span<const zanfoppart> parts) {
@@ -126,23 +130,5 @@ void zanfopdefines(int ne, int folding, std::span<int> table, std::span<const za
 
 // The hot path: one pass over the operations, no allocation, no search.
 void zanevaluateops(int n, const zanop* ops, double* e, const double* x, double* a, double* f) {
-  using namespace zanopcode;
-  for (int k = 0; k < n; ++k) {
-    const zanop& op = ops[k];
-    switch (op.opcode) {
-      case kLoad: e[op.target] = x[op.right]; break;
-      case kStore: f[op.target] = e[op.right]; break;
-      case kAddGrad: a[op.target] += e[op.right]; break;
-      case kCopy: e[op.target] = e[op.right]; break;
-      case kNeg: e[op.target] = -e[op.right]; break;
-      case kExp: e[op.target] = std::exp(e[op.right]); break;
-      case kLog: e[op.target] = std::log(e[op.right]); break;
-      case kAdd: e[op.target] = e[op.left] + e[op.right]; break;
-      case kSub: e[op.target] = e[op.left] - e[op.right]; break;
-      case kDiv: e[op.target] = e[op.left] / e[op.right]; break;
-      case kMul: e[op.target] = e[op.left] * e[op.right]; break;
-      case kPow: e[op.target] = std::pow(e[op.left], e[op.right]); break;
-      default: zanio::cprintf(zanio::kStderr, "evaluator: unknown operator\n"); break;
-    }
-  }
+  for (int k = 0; k < n; ++k) zanrunop(ops[k], e, x, a, f);
 }

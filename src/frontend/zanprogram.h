@@ -31,6 +31,11 @@ inline constexpr std::int32_t kSub = 101;
 inline constexpr std::int32_t kDiv = 102;
 inline constexpr std::int32_t kMul = 103;
 inline constexpr std::int32_t kPow = 104;
+// Fused operations: only in the execution programs derived from a row's value and gradient
+// programs (zanfusedprogram), never in the programs the passes work on.
+inline constexpr std::int32_t kLoadRun = 150;     ///< right loads from the run's pairs
+inline constexpr std::int32_t kGradSum = 151;     ///< right groups of gradient additions
+inline constexpr std::int32_t kSumProd = 152;     ///< e[t] = sum of right products, nargs terms
 }  // namespace zanopcode
 
 /// Operand-definition codes of the definition table.
@@ -46,6 +51,36 @@ inline constexpr int kAbsent = -100;   ///< no operand
 struct zanfoppart {
   zanop* ops;
   int* count;
+};
+
+/// One term of a fused sum: coef * e[l] * e[r] (a product) or coef * e[l] (r unused).
+struct zanfusedterm {
+  double coef = 1.0;
+  std::int32_t l = 0;
+  std::int32_t r = 0;
+};
+
+/// Execution form of one row: its value and gradient programs with runs of loads, stretches
+/// of gradient additions and sums of products each turned into one fused operation. Derived from
+/// the programs it names (pointers and counts) and used only while they still match; loads
+/// and gradient additions read their variable indices from those programs at run time.
+///   kLoadRun:    for i < right: e[loads[left + 2i]] = x[fop[loads[left + 2i + 1]].right]
+///   kGradSum:    for each of the right groups (pairs (k, count) in groups from left on):
+///                a[gop[k].target] += the sum of its count terms coef * e[l], taken in
+///                order from terms[target] on; nargs 1 when every coefficient is 1
+///   kSumProd:    e[target] = sum of the right products terms[left ..] and of the nargs
+///                one-factor terms after them
+/// Every other operation is a copy of a program operation and runs as it does.
+struct zanfusedprogram {
+  const zanop* fop = nullptr;
+  const zanop* gop = nullptr;
+  const double* e = nullptr;
+  int nf = -1, ng = -1, ne = -1;
+  bool valid = false;
+  std::vector<zanop> xf, xg;            ///< execution value and gradient programs
+  std::vector<zanfusedterm> terms;      ///< the terms of the fused sums
+  std::vector<std::int32_t> loads;      ///< (slot, value-program position) pairs of the runs
+  std::vector<std::int32_t> groups;     ///< (gradient-program position, count) pairs
 };
 
 /// Per-program tables, indexed by program number 0..nneq (0 the objective). The operation
@@ -65,6 +100,8 @@ struct ZanPrograms {
   std::vector<std::vector<zanop>> fopstore, gopstore, fopcopystore;
   std::vector<std::vector<double>> estore;
   std::vector<std::vector<int>> defstore;
+  /// Execution forms, by program number; each is checked against the tables before use.
+  std::vector<zanfusedprogram> fused;
 };
 extern ZanPrograms zanprograms;
 
@@ -95,6 +132,18 @@ void zanprogramsdefine(int p);
 void zanfopdefines(int ne, int folding, std::span<int> table, std::span<const zanfoppart> parts);
 
 // ---- Interpreter and evaluation ---------------------------------------------------------
+
+/// Derives the execution forms of programs first..last from their current programs, so that
+/// the evaluations that follow allocate nothing. Evaluation derives a missing or outdated form
+/// itself on first use.
+void zanprogramsfuse(int first, int last);
+/// The execution form of program p matching its current programs (derived when missing or
+/// outdated), or null when p has no program or the form cannot be made.
+const zanfusedprogram* zanfusedof(int p);
+/// Runs the execution program ops (n operations) of fp: prog is the value or the gradient
+/// program it was derived from (the source of the variable indices).
+void zanevaluatefused(const zanfusedprogram& fp, int n, const zanop* ops, const zanop* prog,
+                      double* e, const double* x, double* a, double* f);
 
 /// Runs n operations on the work array e with the point x, the gradient accumulator a and the
 /// result f (each may be null when no operation uses it). An unknown opcode is reported and
@@ -137,5 +186,7 @@ void zanprintcompiledfunc(int n, const zanop* ops, int unit);
 /// Every work-array entry whose magnitude exceeds 1e-11.
 void zanprintreservefunc(int ne, const double* e, int unit);
 void zanprintcompiledfg(int p, int unit);
+/// The execution programs of row p, fused operations written out in full.
+void zanprintfusedfg(int p, int unit);
 /// Row p with its name, work array and programs with their operand definitions.
 void zanprintequation(int p, const char* name, int unit);

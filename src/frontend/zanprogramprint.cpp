@@ -1,6 +1,8 @@
 // Debugging dumps of the compiled row programs.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "frontend/zanprogram.h"
 #include "newsolver/core/zanunits.h"
@@ -28,6 +30,11 @@ void printop(const zanop& op, int unit, const char* blanks) {
     case kDiv: zanio::cprintf(unit, "e[%d] = e[%d]/e[%d];", t, l, r); break;
     case kMul: zanio::cprintf(unit, "e[%d] = e[%d]*e[%d];", t, l, r); break;
     case kPow: zanio::cprintf(unit, "e[%d] = e[%d]^e[%d];", t, l, r); break;
+    case kLoadRun: zanio::cprintf(unit, "%d loads;", r); break;
+    case kGradSum: zanio::cprintf(unit, "%d gradient sums;", r); break;
+    case kSumProd:
+      zanio::cprintf(unit, "e[%d] = sum of %d products and %d terms;", t, r, op.nargs);
+      break;
     default: zanio::cprintf(unit, "e[%d] = e[%d] unknown-op e[%d];", t, l, r); break;
   }
   zanio::cprintf(unit, "%s", blanks);
@@ -44,7 +51,58 @@ void zanfopprintfanddef(int n, const zanop* ops, const int* def, int base, int u
   }
 }
 
+/// A fused operation written out: the operations it stands for, or the terms of its sum.
+void printfused(const zanfusedprogram& fp, const zanop& op, const zanop* prog, int unit) {
+  using namespace zanopcode;
+  if (op.opcode == kLoadRun) {
+    for (int i = 0; i < op.right; ++i) {
+      const std::int32_t* pair = fp.loads.data() + op.left + 2 * i;
+      zanio::cprintf(unit, "e[%d] = x[%d];  ", pair[0], prog[pair[1]].right);
+    }
+  } else if (op.opcode == kGradSum) {
+    const zanfusedterm* t = fp.terms.data() + op.target;
+    for (int i = 0; i < op.right; ++i) {
+      const std::int32_t* group = fp.groups.data() + op.left + 2 * i;
+      zanio::cprintf(unit, "a[%d] +=", prog[group[0]].target);
+      for (int k = 0; k < group[1]; ++k, ++t)
+        zanio::cprintf(unit, "%s %lg*e[%d]", k == 0 ? "" : " +", t->coef, t->l);
+      zanio::cprintf(unit, ";  ");
+    }
+  } else {
+    zanio::cprintf(unit, "e[%d] =", op.target);
+    const zanfusedterm* t = fp.terms.data() + op.left;
+    for (int k = 0; k < op.right + op.nargs; ++k) {
+      zanio::cprintf(unit, "%s %lg*e[%d]", k == 0 ? "" : " +", t[k].coef, t[k].l);
+      if (k < op.right) zanio::cprintf(unit, "*e[%d]", t[k].r);
+    }
+    zanio::cprintf(unit, ";  ");
+  }
+}
+
+void printexecution(const zanfusedprogram& fp, const std::vector<zanop>& ops, const zanop* prog,
+                    int unit) {
+  using namespace zanopcode;
+  for (const zanop& op : ops) {
+    const bool fused = op.opcode == kLoadRun || op.opcode == kGradSum || op.opcode == kSumProd;
+    if (fused) {
+      printfused(fp, op, prog, unit);
+    } else {
+      printop(op, unit, "  ");
+    }
+    zanio::cprintf(unit, "\n");
+  }
+  zanio::cprintf(unit, "\n");
+}
+
 }  // namespace
+
+void zanprintfusedfg(int p, int unit) {
+  const zanfusedprogram* fp = zanfusedof(p);
+  if (fp == nullptr) return;
+  const std::size_t i = sz(p);
+  printexecution(*fp, fp->xf, zanprograms.NCfop[i], unit);
+  printexecution(*fp, fp->xg, zanprograms.NCgop[i], unit);
+}
 
 void zanprintcompiledfunc(int n, const zanop* ops, int unit) {
   for (int k = 0; k < n; ++k) {

@@ -250,7 +250,26 @@ std::vector<E2ECase> cases() {
   c.args = {"-f", "$M"};
   c.status = 3;
   c.err = "zantro: syntax error on line 2\nZANTRO: Syntax error\n";
-  c.out_exact = "\n Options in file options ";   // no numeric option: nothing was written
+  // No numeric option: no options file was written; the problem-matrix file was.
+  c.out_exact = "\n Options in file options \n Output in file no_objective.prob \n";
+  c.must_exist = {"no_objective.prob"};
+  v.push_back(c);
+
+  c = fixture("presolve_fixes_a_variable_and_removes_its_row", "presolve_fix.zan");
+  c.err = "";
+  c.out_lines = {" Problem has 2 variables and 2 constraints",
+                 " ZANTRO Presolve(1st pass): eliminated 1 vars and 1 cons",
+                 " ZANTRO Presolve(2nd pass): eliminated 0 vars and 0 cons",
+                 "Presolved problem has 1 variables and 1 constraints"};
+  c.tim_tokens = {{2, "1"}};
+  v.push_back(c);
+
+  c = fixture("presolve_third_pass_keeps_its_row", "presolve_pass3.zan");
+  c.err = "";
+  c.out_lines = {" ZANTRO Presolve(2nd pass): eliminated 0 vars and 0 cons",
+                 "ZANTRO Presolve(3rd pass): eliminated 1 vars and 1 cons",
+                 "Presolved problem has 1 variables and 1 constraints"};
+  c.tim_tokens = {{2, "2"}};
   v.push_back(c);
 
   c = fixture("f_mode_reports_private_options_file", "alg_only.zan");

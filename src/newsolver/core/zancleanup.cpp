@@ -10,6 +10,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/local/zanlocal.h"
 
 namespace {
 
@@ -64,10 +65,14 @@ bool nlpVariant(Array1<double>& xlo, Array1<double>& xup, Array1<double>& xbest,
     }
     xlevel(i) = std::min(std::max(xbest(i), s.lc6(i)), s.uc6(i));
   }
-  double f = 0;
+  const zannlpcore::ZanDimensions& d = zannlpcore::s;
+  double f = 0, dualbound = 0;
   int info = 0;
+  const int mode = -1, keepbasis = 0, unused = 0;
   const double t = zanstarttime_(s.loctime);
-  zannlps_(zub, xlevel, f, info);
+  zannlps_(zub, mode, d.mb, d.nb, d.neb, s.lc6, s.uc6, keepbasis, unused, xlevel, s.margn, f,
+           dualbound, info, unused, unused, unused, 0.0, unused, d.nnobj, d.nnconjac, d.nnjac,
+           d.nenl, kNlpProblemMarker, s.pi6);
   s.loctime = zanendtime_(t);
   return true;
 }

@@ -46,5 +46,8 @@ void zanfreemem_() {
   zanenvfree_();
   zanmipfree_();
   zanipoptfree_();
+  // The filter-SQP arrays outlive every solve; freeing them here leaves nothing behind for a
+  // later run in the same process.
+  zanfiltersdfree_();
   zannlpisconvexfree_();
 }

@@ -41,8 +41,6 @@ void zannlppre_(int norig, Array1<double>& xlopres, Array1<double>& xuppres,
                 Array1<double>& vardual, Array1<double>& rowdual, double& zlbest,
                 double& ubound, double& zub, int& nodeopt, int& outcome, int& infvar,
                 int& status);
-/// One local NLP solve in the box [lc6, uc6] from xlevel; f and info out.
-void zannlps_(double bound, Array1<double>& xlevel, double& f, int& info);
 /// Infeasibility analysis; may change the status.
 void zaniis_(Array1<double>& xlo, Array1<double>& xup, int n, int morig, int& status,
              int& infvar);

@@ -6,10 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "newsolver/core/zanaggstate.h"
 #include "newsolver/core/zanarray.h"
+#include "newsolver/core/zanbranchstate.h"
+#include "newsolver/core/zanlocalstate.h"
+#include "newsolver/core/zanlpstate.h"
+#include "newsolver/core/zannodestore.h"
 #include "newsolver/core/zanoptioninputs.h"
 #include "newsolver/core/zanpool.h"
 #include "newsolver/core/zanproblem.h"
+#include "newsolver/core/zanreducestate.h"
 #include "newsolver/core/zansearchstate.h"
 #include "newsolver/core/zansettings.h"
 
@@ -117,7 +123,8 @@ struct ZanRegistries {        // filled during the parse, kept to the end of the
 struct ZanSpace : ZanClocks, ZanScalars, ZanNames, ZanOptions, ZanMemMarks, ZanScratch,
                   ZanRegistries, ZanSearchState, ZanRunStats,
                   ZanKeptSettings, ZanProblemScalars, ZanLocalSlots, ZanProblemArrays,
-                  ZanWorkVectors, ZanForeignArrays, ZanPoolState {};
+                  ZanWorkVectors, ZanForeignArrays, ZanPoolState, ZanLpState,
+                  ZanLocalState, ZanAggState, ZanNodeStoreState, ZanReduceState, ZanBranchState {};
 
 /// The shared state. Until the front end hands its values over, prlevel and prtimefreq hold 0.
 extern ZanSpace zanspace;

@@ -11,6 +11,7 @@
 
 void zannlpsfree_();         ///< local-NLP work arrays
 void zanipoptfree_();        ///< Ipopt exchange data
+void zanfiltersdfree_();     ///< filter-SQP work arrays
 void zanbbbfree_();          ///< node store with all its blocks
 void zanlpfreemem_();        ///< arrays of the LP layer and its slots
 void zanmultfree_();         ///< multilinear relaxation records
@@ -21,8 +22,8 @@ void zannlpisconvexfree_();  ///< convexity detector records
 
 // ---- LP layer ----------------------------------------------------------------------------
 
-/// Length in integers of one stored basis for mref rows and n columns; 0 when baskp is 0.
-/// Sets the row capacity of a stored basis (zanstandin::maxrowbase).
+/// Length in 8-byte words of a node record's LP part for mref rows and n columns; 0 when
+/// baskp is 0. Sets the row capacity of a stored basis (zanrowmngtstruct.maxrowbase).
 int zanlpbaslen_(int mref, int n, int baskp);
 /// Initialises the LP layer from the linear form; 0 on success.
 int zaninitlpsolver_(int ncols, const Array1<double>& alin, const Array1<int>& ialin,
@@ -31,12 +32,6 @@ int zaninitlpsolver_(int ncols, const Array1<double>& alin, const Array1<int>& i
                      const Array1<double>& xup);
 
 // ---- Bilinear and multilinear relaxation ----------------------------------------------------
-
-/// Linear-row preprocessing of the problem build: the stand-in copies the given rows as the
-/// aggregated form alinplusagg (mlinplusagg rows; 0 when its allocation failed).
-void zanalinpre_(const double* a, const int* ia, const int* ja, const int& m,
-                 const int* nlinvar, const int* colindex, const int& norig, const double* lr,
-                 const double* ur, const int* eqtype);
 
 namespace zanbilrel {
 /// Per bilinear static row, the relaxation row it was generated for.

@@ -30,15 +30,25 @@ int load(std::string_view path) {
   if (h == nullptr) return 1;
   Library& lib = library();
   lib.handle = h;
+  bool failed = false;
+  (void)dlerror();
   for (std::size_t k = 0; k < kEntryNames.size(); ++k) {
     const std::string entry(kEntryNames[k]);
     void* p = dlsym(h, entry.c_str());
-    if (p == nullptr) {
-      unload();
-      return 1;
+    if (dlerror() != nullptr || p == nullptr) {
+      failed = true;  // the lookups go on to the end of the table
+      continue;
     }
     lib.entry[k] = reinterpret_cast<EntryPoint>(p);
   }
+  if (failed) {
+    unload();
+    return 1;
+  }
+  using Initialize = int (*)();
+  constexpr std::size_t init = entryindex("CPXinitialize");
+  static_assert(init < kEntryNames.size());
+  (void)reinterpret_cast<Initialize>(lib.entry[init])();
   return 0;
 }
 

@@ -7,3 +7,20 @@ char cplexlibname[260] = "libcplex.dylib";
 
 void zanresetsignalhandler_() {}
 void zaninterruptpoll() {}
+
+// The model evaluations of the local solves: a model without rows whose objective is 0.
+void zanevalconspermute_(int&, int& errors, const double*, double*, double*, const double&) {
+  errors = 0;
+}
+void zanconsupdatejac_(int&, const double*, double*, double*, const double&) {}
+void zannlpobjpermute_(int&, int& errors, const double*, double& f, double*, const int*,
+                       const double&) {
+  errors = 0;
+  f = 0;
+}
+void zannlpevalobj_(const double*, double& f, int& error) { f = 0, error = 0; }
+void zannlpfeas_(const double*, const double&, const double&, int& flag, const int&,
+                 const int*) {
+  flag = 1;
+}
+void zannlpevaluatefcopy_(const int&, const double*, double& value) { value = 0; }

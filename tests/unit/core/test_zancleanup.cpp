@@ -118,6 +118,11 @@ TEST_F(Cleanup, LocalBoxAroundTheIncumbent) {
 TEST_F(Cleanup, IntegersFixedInTheLinearVariant) {
   zanspace.mmono = 0;
   zanspace.numint = 1;
+  // The linear form: one row x1 + x2 >= 1 and the objective row x1 + x2.
+  zannlpcore::s.mlin = 2;
+  fill(zanspace.alin, {1.0, 1.0, 1.0, 1.0}), fill(zanspace.jalin, {1, 2, 1, 2});
+  fill(zanspace.ialin, {1, 3, 5});
+  fill(zanspace.lrlin, {1.0, -1e51}), fill(zanspace.urlin, {1e51, 1e51});
   xbest(1) = 4;
   run();
   EXPECT_EQ(zanspace.lc6(1), 4);

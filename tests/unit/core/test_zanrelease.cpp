@@ -49,8 +49,8 @@ TEST_F(Release, RunsTwiceInARow) {
   zannlpfree_();
   zannlpfree_();
   EXPECT_EQ(zanspace.alin.size(), 0);
-  // Each release calls the two stand-in families (local NLP, node store) once.
-  EXPECT_EQ(zanstandin::freelog().size(), 4u);
+  // The local-NLP, node-store and pool releases are real: nothing goes through a stand-in.
+  EXPECT_TRUE(zanstandin::freelog().empty());
   EXPECT_EQ(zanspace.poolsize, 0);
 }
 
@@ -65,10 +65,7 @@ TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
   EXPECT_EQ(zanspace.poolsize, 0);   // the cut-item pool is released for real
   EXPECT_EQ(zanspace.pooldata.size(), 0U);
   EXPECT_EQ(zanstandin::freelog(),
-            std::vector<std::string>({"zannlpsfree_", "zanbbbfree_",
-                                      "zanlpfreemem_", "zanmultfree_", "zancvxfree_",
-                                      "zanenvfree_", "zanmipfree_", "zanipoptfree_",
-                                      "zannlpisconvexfree_"}));
+            std::vector<std::string>({"zanenvfree_", "zanmipfree_", "zannlpisconvexfree_"}));
 }
 
 TEST_F(Release, AfterAFailedSetUpNothingIsLeftToRelease) {

@@ -263,8 +263,7 @@ TEST_F(HandOver, AllocationLimitFailsHalfwayAndReleasesWhatExists) {
   EXPECT_EQ(zanspace.storeit.size(), 0);
   EXPECT_EQ(zanspace.fbbt.size(), 0);
   EXPECT_EQ(zanspace.xlevel.size(), 0);
-  EXPECT_EQ(zanstandin::freelog(),
-            std::vector<std::string>({"zannlpsfree_", "zanbbbfree_"}));
+  EXPECT_TRUE(zanstandin::freelog().empty());   // the partial release is all real
   // Scalars survive the release.
   EXPECT_EQ(s.n, 4);
   EXPECT_EQ(zanspace.numint, 1);

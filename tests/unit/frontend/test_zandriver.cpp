@@ -94,7 +94,8 @@ TEST_F(Driver, FModeWithoutObjectiveReportsOptionsFile) {
   EXPECT_EQ(r.err, "zantro: syntax error on line 3\nZANTRO: Syntax error\n");
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(".")) files += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 1);   // the options file was removed again
+  EXPECT_EQ(files, 2);   // the model and m.prob: the options file was removed again
+  EXPECT_TRUE(std::filesystem::exists("m.prob"));
 }
 
 TEST_F(Driver, RerunInProcessAfterThrowingStop) {

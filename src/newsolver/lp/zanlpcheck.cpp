@@ -1,0 +1,148 @@
+// Certificates of a node LP result against the LP's own rows: primal feasibility of a point,
+// dual feasibility of prices and reduced costs, and infeasibility of the rows over the box.
+#include <cmath>
+
+#include "newsolver/core/zanmem.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/lp/zanlp.h"
+#include "newsolver/lp/zanrowmngt.h"
+
+namespace {
+
+constexpr double kTiny = 2.7755575615628914e-17;  // 2^-55: terms at such |x| are left out
+
+// One row of the node LP as the checks see it.
+struct LpRow {
+  const double* a;  // values, 0-based from the row's first entry
+  const int* ja;    // 1-based columns
+  int len;
+  double lo, up;
+  int lprow;        // row of the LP (index into duals)
+};
+
+// Calls f(row) for the root rows, then the loaded global cuts, then the loaded local cuts;
+// stops and returns false as soon as f returns false.
+template <class F>
+bool eachrow(F f) {
+  const ZanRowMngt& r = zanrowmngtstruct;
+  auto row = [](const Array1<double>& a, const Array1<int>& ia, const Array1<int>& ja, int i,
+                double lo, double up, int lprow) {
+    const int beg = ia(i);
+    return LpRow{a.data() + beg - 1, ja.data() + beg - 1, ia(i + 1) - beg, lo, up, lprow};
+  };
+  for (int i = 1; i <= r.rootsizerow; ++i)
+    if (!f(row(r.aroot, r.iaroot, r.jaroot, i, r.rootlr(i), r.rootur(i), i))) return false;
+  for (int i = 1; i <= r.gcutsizerow; ++i)
+    if (r.glpind(i) >= 0 && !f(row(r.gacut, r.giacut, r.gjacut, i, r.glr(i), r.gur(i), r.glpind(i))))
+      return false;
+  for (int i = 1; i <= r.lcutsizerow; ++i)
+    if (r.llpind(i) >= 0 && !f(row(r.lacut, r.liacut, r.ljacut, i, r.llr(i), r.lur(i), r.llpind(i))))
+      return false;
+  return true;
+}
+
+double relfactor() {
+  const double r = zanspace.relconfeastol;
+  return std::isnan(r) || r < 1e-8 ? 1e-8 : r;
+}
+
+double price(const LpRow& row) {
+  const Array1<double>& y = zanrowmngtstruct.duals;
+  return row.lprow >= 1 && row.lprow <= y.size() ? y(row.lprow) : 0.0;
+}
+
+// Scratch vector of the checks, lpnumcols long; false when it cannot be had.
+bool scratch(int n) { return zanmem::zanchksizereal(zanspace.xcoeff, n > 0 ? n : 1) == 0; }
+
+}  // namespace
+
+int zanlpcheckprimfeas_(const Array1<double>& x, const Array1<double>& lb,
+                        const Array1<double>& ub) {
+  const double r = relfactor(), abst = zanspace.absconfeastol;
+  auto tol = [r, abst](double side) { return std::fmax(std::fabs(side) * r, abst); };
+  for (int j = 1; j <= zanrowmngtstruct.lpnumcols; ++j) {
+    if (lb(j) > -1e29 && x(j) < lb(j) - tol(lb(j))) return 0;
+    if (ub(j) < 1e29 && x(j) > ub(j) + tol(ub(j))) return 0;
+  }
+  const bool ok = eachrow([&](const LpRow& row) {
+    double act = 0;
+    for (int p = 0; p < row.len; ++p) {
+      const double v = x(row.ja[p]);
+      if (std::fabs(v) > kTiny) act += row.a[p] * v;
+    }
+    if (row.lo > -1e29 && act < row.lo - tol(row.lo)) return false;
+    if (row.up < 1e29 && act > row.up + tol(row.up)) return false;
+    return true;
+  });
+  return ok ? 1 : 0;
+}
+
+int zanlpcheckdualfeas_(const Array1<double>& x, const Array1<double>& lb,
+                        const Array1<double>& ub, const Array1<double>& obj,
+                        const Array1<double>& marg, double& dualobj) {
+  const ZanSpace& z = zanspace;
+  const int n = zanrowmngtstruct.lpnumcols;
+  const double r = relfactor();
+  auto tol = [&](int j) { return std::fmax(std::fabs(obj(j)) * r, z.absconfeastol); };
+  for (int j = 1; j <= n; ++j) {
+    if (ub(j) < lb(j) + z.boxtol) continue;
+    if (x(j) > ub(j) - kTiny && marg(j) > tol(j)) return 0;
+    if (x(j) < lb(j) + kTiny && marg(j) < -tol(j)) return 0;
+  }
+  if (!scratch(n)) return 0;
+  Array1<double>& g = zanspace.xcoeff;
+  for (int j = 1; j <= n; ++j) g(j) = obj(j);
+  double sum = 0;
+  eachrow([&](const LpRow& row) {
+    const double y = price(row);
+    if (y == 0) return true;
+    for (int p = 0; p < row.len; ++p) g(row.ja[p]) -= y * row.a[p];
+    sum += y > 0 ? y * row.lo : y * row.up;
+    return true;
+  });
+  for (int j = 1; j <= n; ++j) {
+    g(j) -= marg(j);
+    if (std::fabs(g(j)) > tol(j)) return 0;
+  }
+  for (int j = 1; j <= n; ++j) {
+    if (marg(j) > 0) sum += marg(j) * lb(j);
+    else if (marg(j) < 0) sum += marg(j) * ub(j);
+  }
+  dualobj = sum;
+  return 1;
+}
+
+int zanlpcheckinfeas_(const Array1<double>&, const Array1<double>& lb,
+                      const Array1<double>& ub) {
+  const int n = zanrowmngtstruct.lpnumcols;
+  if (!scratch(n)) return 0;
+  Array1<double>& g = zanspace.xcoeff;
+  for (int j = 1; j <= g.size(); ++j) g(j) = 0;
+  double s = 0;
+  eachrow([&](const LpRow& row) {
+    const double y = price(row);
+    if (y == 0) return true;
+    s -= y > 0 ? y * row.lo : y * row.up;
+    for (int p = 0; p < row.len; ++p) g(row.ja[p]) -= y * row.a[p];
+    return true;
+  });
+  double t = 0;
+  for (int j = 1; j <= n; ++j) {
+    if (g(j) > 0) t += g(j) * lb(j);
+    else if (g(j) < 0) t += g(j) * ub(j);
+  }
+  return s < t - 1e-8 ? 1 : 0;
+}
+
+int zanlpcheckfeas_(const Array1<double>& x, const Array1<double>& marg, double& value,
+                    double& dualobj, const Array1<double>& lb, const Array1<double>& ub,
+                    const Array1<double>& obj, int usedual, int& dualok) {
+  const int primal = zanlpcheckprimfeas_(x, lb, ub);
+  value = 0;
+  for (int j = 1; j <= zanrowmngtstruct.lpnumcols; ++j) value += obj(j) * x(j);
+  dualok = 0;
+  if (usedual == 0) return primal;
+  dualok = zanlpcheckdualfeas_(x, lb, ub, obj, marg, dualobj);
+  const double tol = std::fabs(value) <= 1 ? zanspace.contol : std::fabs(value) * zanspace.contol;
+  return dualok == 1 && std::fabs(dualobj - value) <= tol ? 1 : 0;
+}

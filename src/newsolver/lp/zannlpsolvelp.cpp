@@ -1,0 +1,315 @@
+// Node LP solves with certificate checks, the box-and-objective solve with an optional probe
+// bound, and the MIP relaxation solve.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "newsolver/core/zancore.h"
+#include "newsolver/core/zanfrontendhooks.h"
+#include "newsolver/core/zanmem.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanlp.h"
+#include "newsolver/lp/zanrowmngt.h"
+#include "newsolver/reduce/zanbound.h"
+
+namespace {
+
+bool dumplp = false;    // once debug was above 0, every later node LP is written
+int mipemphasis = 1;    // 0 from the first MIP solve with a feasible point known
+
+double dot(const Array1<double>& a, const Array1<double>& b, int n) {
+  double s = 0;
+  for (int j = 1; j <= n; ++j) s += a(j) * b(j);
+  return s;
+}
+
+// Statistics of the node LP solves before the solve (row counts).
+void sizestats(int m) {
+  ZanSpace& s = zanspace;
+  const int k = s.numlpslvd;
+  s.numlpslvd += 1;
+  s.lpminsz = k == 0 ? m : std::min(s.lpminsz, m);
+  s.lpmaxsz = std::max(s.lpmaxsz, m);
+  s.lpavgsz = (k * s.lpavgsz + m) / (k + 1);
+}
+
+void iterstats() {
+  ZanSpace& s = zanspace;
+  int it = 0;
+  zanlpitcnt_(zanrowmngtstruct.lpid, it);
+  if (s.numlpslvd == 1 || it < s.lpmincnt) s.lpmincnt = it;
+  s.lpmaxcnt = std::max(s.lpmaxcnt, it);
+  s.lpavgcnt = (it + (s.numlpslvd - 1) * s.lpavgcnt) / s.numlpslvd;
+}
+
+// Prices and row statuses hold at least lpnumrows entries: both grow to twice that.
+bool pricearrays(int m) {
+  ZanRowMngt& r = zanrowmngtstruct;
+  if (r.dualssize >= m && r.duals.size() >= m && r.rstat.size() >= m) return true;
+  const int want = 2 * (m > 0 ? m : 1);
+  const int had = r.dualscopy.size();
+  if (zanmem::zanchksizereal(r.duals, want) || zanmem::zanchksizeint(r.rstat, want) ||
+      zanmem::zanresizereal(r.dualscopy, want))
+    return false;
+  for (int i = had + 1; i <= want; ++i) r.dualscopy(i) = 0;
+  r.dualssize = want;
+  return true;
+}
+
+// Basis statuses of the solve, and those of the loaded global cuts.
+void readbasis() {
+  ZanRowMngt& r = zanrowmngtstruct;
+  if (zanmem::zanchksizeint(r.cstat, r.lpnumcols > 0 ? r.lpnumcols : 1)) return;
+  int flag = 0;
+  zanlpgetbase_(r.lpid, r.cstat, r.rstat, flag);
+  if (flag != 1) return;
+  for (int i = 1; i <= r.gcutsizerow; ++i) r.gbase(i) = r.glpind(i) >= 0 ? r.rstat(r.glpind(i)) : 0;
+}
+
+void reject(int& status, int& quality) {
+  ZanSpace& s = zanspace;
+  s.numreplp += 1;
+  s.thislpisunsafe = 1;
+  status = zanlpstatus::kTrouble;
+  s.gotdual = 0;
+  quality = 2;
+}
+
+double gaptol(double value) {
+  return std::fabs(value) <= 1 ? zanspace.contol : std::fabs(value) * zanspace.contol;
+}
+
+// Optimal result: verified by the dual check when prices came back, else by the primal one.
+void checkoptimal(Array1<double>& x, Array1<double>& marg, int& status, double& value,
+                  double& dualvalue, const Array1<double>& obj, const Array1<double>& lb,
+                  const Array1<double>& ub, bool prices, int& quality) {
+  ZanSpace& s = zanspace;
+  s.numlp += 1;
+  quality = 0;
+  const int primal = zanlpcheckprimfeas_(x, lb, ub);
+  value = dot(obj, x, zanrowmngtstruct.lpnumcols);
+  if (prices) {
+    double dualobj = dualvalue;
+    if (zanlpcheckdualfeas_(x, lb, ub, obj, marg, dualobj) == 1) {
+      dualvalue = dualobj;
+      if (std::fabs(dualvalue - value) > gaptol(value)) value = dualvalue, quality = 1;
+    } else {
+      reject(status, quality);
+    }
+  } else if (primal == 0) {
+    reject(status, quality);
+  }
+  if (value <= -s.infinity) value = dualvalue = -s.infinity;
+  else if (value <= -1e29) dualvalue = value;
+}
+
+// A solve stopped on its iteration or time limit: its point is not optimal, only a verified
+// dual certificate gives a bound (the dual objective).
+void checklimitstop(Array1<double>& x, Array1<double>& marg, int& status, double& value,
+                    double& dualvalue, const Array1<double>& obj, const Array1<double>& lb,
+                    const Array1<double>& ub, bool prices, int& quality) {
+  ZanSpace& s = zanspace;
+  double dualobj = 0;
+  if (s.safelp && prices && zanlpcheckdualfeas_(x, lb, ub, obj, marg, dualobj) == 1) {
+    status = zanlpstatus::kOptimal;
+    value = dualvalue = dualobj;
+    quality = 1;
+    return;
+  }
+  status = zanlpstatus::kTrouble;
+  s.gotdual = 0;
+  quality = s.safelp ? 2 : 9;
+}
+
+void checkinfeasible(Array1<double>& x, Array1<double>& marg, int& status, double& value,
+                     double& dualvalue, const Array1<double>& obj, const Array1<double>& lb,
+                     const Array1<double>& ub, bool prices, int m, int& quality) {
+  ZanSpace& s = zanspace;
+  ZanRowMngt& r = zanrowmngtstruct;
+  s.numinflp += 1;
+  quality = 3;
+  if (!prices || zannonzero_(r.duals, m) == 0) {
+    s.numinflpunverified += 1;  // no ray to test: infeasible, unverified
+    return;
+  }
+  s.numinflpwithpi += 1;
+  if (zanlpcheckinfeas_(x, lb, ub) == 1) return;
+  s.numrepinflp += 1;
+  double dualobj = 0;
+  if (zanlpcheckdualfeas_(x, lb, ub, obj, marg, dualobj) == 1) {
+    status = zanlpstatus::kOptimal;
+    value = dualvalue = dualobj;
+    quality = 1;
+    return;
+  }
+  s.thislpisunsafe = 1;
+  status = zanlpstatus::kTrouble;
+  s.gotdual = 0;
+  value = dualvalue = -s.infinity;
+  for (int j = 1; j <= r.lpnumcols; ++j) x(j) = (lb(j) + ub(j)) / 2;
+  quality = 4;
+}
+
+void checkunbounded(Array1<double>& x, Array1<double>& marg, int& status, double& value,
+                    double& dualvalue, const Array1<double>& obj, const Array1<double>& lb,
+                    const Array1<double>& ub, int& quality) {
+  const int n = zanrowmngtstruct.lpnumcols;
+  zanlpunbounded_(obj, n, x, marg, value, status);
+  quality = 5;
+  if (zanlpcheckprimfeas_(x, lb, ub) == 0) status = zanlpstatus::kTrouble, quality = 6;
+  value = dualvalue = -zanspace.infinity;
+}
+
+void trace(const Array1<double>& x, const Array1<double>& marg, const Array1<double>& lb,
+           const Array1<double>& ub, int status, double value, double dualvalue) {
+  const ZanSpace& s = zanspace;
+  const ZanRowMngt& r = zanrowmngtstruct;
+  if (s.debug <= 9) return;
+  zanio::writefree(s.dout, {">>> dualobj =", dualvalue});
+  zanio::writefree(s.dout, {">>> exiting zanlp"});
+  if (s.debug <= 69) return;
+  zanio::writefree(s.dout, {">>> zanlp returns solution"});
+  zanio::write(s.dout, "(' >>>', t9, a, t19, a, t36, a, t57, a, t72, a, t89, a, t108, a)",
+               {"i", "lc", "x", "uc", "marg", "vertex", "direction"});
+  for (int j = 1; j <= r.lpnumcols; ++j) {
+    const bool ray = s.gotray != 0 && j <= s.vertex.size();
+    zanio::write(s.dout, "(' >>>', i5, 6(1x, g18.12))",
+                 {j, lb(j), x(j), ub(j), marg(j), ray ? s.vertex(j) : 0.0,
+                  ray ? s.direction(j) : 0.0});
+  }
+  zanio::writefree(s.dout, {"pi"});
+  for (int i = 1; i <= r.lpnumrows && i <= r.duals.size(); ++i)
+    zanio::writefree(s.dout, {i, r.duals(i)});
+  zanio::write(s.dout, "(' >>> ', t11, a, t35, i10)", {"with a status of ", status});
+  zanio::write(s.dout, "(' >>> ', t11, a, t35, l10)", {"gotray equal to =  ", s.gotray != 0});
+  zanio::write(s.dout, "(' >>> ', t11, a, t35, g18.12)", {"a primal objective of ", value});
+  zanio::write(s.dout, "(' >>> ', t11, a, t35, g18.12)", {"and a dual objective of ", dualvalue});
+}
+
+}  // namespace
+
+void zansolvelp_(Array1<double>& x, Array1<double>& marg, int& status, double& value,
+                 double& dualvalue, const Array1<double>& obj, const Array1<double>& lb,
+                 const Array1<double>& ub, double cutoff, int& quality) {
+  ZanSpace& s = zanspace;
+  ZanRowMngt& r = zanrowmngtstruct;
+  if (s.debug > 9) zanio::writefree(s.dout, {">>> entering zansolvelp with safelp =", s.safelp});
+  status = zanlpstatus::kTrouble;
+  quality = 9;
+  s.gotdual = 0;
+  value = s.infinity;
+  dualvalue = -s.infinity;
+  s.thislpisunsafe = 0;
+  int gotprices = 0;
+  const int m = r.lpnumrows;
+  sizestats(m);
+  if (!pricearrays(m)) {
+    if (s.debug > 0) zanio::write(zanio::kScreen, "(1x, a)", {"not enough memory for duals"});
+    return;
+  }
+  for (int i = 1; i <= m; ++i) r.duals(i) = 0;
+  int nnz = 0;
+  zanlpnumnz_(r.lpid, nnz);
+  const double t = zanlpmaxtime_(zantimeleft_(), s.lpsol, s.lpalg, m, r.lpnumcols, nnz);
+  if (t <= 0) return;
+  if (s.debug > 0) dumplp = true;
+  if (dumplp) zanlpwriteprob_(r.lpid);
+  const double t0 = zanstarttime_(0);
+  zanlpsolvelp_(r.lpid, x, marg, t, status, value, gotprices, r.duals, cutoff);
+  const double took = zanendtime_(t0);
+  if (std::isnan(s.maxlptime) || took > s.maxlptime) s.maxlptime = took;
+  s.lpsoltime += took;
+  dualvalue = value;
+  iterstats();
+  readbasis();
+  zanresetsignalhandler_();
+  zansmoothsolution_(r.lpnumcols, x, marg, value, lb, ub, status, r.duals, m);
+  const bool prices = gotprices == 1;
+  if (prices) s.gotdual = 1;
+  if (status == zanlpstatus::kLimitStop) {
+    checklimitstop(x, marg, status, value, dualvalue, obj, lb, ub, prices, quality);
+  } else if (s.safelp) {
+    if (status == zanlpstatus::kOptimal)
+      checkoptimal(x, marg, status, value, dualvalue, obj, lb, ub, prices, quality);
+    else if (status == zanlpstatus::kInfeasible)
+      checkinfeasible(x, marg, status, value, dualvalue, obj, lb, ub, prices, m, quality);
+    else if (status == zanlpstatus::kUnbounded)
+      checkunbounded(x, marg, status, value, dualvalue, obj, lb, ub, quality);
+  }
+  trace(x, marg, lb, ub, status, value, dualvalue);
+}
+
+void zannlpsolvelp_(int& status, int n, const Array1<double>& obj, Array1<double>& lb,
+                    Array1<double>& ub, Array1<double>& x, Array1<double>& marg, double& value,
+                    double& dualvalue, int ptype, int pvar, double newbound,
+                    const Array1<double>& altobj, double cutoff) {
+  const int lpid = zanrowmngtstruct.lpid;
+  for (int i = 1; i <= n; ++i) {
+    if (x(i) < lb(i)) x(i) = lb(i);
+    else if (x(i) > ub(i)) x(i) = ub(i);
+  }
+  const bool probe = ptype == 1 || ptype == -1;
+  double saved = 0;
+  if (probe) {
+    if (pvar <= 0) {
+      zanio::write(zanio::kScreen, "(1x, a)", {"zanlp: change pvar and retry"});
+      zanio::flushall();
+      std::exit(1);  // a caller error: the run cannot go on
+    }
+    double& b = ptype == 1 ? lb(pvar) : ub(pvar);
+    saved = b;
+    b = newbound;
+    zanlpchgbd_(lpid, pvar, lb(pvar), ub(pvar));
+  }
+  if (zaninf_(lb, ub, n) != 0) {
+    status = zanlpstatus::kInfeasible;
+  } else {
+    zaninfexpand_(lb, ub, n);
+    zanlpchgbds_(lpid, n, lb, ub);
+    const Array1<double>& c = ptype == 2 ? altobj : obj;
+    zanlpchgobj_(lpid, n, c);
+    int quality = 9;
+    zansolvelp_(x, marg, status, value, dualvalue, c, lb, ub, cutoff, quality);
+  }
+  if (probe) {
+    (ptype == 1 ? lb(pvar) : ub(pvar)) = saved;
+    zanlpchgbd_(lpid, pvar, lb(pvar), ub(pvar));
+  }
+}
+
+void zansolvemip_(Array1<double>& x, const Array1<double>&, const Array1<double>& start,
+                  double cutoff, int& status, double& value, double& bound, int nodeid, int n,
+                  int& nsol) {
+  ZanSpace& s = zanspace;
+  const ZanRowMngt& r = zanrowmngtstruct;
+  const int lower = nodeid == 1 ? s.mipmaxnodes : s.mipminnodes;
+  const int upper = s.mipmaxnodes;
+  status = zanlpstatus::kTrouble;
+  const double left = zantimeleft_();
+  if (left <= 0) return;
+  double tlim = std::fmax(100 * s.maxlptime, 0.1);
+  if (tlim > left) tlim = left;
+  zanlpcopycoltype_(r.mipid, r.lpnumcols, s.typeofvar);
+  if (s.debug > 0) zanlpwriteprob_(r.mipid);
+  if (s.numsolfound > 0) mipemphasis = 0;
+  Array1<double>& y = s.ylevelprime;
+  const Array1<int>& intsol = zanmipstruct.intsol;
+  auto fill = [&](bool fromstart) {
+    for (int i = 1; i <= n; ++i) y(i) = 0;
+    for (int i = 1; i <= s.numint; ++i)
+      y(i) = fromstart ? start(i) : (i <= intsol.size() ? intsol(i) : 0.0);
+  };
+  fill(true);
+  zanlpaddmipsol_(r.mipid, n, y, 2);
+  fill(false);
+  zanlpaddmipsol_(r.mipid, n, y, 0);
+  fill(false);
+  const double t0 = zanstarttime_(0);
+  zanlpsolvemip_(r.mipid, y, x, tlim, status, bound, value, cutoff, lower, upper, s.miprelgap,
+                 s.mipabsgap, mipemphasis, nsol);
+  const double took = zanendtime_(t0);
+  s.maxmiptime = std::fmax(s.maxmiptime, took);
+  s.mipsoltime += took;
+}

@@ -1,0 +1,241 @@
+// Clp back end of the LP layer: one OsiClpSolverInterface per LP slot; LP solves, changes,
+// queries, bases and LP files. The MIP solve and strong branching are in zanosimip.cpp.
+#include <coin/CbcModel.hpp>
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinError.hpp>
+#include <coin/OsiClpSolverInterface.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "newsolver/lp/zanlp.h"
+#include "newsolver/lp/zanosi.h"
+#include "newsolver/lp/zanosistate.h"
+#include "newsolver/core/zanunits.h"
+
+namespace zanosi {
+
+volatile std::sig_atomic_t cancelAsap = 0;
+
+OsiState& state() {
+  static OsiState s;
+  return s;
+}
+
+OsiClpSolverInterface* slot(int k) {
+  OsiState& s = state();
+  if (k < 0 || k >= static_cast<int>(s.osilp.size())) return nullptr;
+  return s.osilp[static_cast<std::size_t>(k)].get();
+}
+
+int cancelflags() { return static_cast<int>(cancelAsap); }
+void setcancelflags(int v) { cancelAsap = v; }
+int signalstatus() { return state().statusOfCbc; }
+
+}  // namespace zanosi
+
+namespace {
+
+using zanosi::slot;
+
+// Silences a fresh solver interface: reduced printing and log level 0.
+void silence(OsiClpSolverInterface& si) {
+  si.setHintParam(OsiDoReducePrint, true, OsiHintTry);
+  si.messageHandler()->setLogLevel(0);
+  si.getModelPtr()->setLogLevel(0);
+}
+
+// Status of a finished LP solve, first test that holds. Iteration and time limits give
+// kLimitStop: the point is current but not optimal.
+int lpstatus(OsiClpSolverInterface& si, double cutoff) {
+  if (si.isProvenOptimal()) return zanlpstatus::kOptimal;
+  if (si.isDualObjectiveLimitReached() && si.getInfinity() > cutoff) return zanlpstatus::kOptimal;
+  if (si.isProvenPrimalInfeasible()) return zanlpstatus::kInfeasible;
+  if (si.isProvenDualInfeasible()) return zanlpstatus::kUnbounded;
+  if (si.isAbandoned()) return zanlpstatus::kTrouble;
+  if (si.isPrimalObjectiveLimitReached()) {
+    zanio::write(zanio::kScreen, "(a)", {"CLP PrimalObjectiveLimitReached "});
+    return zanlpstatus::kTrouble;
+  }
+  if (si.isIterationLimitReached()) return zanlpstatus::kLimitStop;
+  return zanlpstatus::kTrouble;
+}
+
+// Copies the first ray of rays (len values) into out; false when there is none. Frees rays.
+bool takeray(std::vector<double*>& rays, int len, double* out, double sign) {
+  const bool got = !rays.empty() && rays[0] != nullptr;
+  if (got)
+    for (int i = 0; i < len; ++i) out[i] = sign * rays[0][i];
+  for (double* r : rays) delete[] r;
+  return got;
+}
+
+void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, double& objective,
+                 int& gotsol, double* duals) {
+  const int n = si.getNumCols(), m = si.getNumRows();
+  if (status == zanlpstatus::kOptimal || status == zanlpstatus::kLimitStop) {
+    const double* cx = si.getColSolution();
+    const double* rc = si.getReducedCost();
+    const double* pi = si.getRowPrice();
+    for (int j = 0; j < n; ++j) x[j] = cx[j], dj[j] = rc[j];
+    for (int i = 0; i < m; ++i) duals[i] = pi[i];
+    objective = si.getObjValue();
+    gotsol = 1;
+  } else if (status == zanlpstatus::kInfeasible) {
+    // Clp's dual ray has the opposite sign of the prices that prove infeasibility in the
+    // layer's convention (positive on a violated lower side).
+    std::vector<double*> rays = si.getDualRays(1, false);
+    if (takeray(rays, m, duals, -1.0)) gotsol = 1;
+    // Without a ray the result stays infeasible, unverified (the caller counts it).
+  } else if (status == zanlpstatus::kUnbounded) {
+    const double* cx = si.getColSolution();
+    for (int j = 0; j < n; ++j) x[j] = cx[j];
+    std::vector<double*> rays = si.getPrimalRays(1);
+    if (!takeray(rays, n, dj, 1.0)) status = zanlpstatus::kTrouble;
+  }
+}
+
+}  // namespace
+
+void zanosiinit_(int n, int threads) {
+  zanosi::OsiState& s = zanosi::state();
+  s.osilp.clear();
+  s.osimodel.clear();
+  s.osilp.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+  s.osimodel.resize(s.osilp.size());
+  s.sol_cnt.assign(s.osilp.size(), 0);
+  s.osi_cnt = n;
+  s.cbc_parallel = threads;
+}
+
+void zanosiinitlp_(int k) {
+  zanosi::OsiState& s = zanosi::state();
+  if (k < 0 || k >= static_cast<int>(s.osilp.size())) return;
+  auto si = std::make_unique<OsiClpSolverInterface>();
+  silence(*si);
+  s.osilp[static_cast<std::size_t>(k)] = std::move(si);
+  s.sol_cnt[static_cast<std::size_t>(k)] = 0;
+}
+
+void zanosifree_(int k) {
+  zanosi::OsiState& s = zanosi::state();
+  if (k < 0 || k >= static_cast<int>(s.osilp.size())) return;
+  s.osilp[static_cast<std::size_t>(k)].reset();
+}
+
+void zanosiexit_() {
+  zanosi::OsiState& s = zanosi::state();
+  s.osilp.clear();
+  s.osimodel.clear();
+  s.sol_cnt.clear();
+  s.osi_cnt = 0;
+}
+
+void zanosigetinfinity_(int k, double& v) {
+  if (OsiClpSolverInterface* si = slot(k)) v = si->getInfinity();
+}
+
+void zanosigetbase_(int k, int* cstat, int* rstat, int& flag) {
+  OsiClpSolverInterface* si = slot(k);
+  if (si == nullptr) return;
+  si->getBasisStatus(cstat, rstat);
+  flag = 1;
+}
+
+void zanosicopybase_(int k, const int* cstat, const int* rstat) {
+  if (OsiClpSolverInterface* si = slot(k)) (void)si->setBasisStatus(cstat, rstat);
+}
+
+void zanosisetint_(int k, int j) {
+  if (OsiClpSolverInterface* si = slot(k)) si->setInteger(j);
+}
+
+void zanosisetcont_(int k, int j) {
+  if (OsiClpSolverInterface* si = slot(k)) si->setContinuous(j);
+}
+
+void zanosicloneprob_(int k, int j) {
+  zanosi::OsiState& s = zanosi::state();
+  OsiClpSolverInterface* from = slot(k);
+  if (from == nullptr || j < 0 || j >= static_cast<int>(s.osilp.size())) return;
+  std::unique_ptr<OsiSolverInterface> copy(from->clone(true));
+  auto* clp = dynamic_cast<OsiClpSolverInterface*>(copy.get());
+  if (clp == nullptr) return;
+  copy.release();
+  s.osilp[static_cast<std::size_t>(j)].reset(clp);
+  silence(*clp);
+}
+
+int zanosinumcols_(int k) { return slot(k) ? slot(k)->getNumCols() : 0; }
+int zanosinumrows_(int k) { return slot(k) ? slot(k)->getNumRows() : 0; }
+int zanosinumnz_(int k) { return slot(k) ? slot(k)->getNumElements() : 0; }
+int zanosiitcnt_(int k) { return slot(k) ? slot(k)->getIterationCount() : 0; }
+
+void zanosidelrows_(int k, int n, const int* rows) {
+  if (OsiClpSolverInterface* si = slot(k); si != nullptr && n > 0) si->deleteRows(n, rows);
+}
+
+void zanosichgrowbound_(int k, int i, double lo, double up) {
+  if (OsiClpSolverInterface* si = slot(k)) si->setRowBounds(i, lo, up);
+}
+
+void zanosichgcolbound_(int k, int j, double lo, double up) {
+  if (OsiClpSolverInterface* si = slot(k)) si->setColBounds(j, lo, up);
+}
+
+void zanosichgobj_(int k, const double* cost) {
+  if (OsiClpSolverInterface* si = slot(k)) si->setObjective(cost);
+}
+
+void zanosichgcoef_(int k, int i, int j, double v) {
+  if (OsiClpSolverInterface* si = slot(k)) si->getModelPtr()->modifyCoefficient(i, j, v, false);
+}
+
+void zanosiaddrows_(int k, int n, const int* starts, const int* cols, const double* vals,
+                    const double* lo, const double* up) {
+  if (OsiClpSolverInterface* si = slot(k); si != nullptr && n > 0)
+    si->addRows(n, starts, cols, vals, lo, up);
+}
+
+void zanosiloadprob_(int k, int ncols, int nrows, const int* colstarts, const int* rows,
+                     const double* vals, const double* collo, const double* colup,
+                     const double* obj, const double* rowlo, const double* rowup) {
+  OsiClpSolverInterface* si = slot(k);
+  if (si == nullptr) return;
+  // An empty matrix still needs its ncols + 1 starts.
+  std::vector<int> zero;
+  if (colstarts == nullptr) zero.assign(static_cast<std::size_t>(ncols) + 1, 0), colstarts = zero.data();
+  si->loadProblem(ncols, nrows, colstarts, rows, vals, collo, colup, obj, rowlo, rowup);
+}
+
+void zanosiwriteprob_(int k) {
+  OsiClpSolverInterface* si = slot(k);
+  if (si == nullptr) return;
+  const std::string name = "coinlp" + std::to_string(k);
+  si->writeLp(name.c_str(), "lp", 1e-16, 10, 16, 0.0, true);
+}
+
+void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& status,
+                    double& objective, double dualtol, double primaltol, int& gotsol,
+                    double* duals, double cutoff) {
+  OsiClpSolverInterface* si = slot(k);
+  status = zanlpstatus::kTrouble;
+  if (si == nullptr) return;
+  int& count = zanosi::state().sol_cnt[static_cast<std::size_t>(k)];
+  try {
+    si->setDblParam(OsiDualObjectiveLimit, cutoff);
+    si->setDblParam(OsiPrimalTolerance, primaltol);
+    si->setDblParam(OsiDualTolerance, dualtol);
+    si->getModelPtr()->setMaximumSeconds(tlim);
+    const OsiHintParam hint = count == 0 ? OsiDoDualInInitial : OsiDoDualInResolve;
+    if (method == 1 || method == 2) si->setHintParam(hint, method == 2, OsiHintDo);
+    if (count == 0) si->initialSolve();
+    else si->resolve();
+    ++count;
+    status = lpstatus(*si, cutoff);
+    copyresults(*si, status, x, dj, objective, gotsol, duals);
+  } catch (const CoinError&) {
+    status = zanlpstatus::kTrouble;
+  }
+}

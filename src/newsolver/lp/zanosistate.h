@@ -1,0 +1,40 @@
+// Module state of the Clp/Cbc back end, shared by its LP and MIP source files.
+#pragma once
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+class OsiClpSolverInterface;
+class CbcModel;
+
+namespace zanosi {
+
+/// Stop rule that a MIP solve hands to its event handler.
+struct MyOsiInfo {
+  double relgap = 0;   ///< stop once the relative gap is below this
+  double absgap = 0;   ///< stop once the absolute gap is below this
+  int stopped = 0;     ///< 1 once the handler stopped the search
+};
+
+/// One instance for the run.
+struct OsiState {
+  int osi_cnt = 0;                                        ///< LP slots
+  std::vector<std::unique_ptr<OsiClpSolverInterface>> osilp;  ///< solver interface per slot
+  std::vector<std::unique_ptr<CbcModel>> osimodel;        ///< model of the last MIP solve
+  std::vector<int> sol_cnt;                               ///< LP solves since the slot was made
+  int cbc_parallel = 1;                                   ///< thread count given to Cbc
+  int statusOfCbc = 0;     ///< 0 SIGINT not redirected, 1 redirected, 2 put back
+  bool haveSaveSignal = false;                            ///< saveSignal holds a disposition
+  struct sigaction saveSignal {};                         ///< disposition before redirection
+  MyOsiInfo myosiinfo;
+};
+OsiState& state();
+
+/// The solver interface of slot k, or nullptr when k is out of range or the slot is empty.
+OsiClpSolverInterface* slot(int k);
+
+/// Interrupt flags, written by the SIGINT handler of a Cbc solve.
+extern volatile std::sig_atomic_t cancelAsap;
+
+}  // namespace zanosi

@@ -1,0 +1,48 @@
+// The one rule by which every tightening moves a bound, the fathoming target of an incumbent,
+// the small box and point tests, and the interval products and ratios of bilinear tightening.
+// Arrays are 1-based.
+#pragma once
+
+#include "newsolver/core/zanarray.h"
+
+// ---- Bound update -------------------------------------------------------------------------
+
+/// Smallest move of a bound that counts as a gain (absolute, both sides).
+inline constexpr double kZanBoundGain = 1.5e-5;
+
+/// Moves lo up to newlo and up down to newup when each gains more than 1.5e-5; a bound that
+/// then crosses the other by less than 1.5e-5 snaps onto it. Sets changed to 1 on any move and
+/// never clears it; never loosens a bound; a NaN proposal changes nothing.
+void zanreduceit_(double& lo, double& up, double newlo, double newup, int& changed);
+/// Rounds an integer variable's bounds inward (a bound within tol of an integer stays) when
+/// they lie strictly inside (-32000, 32000), then applies zanreduceit_ with the same changed.
+void zanreduceint_(double& lo, double& up, double tol, int& changed);
+/// Fathoming target of the objective value z (internal scale, without objadd): the smaller
+/// of z - epsa and the relative target taken on the reported scale; cutoff when z >= cutoff;
+/// zanspace.infinity when epsred is 0.
+[[nodiscard]] double zanzubreduce_(double z, double cutoff, double epsr, double epsa, int epsred);
+
+// ---- Box and point tests ------------------------------------------------------------------
+
+/// First variable i = 1..k whose lower bound exceeds its upper bound by more than 1e-6, or 0.
+[[nodiscard]] int zaninf_(const Array1<double>& xlo, const Array1<double>& xup, int k);
+/// Closes crossings of at most 1e-6: for up(i) < lo(i) <= up(i) + 1e-6 sets lo(i) = up(i).
+void zaninfexpand_(Array1<double>& xlo, const Array1<double>& xup, int k);
+/// 1 when x(1..k) are integral within absintfeastol or relintfeastol * |x(i)|, else 0.
+[[nodiscard]] int zanintfeas_(const Array1<double>& x, int k);
+/// 1 when up(i) - lo(i) <= tol for every i = 1..k (NaN widths count as narrow; 1 for k <= 0).
+[[nodiscard]] int zanisapoint_(const Array1<double>& xlo, const Array1<double>& xup, int k,
+                               double tol);
+/// width(i) = up(i) - lo(i) for i = 1..k; width must hold k entries.
+void zanlength_(const Array1<double>& xlo, const Array1<double>& xup, Array1<double>& width,
+                int k);
+
+// ---- Interval arithmetic ------------------------------------------------------------------
+
+/// [lo, up] = [a, b] * [e, g]; corners saturate at +-zanspace.infinity, NaN corners are skipped.
+void zanintprod_(double a, double b, double e, double g, double& lo, double& up);
+/// [lo, up] = [a, b] / [e, g]; a denominator range holding 0 gives [-1e51, 1e51] narrowed by
+/// the numerator's sign; flag != 0 allows the one-sided bounds of the option rbt.
+void zanintratio_(double a, double b, double e, double g, double& lo, double& up, int flag);
+/// u * v, saturated to +-zanspace.infinity when a nonzero factor is at least infinity in size.
+[[nodiscard]] double zanbinprod_(double u, double v);

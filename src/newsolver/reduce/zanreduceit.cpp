@@ -1,0 +1,63 @@
+// The bound-update rule shared by every tightening routine, integer rounding of a bound pair,
+// and the fathoming target derived from an objective value.
+#include <cmath>
+
+#include "newsolver/core/zanspace.h"
+#include "newsolver/reduce/zanbound.h"
+
+namespace {
+
+// Only a bound strictly inside this band is rounded to an integer; outside it the 32-bit
+// truncation would not be exact.
+constexpr double kRoundBand = 32000.0;
+
+// Smallest integer not below v (v inside the rounding band).
+double ceilThrough32(double v) {
+  const double t = static_cast<double>(static_cast<int>(v));
+  return t < v ? t + 1 : t;
+}
+
+// Largest integer not above v (v inside the rounding band).
+double floorThrough32(double v) {
+  const double t = static_cast<double>(static_cast<int>(v));
+  return t > v ? t - 1 : t;
+}
+
+bool insideBand(double v) { return v > -kRoundBand && v < kRoundBand; }
+
+}  // namespace
+
+void zanreduceit_(double& lo, double& up, double newlo, double newup, int& changed) {
+  if (newlo - lo > kZanBoundGain) {
+    lo = newlo;
+    changed = 1;
+    if (newlo > up && newlo < up + kZanBoundGain) lo = up;
+  }
+  if (up - newup > kZanBoundGain) {
+    up = newup;
+    changed = 1;
+    if (newup < lo && newup > lo - kZanBoundGain) up = lo;
+  }
+}
+
+void zanreduceint_(double& lo, double& up, double tol, int& changed) {
+  // Proposals outside the band lose ground on purpose, so the rule never takes them.
+  const double newlo = insideBand(lo) ? ceilThrough32(lo - tol) : lo - 1;
+  const double newup = insideBand(up) ? floorThrough32(up + tol) : up + 1;
+  zanreduceit_(lo, up, newlo, newup, changed);
+}
+
+double zanzubreduce_(double z, double cutoff, double epsr, double epsa, int epsred) {
+  if (epsred == 0) return zanspace.infinity;
+  if (z >= cutoff) return cutoff;
+  // The relative part is taken on the reported scale, objective constant included.
+  double t = z + zanspace.objadd;
+  if (t > 0) {
+    t = t / (1 + epsr);
+  } else if (epsr < 1) {
+    t = t / (1 - epsr);
+  }
+  const double zr = t - zanspace.objadd;
+  const double za = z - epsa;
+  return (!std::isnan(zr) && zr <= za) ? zr : za;
+}

@@ -1,0 +1,364 @@
+// Execution forms of the compiled rows: fused sums of products, gathered gradient additions
+// and load runs give the values and gradients of the programs they come from, follow the
+// programs when those change, and print their fused operations in full.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fop_fixture.h"
+#include "frontend/zanprogram.h"
+#include "frontend/zantree.h"
+#include "newsolver/core/zanunits.h"
+
+namespace {
+
+using namespace foptest;
+using namespace zanopcode;
+
+constexpr int kVars = 4;
+
+bool close(double a, double b, double scale, double tol) {
+  return std::fabs(a - b) <= tol * std::max({1.0, std::fabs(a), std::fabs(b), scale});
+}
+
+
+/// Value and gradient of b by the plain interpreter, on a copy of its work array.
+double interpreted(const Built& b, const std::vector<double>& x, std::vector<double>& g) {
+  std::vector<double> e = b.e, a(x.size() + 1, 0.0);
+  double f = 0.0;
+  zanevaluateops(static_cast<int>(b.fop.size()), b.fop.data(), e.data(), x.data(), a.data(), &f);
+  zanevaluateops(static_cast<int>(b.gop.size()), b.gop.data(), e.data(), x.data(), a.data(), &f);
+  g.assign(a.begin(), a.begin() + static_cast<long>(x.size()));
+  return f;
+}
+
+class Fused : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zanprogramsallocate(3);
+    accumulator(kVars);
+  }
+  void TearDown() override {
+    zanprogramsfree();
+    zantreefreeadjoints();
+  }
+};
+
+// ---- Shapes: values and gradients against the tree and the plain interpreter --------------
+
+ExprP x(int j) { return var(j); }
+ExprP mul(ExprP a, ExprP b) { return bin('*', std::move(a), std::move(b)); }
+ExprP add(ExprP a, ExprP b) { return bin('+', std::move(a), std::move(b)); }
+ExprP sub(ExprP a, ExprP b) { return bin('-', std::move(a), std::move(b)); }
+
+struct ShapeCase {
+  const char* name;
+  ExprP (*tree)();
+  int sums;   ///< fused sums expected in the value program
+};
+const ShapeCase kShapes[] = {
+    {"bilinear",
+     [] {
+       return add(add(add(add(mul(x(1), x(2)), mul(x(2), x(3))), mul(x(3), x(1))),
+                      mul(x(1), x(4))),
+                  mul(x(4), x(2)));
+     },
+     1},
+    {"repeated_variables",
+     [] {
+       return add(add(add(mul(x(1), x(1)), mul(x(1), x(2))), mul(x(2), x(1))),
+                  mul(x(2), x(2)));
+     },
+     1},
+    {"coefficients",
+     [] {
+       return add(sub(add(mul(mul(x(1), x(2)), num(2.5)), mul(num(3.0), x(3))),
+                      mul(mul(x(2), x(3)), num(0.5))),
+                  mul(x(1), num(-4.0)));
+     },
+     1},
+    {"differences_and_negations",
+     [] {
+       return add(sub(sub(mul(x(1), x(2)), sub(mul(x(3), x(1)), x(2))), un('n', mul(x(2), x(3)))),
+                  un('n', x(1)));
+     },
+     1},
+    {"mixed_with_unfused_operations",
+     [] {
+       return add(mul(un('e', add(mul(x(1), x(2)), x(3))),
+                      add(add(mul(x(1), x(2)), mul(x(2), x(3))), x(3))),
+                  un('l', add(add(mul(x(1), x(1)), mul(x(2), x(2))), mul(x(3), x(3)))));
+     },
+     4},
+    {"products_of_products",
+     [] {
+       return add(add(mul(mul(x(1), x(2)), x(3)), bin('^', x(1), num(2.0))),
+                  mul(x(4), mul(x(4), x(2))));
+     },
+     1},
+};
+class FusedShape : public ::testing::TestWithParam<ShapeCase> {
+ protected:
+  void SetUp() override {
+    zanprogramsallocate(1);
+    accumulator(kVars);
+  }
+  void TearDown() override {
+    zanprogramsfree();
+    zantreefreeadjoints();
+  }
+};
+TEST_P(FusedShape, AgreesWithTreeAndInterpreter) {
+  const ExprP t = GetParam().tree();
+  Built b = build(*t);
+  simplify(b, kVars);
+  install(1, b);
+  const zanfusedprogram* fp = zanfusedof(1);
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(countop(fp->xf, kSumProd), GetParam().sums);
+  EXPECT_GE(countop(fp->xg, kGradSum), 1);
+  EXPECT_LT(fp->xf.size() + fp->xg.size(), b.fop.size() + b.gop.size());
+  const std::vector<std::vector<double>> points = {
+      {1.0, 2.0, 3.0, 4.0}, {0.7, -1.3, 1.9, 0.25}, {1.5, 1.5, 0.5, -2.0}};
+  for (const auto& p : points) {
+    std::vector<double> exact, g, gi;
+    const double v = treevalue(*t, p, &exact);
+    const double f = valuegrad(1, kVars, p, g);
+    const double fi = interpreted(b, p, gi);
+    EXPECT_TRUE(close(f, v, 0.0, 1e-13)) << f << " vs " << v;
+    EXPECT_TRUE(close(f, fi, 0.0, 1e-14)) << f << " vs " << fi;
+    EXPECT_EQ(zanevaluatef(1, p.data()), f);
+    for (std::size_t j = 0; j < p.size(); ++j) {
+      EXPECT_TRUE(close(g[j], exact[j], 0.0, 1e-13)) << "d" << j << ": " << g[j];
+      EXPECT_TRUE(close(g[j], gi[j], 0.0, 1e-14)) << "d" << j << ": " << g[j];
+    }
+    for (int j = 0; j <= kVars; ++j) EXPECT_EQ(adjoints[j], 0.0);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Fused, FusedShape, ::testing::ValuesIn(kShapes),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(Fused, BilinearRowBecomesOneSumAndOneGradientOperation) {
+  ExprP sum;
+  for (int k = 0; k < 60; ++k) {
+    ExprP term = mul(x(1 + k % kVars), x(1 + (3 * k + 1) % kVars));
+    sum = sum ? add(std::move(sum), std::move(term)) : std::move(term);
+  }
+  Built b = build(*sum);
+  simplify(b, kVars);
+  install(1, b);
+  const zanfusedprogram* fp = zanfusedof(1);
+  ASSERT_NE(fp, nullptr);
+  ASSERT_EQ(fp->xf.size(), 3U);   // the loads, the sum, the result store
+  EXPECT_EQ(fp->xf[0].opcode, kLoadRun);
+  EXPECT_EQ(fp->xf[0].right, kVars);
+  EXPECT_EQ(fp->xf[1].opcode, kSumProd);
+  EXPECT_EQ(fp->xf[1].right, 60);
+  EXPECT_EQ(fp->xf[2].opcode, kStore);
+  ASSERT_EQ(fp->xg.size(), 1U);
+  EXPECT_EQ(fp->xg[0].opcode, kGradSum);
+  EXPECT_EQ(fp->xg[0].right, kVars);
+  EXPECT_EQ(fp->xg[0].nargs, 1);   // every coefficient 1
+  // The gradient keeps the interpreter's order of additions: equal bit for bit.
+  const std::vector<double> p = {0.3, -1.7, 2.9, 1.1};
+  std::vector<double> g, gi;
+  const double f = valuegrad(1, kVars, p, g);
+  EXPECT_TRUE(close(f, interpreted(b, p, gi), 0.0, 1e-14));
+  EXPECT_EQ(g, gi);
+}
+
+TEST_F(Fused, RepeatedVariablesGiveExactDerivatives) {
+  // x*x + x*y + y*x at (3, 5): 39; d/dx = 2x + 2y = 16, d/dy = 2x = 6.
+  Built b = build(*add(add(mul(x(1), x(1)), mul(x(1), x(2))), mul(x(2), x(1))));
+  simplify(b, 2);
+  install(1, b);
+  std::vector<double> g;
+  EXPECT_EQ(valuegrad(1, 2, {3.0, 5.0}, g), 39.0);
+  EXPECT_EQ(g, (std::vector<double>{16.0, 6.0}));
+  EXPECT_EQ(valuegrad(1, 2, {-1.0, 2.0}, g), 1.0 - 4.0);
+  EXPECT_EQ(g, (std::vector<double>{2.0, -2.0}));
+}
+
+// ---- Programs written by hand: slots reused inside a sum ----------------------------------
+
+/// Installs hand-written programs as row 1.
+void installhand(std::vector<zanop> fop, std::vector<zanop> gop, std::vector<double> e) {
+  zanprogramsinstall(1, std::move(fop), 0, std::move(gop), 0, std::move(e));
+}
+
+TEST_F(Fused, SumWhoseFactorSlotIsOverwrittenIsNotFused) {
+  // x0*x1 + x2*x1, where the load of x2 reuses the slot of x0 after the first product read it.
+  installhand({{kLoad, 1, 0, -1, 0}, {kLoad, 1, 1, -1, 1}, {kMul, 2, 2, 0, 1},
+               {kLoad, 1, 0, -1, 2}, {kMul, 2, 3, 0, 1}, {kAdd, 2, 4, 2, 3},
+               {kStore, 1, 0, -1, 4}},
+              {}, std::vector<double>(5, 0.0));
+  const double p[] = {2.0, 3.0, 5.0};
+  EXPECT_EQ(zanevaluatef(1, p), 21.0);
+  EXPECT_EQ(countop(zanfusedof(1)->xf, kSumProd), 0);
+}
+
+TEST_F(Fused, SumWhoseOperationsReuseTheirOperandSlotsIsFused) {
+  // The same row with each product written over its own operand's slot.
+  installhand({{kLoad, 1, 0, -1, 0}, {kLoad, 1, 1, -1, 1}, {kMul, 2, 0, 0, 1},
+               {kLoad, 1, 2, -1, 2}, {kMul, 2, 1, 2, 1}, {kAdd, 2, 0, 0, 1},
+               {kStore, 1, 0, -1, 0}},
+              {}, std::vector<double>(3, 0.0));
+  const double p[] = {2.0, 3.0, 5.0};
+  EXPECT_EQ(zanevaluatef(1, p), 21.0);
+  EXPECT_EQ(countop(zanfusedof(1)->xf, kSumProd), 1);
+}
+
+TEST_F(Fused, GradientSumKeepsOperationsThatWriteBetween) {
+  // a[0] += x1; e3 = exp(x0) reuses no read slot but splits the stretch; a[1] += e3; a[0] += x1.
+  installhand({{kLoad, 1, 0, -1, 0}, {kLoad, 1, 1, -1, 1}, {kStore, 1, 0, -1, 0}},
+              {{kAddGrad, 1, 0, -1, 1}, {kExp, 1, 0, -1, 0}, {kAddGrad, 1, 1, -1, 0},
+               {kAddGrad, 1, 0, -1, 1}},
+              std::vector<double>(2, 0.0));
+  std::vector<double> g;
+  valuegrad(1, 2, {1.0, 3.0}, g);
+  EXPECT_EQ(g, (std::vector<double>{6.0, std::exp(1.0)}));
+  EXPECT_EQ(countop(zanfusedof(1)->xg, kGradSum), 2);
+  EXPECT_EQ(countop(zanfusedof(1)->xg, kExp), 1);
+}
+
+// ---- Upkeep: the form follows the programs --------------------------------------------------
+
+TEST_F(Fused, ReinstalledAndSwappedRowsAreEvaluatedAfresh) {
+  Built a = build(*add(add(mul(x(1), x(2)), mul(x(2), x(3))), x(1)));
+  Built b = build(*add(add(mul(x(3), x(3)), mul(x(1), x(2))), mul(num(2.0), x(2))));
+  simplify(a, 3);
+  simplify(b, 3);
+  const std::vector<double> p = {1.0, 2.0, 3.0};
+  install(1, a);
+  std::vector<double> g;
+  EXPECT_EQ(valuegrad(1, 3, p, g), 2.0 + 6.0 + 1.0);
+  install(1, b);   // the programs change: the next evaluation uses the new ones
+  EXPECT_EQ(valuegrad(1, 3, p, g), 9.0 + 2.0 + 4.0);
+  EXPECT_EQ(g, (std::vector<double>{2.0, 3.0, 6.0}));
+  // Rows moved in the tables without any other call, as the solver's row order does.
+  install(2, a);
+  valuegrad(2, 3, p, g);
+  ZanPrograms& t = zanprograms;
+  for (auto* v : {&t.NCfop, &t.NCgop}) std::swap((*v)[1], (*v)[2]);
+  for (auto* v : {&t.NCfnops, &t.NCgnops, &t.NCne}) std::swap((*v)[1], (*v)[2]);
+  std::swap(t.NCe[1], t.NCe[2]);
+  EXPECT_EQ(valuegrad(1, 3, p, g), 9.0);
+  EXPECT_EQ(g, (std::vector<double>{3.0, 4.0, 2.0}));
+  EXPECT_EQ(valuegrad(2, 3, p, g), 15.0);
+}
+
+TEST_F(Fused, VariablesRenumberedInPlaceAreFollowed) {
+  // 2*(x1*x2) + x2*x3 + x3; then variable j becomes variable sigma(j), as the solver's column
+  // order renumbers loads and gradient additions in place.
+  const ExprP t = add(add(mul(num(2.0), mul(x(1), x(2))), mul(x(2), x(3))), x(3));
+  Built b = build(*t);
+  simplify(b, 3);
+  install(1, b);
+  std::vector<double> g;
+  valuegrad(1, 3, {1.0, 2.0, 3.0}, g);   // the execution form exists
+  const int sigma[] = {2, 0, 1};
+  ZanPrograms& tb = zanprograms;
+  for (int k = 0; k < tb.NCfnops[1]; ++k)
+    if (tb.NCfop[1][k].opcode == kLoad) tb.NCfop[1][k].right = sigma[tb.NCfop[1][k].right];
+  for (int k = 0; k < tb.NCgnops[1]; ++k)
+    if (tb.NCgop[1][k].opcode == kAddGrad) tb.NCgop[1][k].target = sigma[tb.NCgop[1][k].target];
+  const std::vector<double> y = {0.5, 1.5, -2.0};   // the point in the old numbering
+  std::vector<double> moved(3), exact;
+  for (std::size_t j = 0; j < 3; ++j) moved[static_cast<std::size_t>(sigma[j])] = y[j];
+  const double v = treevalue(*t, y, &exact);
+  EXPECT_DOUBLE_EQ(valuegrad(1, 3, moved, g), v);
+  for (int j = 0; j < 3; ++j)
+    EXPECT_DOUBLE_EQ(g[static_cast<std::size_t>(sigma[j])], exact[static_cast<std::size_t>(j)]);
+}
+
+TEST_F(Fused, UnknownOpcodeIsStillReportedOnEveryRun) {
+  installhand({{1, 1, 0, -1, 0}, {kLoad, 1, 0, -1, 0}, {kStore, 1, 0, -1, 0}}, {},
+              std::vector<double>(1, 0.0));
+  const double p[] = {4.0};
+  zanio::startcapture(zanio::kStderr);
+  EXPECT_EQ(zanevaluatef(1, p), 4.0);
+  EXPECT_EQ(zanevaluatef(1, p), 4.0);
+  EXPECT_EQ(zanio::endcapture(zanio::kStderr),
+            "evaluator: unknown operator\nevaluator: unknown operator\n");
+}
+
+TEST_F(Fused, PrinterWritesFusedOperationsOut) {
+  // x0*x1 + x0; its gradient with a product by the constant 2 in slot 5 that only an
+  // addition reads.
+  installhand({{kLoad, 1, 0, -1, 0}, {kLoad, 1, 1, -1, 1}, {kMul, 2, 2, 0, 1},
+               {kAdd, 2, 3, 2, 0}, {kStore, 1, 0, -1, 3}},
+              {{kMul, 2, 4, 1, 5}, {kAddGrad, 1, 0, -1, 4}, {kAddGrad, 1, 1, -1, 0},
+               {kAddGrad, 1, 0, -1, 1}},
+              {0.0, 0.0, 0.0, 0.0, 0.0, 2.0});
+  zanio::startcapture(zanio::kScreen);
+  zanprintfusedfg(1, zanio::kScreen);
+  zanprintcompiledfunc(static_cast<int>(zanfusedof(1)->xf.size()), zanfusedof(1)->xf.data(),
+                       zanio::kScreen);
+  EXPECT_EQ(zanio::endcapture(zanio::kScreen),
+            "e[0] = x[0];  e[1] = x[1];  \n"
+            "e[3] = 1*e[0]*e[1] + 1*e[0];  \n"
+            "f[0] = e[3];  \n\n"
+            "a[1] += 1*e[0];  a[0] += 2*e[1] + 1*e[1];  \n\n"
+            "2 loads;  \n"
+            "e[3] = sum of 1 products and 1 terms;  \n"
+            "f[0] = e[3];  \n\n");
+  std::vector<double> g;
+  EXPECT_EQ(valuegrad(1, 2, {2.0, 3.0}, g), 8.0);
+  EXPECT_EQ(g, (std::vector<double>{9.0, 2.0}));
+}
+
+// ---- Property: random sums of products ------------------------------------------------------
+
+/// A random term over kVars variables: products, constant factors, negations, exp.
+ExprP randomterm(std::mt19937& rng) {
+  std::uniform_int_distribution<int> v(1, kVars), kind(0, 6);
+  static constexpr double kCoef[] = {2.0, -0.5, 3.25, -1.0, 1.0};
+  const double c = kCoef[std::uniform_int_distribution<int>(0, 4)(rng)];
+  switch (kind(rng)) {
+    case 0: return mul(num(c), x(v(rng)));
+    case 1: return mul(mul(x(v(rng)), x(v(rng))), num(c));
+    case 2: return un('n', mul(x(v(rng)), x(v(rng))));
+    case 3: return mul(un('e', x(v(rng))), x(v(rng)));
+    case 4: return x(v(rng));
+    case 5: return mul(num(c), mul(x(v(rng)), x(v(rng))));
+    default: return mul(x(v(rng)), x(v(rng)));
+  }
+}
+
+TEST_F(Fused, RandomSumsAgreeWithTreeAndInterpreter) {
+  std::mt19937 rng(20261216);
+  for (int row = 0; row < 150; ++row) {
+    const int n = std::uniform_int_distribution<int>(1, 60)(rng);
+    ExprP sum = randomterm(rng);
+    for (int k = 1; k < n; ++k) {
+      const bool minus = std::uniform_int_distribution<int>(0, 3)(rng) == 0;
+      const bool nest = std::uniform_int_distribution<int>(0, 4)(rng) == 0;
+      ExprP term = nest ? add(randomterm(rng), randomterm(rng)) : randomterm(rng);
+      sum = minus ? sub(std::move(sum), std::move(term)) : add(std::move(sum), std::move(term));
+    }
+    Built b = build(*sum);
+    simplify(b, kVars);
+    install(1, b);
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    std::vector<double> p(kVars);
+    for (double& pj : p) pj = u(rng);
+    std::vector<double> exact, g, gi;
+    const double v = treevalue(*sum, p, &exact);
+    const double f = valuegrad(1, kVars, p, g);
+    const double fi = interpreted(b, p, gi);
+    const double scale = 100.0 * n;   // terms are of order at most e^2 * 2
+    ASSERT_TRUE(close(f, v, scale, 1e-13)) << "row " << row << ": " << f << " vs " << v;
+    ASSERT_TRUE(close(f, fi, scale, 1e-14)) << "row " << row;
+    for (std::size_t j = 0; j < p.size(); ++j) {
+      ASSERT_TRUE(close(g[j], exact[j], scale, 1e-13)) << "row " << row << " d" << j;
+      ASSERT_TRUE(close(g[j], gi[j], scale, 1e-14)) << "row " << row << " d" << j;
+    }
+  }
+}
+
+}  // namespace

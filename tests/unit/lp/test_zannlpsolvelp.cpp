@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "lp_test_util.h"
+
+namespace {
+
+using lptest::ints;
+using lptest::LpTest;
+using lptest::reals;
+using lptest::zeros;
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+TEST_F(LpTest, OptimalLpIsVerified) {
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  const lptest::Solved s = lptest::solve(f);
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.quality, 0);
+  EXPECT_NEAR(s.value, -2.8, 1e-9);
+  EXPECT_NEAR(s.x(1), 1.6, 1e-9);
+  EXPECT_NEAR(s.x(2), 1.2, 1e-9);
+  EXPECT_EQ(zanspace.gotdual, 1);
+  EXPECT_EQ(zanspace.thislpisunsafe, 0);
+  EXPECT_EQ(zanspace.numlpslvd, 1);
+  // the known optimum satisfies every loaded row
+  EXPECT_EQ(zanlpcheckprimfeas_(reals({1.6, 1.2}), f.lb, f.ub), 1);
+}
+
+TEST_F(LpTest, InfeasibleLpIsCertifiedByItsRay) {
+  const lptest::Form f = lptest::infeasibleform();
+  lptest::load(f);
+  const lptest::Solved s = lptest::solve(f);
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(s.quality, 3);
+  EXPECT_EQ(zanspace.numinflp, 1);
+  EXPECT_EQ(zanspace.numinflpwithpi, 1);  // the Farkas test ran on the ray
+  EXPECT_EQ(zanspace.numrepinflp, 0);     // and passed
+}
+
+TEST_F(LpTest, UnboundedLpGivesMinusInfinity) {
+  lptest::Form f = lptest::smallform();
+  f.ur = reals({1e51, 1e51, 1e51});  // no row limits the objective
+  f.ub = reals({1e51, 1e51});
+  lptest::load(f);
+  zanspace.vertex = zeros(2);
+  zanspace.direction = zeros(2);
+  const lptest::Solved s = lptest::solve(f);
+  EXPECT_EQ(s.value, -1e51);
+  EXPECT_EQ(s.dualvalue, -1e51);
+  EXPECT_TRUE((s.status == 0 && s.quality == 5) || (s.status == 19 && s.quality == 6))
+      << s.status << " " << s.quality;
+}
+
+TEST_F(LpTest, NoTimeLeftMeansNoSolve) {
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  zanspace.maxtime = -9999;
+  const lptest::Solved s = lptest::solve(f);
+  EXPECT_EQ(s.status, 19);
+  EXPECT_EQ(s.quality, 9);
+  EXPECT_EQ(s.value, 1e51);
+  EXPECT_EQ(s.dualvalue, -1e51);
+}
+
+TEST_F(LpTest, ProbeRestoresTheChangedBound) {
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  Array1<double> lb = f.lb, ub = f.ub, x = zeros(2), marg = zeros(2);
+  int status = -1;
+  double v = 0, dv = 0;
+  zannlpsolvelp_(status, 2, f.obj, lb, ub, x, marg, v, dv, -1, 1, 1.0, f.obj, 1e51);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(v, -2.5, 1e-9);  // x <= 1
+  EXPECT_EQ(ub(1), 10);
+  zannlpsolvelp_(status, 2, f.obj, lb, ub, x, marg, v, dv, 1, 1, 11.0, f.obj, 1e51);
+  EXPECT_EQ(status, 1);  // empty box, no solve
+  EXPECT_EQ(lb(1), 0);
+  zannlpsolvelp_(status, 2, f.obj, lb, ub, x, marg, v, dv, 0, 0, 0, f.obj, 1e51);
+  EXPECT_NEAR(v, -2.8, 1e-9);  // the restored bound reached the LP
+}
+
+TEST_F(LpTest, AlternativeObjective) {
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  Array1<double> lb = f.lb, ub = f.ub, x = zeros(2), marg = zeros(2);
+  int status = -1;
+  double v = 0, dv = 0;
+  zannlpsolvelp_(status, 2, f.obj, lb, ub, x, marg, v, dv, 2, 0, 0, reals({-1, 0}), 1e51);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(v, -2, 1e-9);
+}
+
+// ---- Certificates on crafted prices -----------------------------------------------------
+
+struct DualCase {
+  const char* name;
+  double y1, y2;       // prices of the two root rows
+  double m1, m2;       // reduced costs
+  int ok;
+  double dualobj;
+};
+
+// At x = (1.6, 1.2) with c = (-1, -1): y = (-0.4, -0.2) is the optimal dual.
+const DualCase kDual[] = {
+    {"optimal_prices", -0.4, -0.2, 0, 0, 1, -2.8},
+    {"inconsistent_prices", -0.5, -0.2, 0, 0, 0, 0},
+    {"wrong_sign_at_bound", -0.4, -0.2, 0, -0.5, 0, 0},
+};
+
+class DualCheck : public LpTest, public ::testing::WithParamInterface<DualCase> {};
+
+TEST_P(DualCheck, TestsSignsAndConsistency) {
+  const DualCase& c = GetParam();
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  zanrowmngtstruct.duals = reals({c.y1, c.y2});
+  double dualobj = 0;
+  const Array1<double> x = reals({1.6, c.m2 != 0 ? 0.0 : 1.2});
+  const int ok = zanlpcheckdualfeas_(x, f.lb, f.ub, f.obj, reals({c.m1, c.m2}), dualobj);
+  EXPECT_EQ(ok, c.ok);
+  if (ok == 1) {
+    EXPECT_NEAR(dualobj, c.dualobj, 1e-12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LpCheck, DualCheck, ::testing::ValuesIn(kDual),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+struct PrimalCase {
+  const char* name;
+  double x1, x2, relconfeastol;
+  int ok;
+};
+
+const PrimalCase kPrimal[] = {
+    {"optimum", 1.6, 1.2, 0, 1},
+    {"row_within_absolute_tolerance", 1.6, 1.2 + 4e-6, 0, 1},
+    {"row_violated", 1.6, 1.3, 0, 0},
+    {"below_column_bound", -1e-4, 0, 0, 0},
+    {"nan_relative_tolerance_acts_as_its_floor", 1.6, 1.2, kNan, 1},
+};
+
+class PrimalCheck : public LpTest, public ::testing::WithParamInterface<PrimalCase> {};
+
+TEST_P(PrimalCheck, TestsBoundsAndRows) {
+  const PrimalCase& c = GetParam();
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  zanspace.relconfeastol = c.relconfeastol;
+  EXPECT_EQ(zanlpcheckprimfeas_(reals({c.x1, c.x2}), f.lb, f.ub), c.ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(LpCheck, PrimalCheck, ::testing::ValuesIn(kPrimal),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(LpTest, FarkasCheckNeedsAMargin) {
+  const lptest::Form f = lptest::infeasibleform();
+  lptest::load(f);
+  const Array1<double> x = zeros(2);
+  zanrowmngtstruct.duals = reals({1});
+  EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, f.ub), 1);  // 3 > 2 over the box
+  zanrowmngtstruct.duals = reals({-1});
+  EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, f.ub), 0);  // wrong sign proves nothing
+  const Array1<double> wide = reals({3, 3});
+  zanrowmngtstruct.duals = reals({1});
+  EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, wide), 0);  // a feasible box
+}
+
+// ---- Smoothing ----------------------------------------------------------------------------
+
+struct SmoothCase {
+  const char* name;
+  double x, marg, lb, ub;
+  int status;
+  double xafter, margafter;
+  int statusafter;
+};
+
+const SmoothCase kSmooth[] = {
+    {"tiny_value_snaps_then_clips", 5e-11, 0, 1e-10, 1, 0, 1e-10, 0, 0},
+    {"interior_loses_reduced_cost", 0.5, 2, 0, 1, 0, 0.5, 0, 0},
+    {"at_1e5th_from_bound_keeps_it", 1e-5, 2, 0, 1, 0, 1e-5, 2, 0},
+    {"unbounded_keeps_the_ray", 0.5, 2, 0, 1, 2, 0.5, 2, 2},
+    {"nan_point_is_trouble", kNan, 0, 0.25, 1, 0, 0.25, 0, 19},
+    {"above_the_box_is_clipped", 2, -3, 0, 1, 0, 1, -3, 0},
+};
+
+class Smooth : public ::testing::TestWithParam<SmoothCase> {};
+
+TEST_P(Smooth, RepairsTheSolution) {
+  const SmoothCase& c = GetParam();
+  zanspace = zaninitialspace_();
+  zanrowmngtstruct = ZanRowMngt{};
+  Array1<double> x = reals({c.x}), marg = reals({c.marg}), prices = reals({0});
+  double value = 1;
+  int status = c.status;
+  zansmoothsolution_(1, x, marg, value, reals({c.lb}), reals({c.ub}), status, prices, 0);
+  EXPECT_DOUBLE_EQ(x(1), c.xafter);
+  EXPECT_DOUBLE_EQ(marg(1), c.margafter);
+  EXPECT_EQ(status, c.statusafter);
+}
+
+INSTANTIATE_TEST_SUITE_P(LpSmooth, Smooth, ::testing::ValuesIn(kSmooth),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(LpSmooth, ValueAndPriceSigns) {
+  zanspace = zaninitialspace_();
+  zanrowmngtstruct = ZanRowMngt{};
+  zanrowmngtstruct.rootsizerow = 2;
+  zanrowmngtstruct.rootlr = reals({-1e51, 0});
+  zanrowmngtstruct.rootur = reals({4, 1e51});
+  zanrowmngtstruct.duals = reals({0.5, -0.5});  // both of the infeasible sign
+  Array1<double> none = reals({0});
+  double value = 5e-11;
+  int status = 0;
+  zansmoothsolution_(0, none, none, value, none, none, status, zanrowmngtstruct.duals, 2);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(zanrowmngtstruct.duals(1), 0);
+  EXPECT_EQ(zanrowmngtstruct.duals(2), 0);
+  value = kNan;
+  zansmoothsolution_(0, none, none, value, none, none, status, zanrowmngtstruct.duals, 0);
+  EXPECT_EQ(value, 1e51);
+  EXPECT_EQ(status, 19);
+}
+
+}  // namespace

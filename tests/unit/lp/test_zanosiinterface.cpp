@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <coin/OsiClpSolverInterface.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "lp_test_util.h"
+#include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanosi.h"
+#include "newsolver/lp/zanosistate.h"
+
+namespace {
+
+using lptest::LpTest;
+
+// Clp's infeasibility ray, as the back end hands it on, proves x + y >= 3 infeasible over
+// [0, 1]^2 by the layer's own check: the sign convention of the prices holds.
+TEST_F(LpTest, InfeasibleLpComesWithAFarkasRayOfTheRightSign) {
+  const lptest::Form f = lptest::infeasibleform();
+  lptest::load(f);
+  for (int method : {1, 2}) {
+    zanspace.lpalg = method;
+    Array1<double> x = lptest::zeros(2), dj = lptest::zeros(2), y = lptest::zeros(1);
+    int status = -1, got = 0;
+    double obj = 0;
+    zanlpchgobj_(0, 2, f.obj);
+    zanlpsolvelp_(0, x, dj, 10, status, obj, got, y, 1e51);
+    ASSERT_EQ(status, 1) << "method " << method;
+    ASSERT_EQ(got, 1) << "method " << method;
+    EXPECT_GT(y(1), 0) << "method " << method;  // positive on the violated lower side
+    zanrowmngtstruct.duals = y;
+    EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, f.ub), 1) << "method " << method;
+  }
+}
+
+TEST_F(LpTest, IterationLimitIsNotOptimal) {
+  // A larger LP that needs several iterations; Clp may stop after one.
+  lptest::Form f;
+  const int n = 12;
+  f.n = n;
+  f.r = n + 1;
+  std::vector<double> a;
+  std::vector<int> ia{1}, ja;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) a.push_back(1.0 + ((i * j) % 7)), ja.push_back(j);
+    ia.push_back(static_cast<int>(a.size()) + 1);
+  }
+  for (int j = 1; j <= n; ++j) a.push_back(-1.0 - j % 3), ja.push_back(j);
+  ia.push_back(static_cast<int>(a.size()) + 1);
+  f.a = lptest::zeros(static_cast<int>(a.size()));
+  f.ja = lptest::ints({});
+  (void)zanmem::zanchksizeint(f.ja, static_cast<int>(ja.size()));
+  (void)zanmem::zanchksizeint(f.ia, static_cast<int>(ia.size()));
+  for (std::size_t p = 0; p < a.size(); ++p) f.a(static_cast<int>(p) + 1) = a[p], f.ja(static_cast<int>(p) + 1) = ja[p];
+  for (std::size_t p = 0; p < ia.size(); ++p) f.ia(static_cast<int>(p) + 1) = ia[p];
+  f.lr = lptest::zeros(n + 1);
+  f.ur = lptest::zeros(n + 1);
+  for (int i = 1; i <= n + 1; ++i) f.lr(i) = -1e51, f.ur(i) = 10 + i;
+  f.lb = lptest::zeros(n);
+  f.ub = lptest::zeros(n);
+  f.obj = lptest::zeros(n);
+  for (int j = 1; j <= n; ++j) f.ub(j) = 100, f.obj(j) = -1.0 - j % 3;
+  lptest::load(f);
+  zanosi::slot(0)->setIntParam(OsiMaxNumIteration, 1);
+  zanosi::slot(0)->setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
+  const lptest::Solved s = lptest::solve(f);
+  // Either the stop's prices verify a bound (the dual objective), or it is trouble.
+  if (s.status == 0) {
+    EXPECT_EQ(s.quality, 1);
+    EXPECT_EQ(s.value, s.dualvalue);
+  } else {
+    EXPECT_EQ(s.status, 19);
+  }
+  zanosi::slot(0)->setIntParam(OsiMaxNumIteration, 100000);
+  const lptest::Solved full = lptest::solve(f);
+  ASSERT_EQ(full.status, 0);
+  if (s.status == 0) {
+    EXPECT_LE(s.value, full.value + 1e-7);  // a valid lower bound
+  }
+}
+
+TEST_F(LpTest, CutoffStopGivesAValueAtOrAboveTheCutoff) {
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  zanspace.lpalg = 2;
+  const lptest::Solved s = lptest::solve(f, -5.0);  // the optimum -2.8 lies above it
+  if (s.status == 0) {
+    EXPECT_GE(s.value, -5.0 - 1e-9);
+  } else {
+    EXPECT_EQ(s.status, 19);
+  }
+}
+
+TEST_F(LpTest, WritesTheLpFileOfTheSlot) {
+  const auto dir = std::filesystem::temp_directory_path() / "zanlp_write";
+  std::filesystem::create_directories(dir);
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  lptest::load(lptest::smallform());
+  zanlpwriteprob_(0);
+  zanlpwriteprob_(0);  // overwritten, not appended
+  std::ifstream in("coinlp0.lp");
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::current_path(cwd);
+  EXPECT_NE(text.find("Subject To"), std::string::npos);
+  EXPECT_EQ(text.find("Subject To"), text.rfind("Subject To"));
+  std::filesystem::remove_all(dir);
+}
+
+// Once debug has been above 0, every later node LP is written before its solve. The flag lives
+// for the process, so the case runs in a child of its own.
+TEST(LpDump, StaysOnAfterDebugReturnsToZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto dir = std::filesystem::temp_directory_path() / "zanlp_dump";
+  std::filesystem::create_directories(dir);
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(dir);
+        zanspace = zaninitialspace_();
+        zanspace.lpsol = 8;
+        zanspace.maxtime = 500;
+        zanspace.maxrows = 20;
+        zanspace.maxnes = 100;
+        const lptest::Form f = lptest::smallform();
+        lptest::load(f);
+        zanspace.debug = 1;
+        (void)lptest::solve(f);
+        std::filesystem::remove("coinlp0.lp");
+        zanspace.debug = 0;
+        (void)lptest::solve(f);
+        std::exit(std::filesystem::exists("coinlp0.lp") ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
+  std::filesystem::remove_all(dir);
+}
+
+// The full trace of a solve goes to the debug unit; the result is the same as without it.
+TEST(LpDump, FullTraceLeavesTheResultAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto dir = std::filesystem::temp_directory_path() / "zanlp_trace";
+  std::filesystem::create_directories(dir);
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(dir);
+        zanspace = zaninitialspace_();
+        zanspace.lpsol = 8;
+        zanspace.maxtime = 500;
+        zanspace.maxrows = 20;
+        zanspace.maxnes = 100;
+        const lptest::Form f = lptest::smallform();
+        lptest::load(f);
+        zanspace.debug = 100;
+        zanio::startcapture(zanspace.dout);
+        const lptest::Solved s = lptest::solve(f);
+        const std::string trace = zanio::endcapture(zanspace.dout);
+        const bool ok = s.status == 0 && std::fabs(s.value + 2.8) < 1e-9 &&
+                        trace.find("a primal objective of") != std::string::npos;
+        std::exit(ok ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(LpTest, BasisRoundTripsThroughTheSlot) {
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  (void)lptest::solve(f);
+  Array1<int> c = lptest::ints({9, 9}), r = lptest::ints({9, 9});
+  int flag = 0;
+  zanlpgetbase_(0, c, r, flag);
+  EXPECT_EQ(flag, 1);
+  for (int v : {c(1), c(2), r(1), r(2)}) EXPECT_TRUE(v >= 0 && v <= 3);
+  EXPECT_EQ(c(1), 1);  // both columns basic at the optimum (1.6, 1.2)
+  EXPECT_EQ(c(2), 1);
+  zanlpcopybase_(0, c, r);
+  const lptest::Solved again = lptest::solve(f);
+  int it = -1;
+  zanlpitcnt_(0, it);
+  EXPECT_EQ(it, 0);  // warm start from the optimal basis needs no iteration
+  EXPECT_NEAR(again.value, -2.8, 1e-9);
+}
+
+TEST_F(LpTest, CoefficientAndRowBoundChangesReachClp) {
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  zanlpchgrowbd_(0, 1, -1e51, 2);  // x + 2y <= 2
+  zanlpchgcoef_(0, 2, 1, 1.0);     // x + y <= 6
+  // Solved without the certificate, which checks the stored copy of the root rows.
+  Array1<double> x = lptest::zeros(2), dj = lptest::zeros(2), y = lptest::zeros(2);
+  int status = -1, got = 0;
+  double obj = 0;
+  zanlpchgobj_(0, 2, f.obj);
+  zanlpsolvelp_(0, x, dj, 10, status, obj, got, y, 1e51);
+  ASSERT_EQ(status, 0);
+  EXPECT_NEAR(obj, -2, 1e-9);  // x = 2, y = 0
+}
+
+}  // namespace

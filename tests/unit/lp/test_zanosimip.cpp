@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <coin/OsiClpSolverInterface.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "lp_test_util.h"
+#include "newsolver/lp/zanosi.h"
+#include "newsolver/lp/zanosistate.h"
+
+namespace {
+
+using lptest::ints;
+using lptest::LpTest;
+using lptest::reals;
+using lptest::zeros;
+
+// min -(5x + 4y + 3z): 2x + 3y + z <= 5, 4x + y + 2z <= 11, 3x + 4y + 2z <= 8, integers in
+// [0, 10]; optimum -13 at (2, 0, 1).
+lptest::Form knapsack() {
+  lptest::Form f;
+  f.n = 3;
+  f.r = 4;
+  f.a = reals({2, 3, 1, 4, 1, 2, 3, 4, 2, -5, -4, -3});
+  f.ia = ints({1, 4, 7, 10, 13});
+  f.ja = ints({1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3});
+  f.lr = reals({-1e51, -1e51, -1e51, -1e51});
+  f.ur = reals({5, 11, 8, 1e51});
+  f.lb = reals({0, 0, 0});
+  f.ub = reals({10, 10, 10});
+  f.obj = reals({-5, -4, -3});
+  return f;
+}
+
+// A market-split instance: rows sum a_ij x_j + s_i - t_i = d_i over 30 binaries, minimise the
+// slacks. Branch and bound needs a long time on it.
+lptest::Form marketsplit(int m) {
+  const int nb = 30, n = nb + 2 * m;
+  std::uint32_t seed = 12345;
+  auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16 & 0x7fff; };
+  std::vector<double> a;
+  std::vector<int> ia{1}, ja;
+  std::vector<double> side;
+  for (int i = 1; i <= m; ++i) {
+    double sum = 0;
+    for (int j = 1; j <= nb; ++j) {
+      const double v = next() % 100;
+      a.push_back(v), ja.push_back(j), sum += v;
+    }
+    a.push_back(1), ja.push_back(nb + i);
+    a.push_back(-1), ja.push_back(nb + m + i);
+    ia.push_back(static_cast<int>(a.size()) + 1);
+    side.push_back(std::floor(sum / 2));
+  }
+  for (int k = 1; k <= 2 * m; ++k) a.push_back(1), ja.push_back(nb + k);
+  ia.push_back(static_cast<int>(a.size()) + 1);
+  lptest::Form f;
+  f.n = n;
+  f.r = m + 1;
+  f.a = zeros(static_cast<int>(a.size()));
+  (void)zanmem::zanchksizeint(f.ja, static_cast<int>(ja.size()));
+  (void)zanmem::zanchksizeint(f.ia, static_cast<int>(ia.size()));
+  for (std::size_t p = 0; p < a.size(); ++p) f.a(static_cast<int>(p) + 1) = a[p], f.ja(static_cast<int>(p) + 1) = ja[p];
+  for (std::size_t p = 0; p < ia.size(); ++p) f.ia(static_cast<int>(p) + 1) = ia[p];
+  f.lr = zeros(m + 1);
+  f.ur = zeros(m + 1);
+  for (int i = 1; i <= m; ++i) f.lr(i) = f.ur(i) = side[static_cast<std::size_t>(i) - 1];
+  f.lr(m + 1) = -1e51, f.ur(m + 1) = 1e51;
+  f.lb = zeros(n);
+  f.ub = zeros(n);
+  f.obj = zeros(n);
+  for (int j = 1; j <= n; ++j) f.ub(j) = j <= nb ? 1 : 1e4, f.obj(j) = j <= nb ? 0 : 1;
+  return f;
+}
+
+struct Mip {
+  int status = -1, nsol = -1;
+  double bound = 0, value = 0;
+  Array1<double> x;
+};
+
+Mip solvemip(const lptest::Form& f, int nint, double tlim, int maxnodes) {
+  zanlpchgobj_(0, f.n, f.obj);
+  zanlpfree_(1);
+  zanlpcloneprob_(0, 1);
+  Array1<int> t = lptest::ints({});
+  (void)zanmem::zanchksizeint(t, f.n);
+  for (int j = 1; j <= f.n; ++j) t(j) = j <= nint ? 2 : 0;
+  zanlpcopycoltype_(1, f.n, t);
+  Mip r;
+  r.x = zeros(f.n);
+  const Array1<double> start = zeros(f.n);
+  zanlpsolvemip_(1, start, r.x, tlim, r.status, r.bound, r.value, 1e51, 10, maxnodes, -1, -1, 1,
+                 r.nsol);
+  return r;
+}
+
+TEST_F(LpTest, SmallMilpReachesItsOptimumSilently) {
+  const lptest::Form f = knapsack();
+  lptest::load(f);
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const Mip r = solvemip(f, 3, 30, -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // nothing of the MIP solver shown
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NEAR(r.value, -13, 1e-6);
+  EXPECT_NEAR(r.x(1), 2, 1e-6);
+  EXPECT_NEAR(r.x(3), 1, 1e-6);
+  EXPECT_GE(r.nsol, 1);
+  Array1<double> pool = zeros(3);
+  double obj = 0;
+  zanlpmipsoln_(1, 1, pool, obj);
+  EXPECT_NEAR(obj, -13, 1e-6);
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);  // put back whatever the last event was
+  EXPECT_NE(zanosi::signalstatus(), 1);
+}
+
+TEST_F(LpTest, InfeasibleMilpIsInfeasible) {
+  lptest::Form f = knapsack();
+  f.lr(1) = 5.5;  // 2x + 3y + z in [5.5, 5]: no point
+  lptest::load(f);
+  const Mip r = solvemip(f, 3, 30, -1);
+  EXPECT_EQ(r.status, 1);
+}
+
+// A search cut short proves only its best bound: the node bound never exceeds the optimum.
+TEST_F(LpTest, MipStoppedEarlyGivesItsBestBound) {
+  const lptest::Form f = marketsplit(6);
+  lptest::load(f);
+  const Mip r = solvemip(f, 30, 0.3, -1);
+  ASSERT_GE(r.nsol, 1);
+  Array1<double> best = zeros(f.n);
+  double found = 0;
+  zanlpmipsoln_(1, 1, best, found);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.value, r.bound);  // the bound, not the best point's value
+  EXPECT_LT(r.value, found);
+}
+
+TEST_F(LpTest, LpSolvesPrintNothing) {
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  testing::internal::CaptureStdout();
+  (void)lptest::solve(f);
+  lptest::load(lptest::infeasibleform());
+  (void)lptest::solve(lptest::infeasibleform());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// SIGINT during a long Cbc solve stops it, and the run leaves through the interrupt path.
+TEST(LpInterrupt, SigintDuringMipEndsWithStatus130) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        zanspace = zaninitialspace_();
+        zanspace.lpsol = 8;
+        zanspace.maxtime = 500;
+        zanspace.maxrows = 20;
+        zanspace.maxnes = 100;
+        zanresetsignalhandler_();
+        const lptest::Form f = marketsplit(6);
+        lptest::load(f);
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(400));
+          std::raise(SIGINT);
+        }).detach();
+        (void)solvemip(f, 30, 60, -1);
+        std::exit(0);  // not reached when the interrupt stopped the solve
+      },
+      ::testing::ExitedWithCode(130), "");
+}
+
+TEST_F(LpTest, StrongBranchingKeepsBoundsAndBasis) {
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  (void)lptest::solve(f);
+  Array1<int> c0 = ints({0, 0}), r0 = ints({0, 0}), c1 = ints({0, 0}), r1 = ints({0, 0});
+  int flag = 0;
+  zanlpgetbase_(0, c0, r0, flag);
+  Array1<int> cols = ints({1, 1});
+  Array1<double> down = zeros(2), up = zeros(2);
+  zanlpstrongbranch_(0, 2, 100, cols, down, up, reals({1.6, 2.5}));
+  EXPECT_NEAR(down(1), -2.5, 1e-9);  // x <= 1: y = 1.5
+  EXPECT_NEAR(up(1), -2.0, 1e-9);    // x >= 2: y = 0
+  EXPECT_EQ(up(2), 1e75);            // x >= 3 violates 3x + y <= 6
+  EXPECT_EQ(cols(1), 1);             // the caller's list is 1-based again
+  const OsiClpSolverInterface* si = zanosi::slot(0);
+  EXPECT_EQ(si->getColLower()[0], 0);
+  EXPECT_EQ(si->getColUpper()[0], 10);
+  zanlpgetbase_(0, c1, r1, flag);
+  EXPECT_EQ(c1(1), c0(1));
+  EXPECT_EQ(c1(2), c0(2));
+  EXPECT_EQ(r1(1), r0(1));
+  EXPECT_EQ(r1(2), r0(2));
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "newsolver/reduce/zanbound.h"
+#include "reduce_test_util.h"
+
+namespace {
+
+using reducetest::kInf;
+using reducetest::kNaN;
+
+class BoundRule : public ::testing::Test {
+ protected:
+  void SetUp() override { reducetest::freshState(); }
+};
+
+struct MoveCase {
+  const char* name;
+  double lo, up, newlo, newup;
+  int changedIn;
+  double loAfter, upAfter;
+  int changedAfter;
+};
+
+const MoveCase kMoves[] = {
+    {"lower_gain_taken", 0, 10, 1.00001, 1e51, 0, 1.00001, 10, 1},
+    {"lower_gain_below_threshold", 0, 10, 0.00001, 1e51, 0, 0, 10, 0},
+    {"lower_just_above_upper_snaps", 0, 5, 5.00001, 1e51, 0, 5, 5, 1},
+    {"lower_far_above_upper_left_crossed", 0, 5, 5.1, 1e51, 0, 5.1, 5, 1},
+    {"upper_just_below_lower_snaps", 4, 5, -1e51, 3.99999, 0, 4, 4, 1},
+    {"upper_far_below_lower_left_crossed", 4, 5, -1e51, 3.9, 0, 4, 3.9, 1},
+    {"both_sides_move", 0, 10, 2, 8, 0, 2, 8, 1},
+    {"infinite_proposals_change_nothing", 0, 10, -1e51, 1e51, 0, 0, 10, 0},
+    {"nan_proposals_change_nothing", 0, 10, kNaN, kNaN, 0, 0, 10, 0},
+    {"never_loosens", 2, 3, 1, 4, 0, 2, 3, 0},
+    {"earlier_change_keeps_flag", 0, 10, 0, 10, 1, 0, 10, 1},
+    {"infinite_gain_is_taken", -kInf, kInf, -1e51, 1e51, 0, -1e51, 1e51, 1},
+    {"upper_checked_against_new_lower", 0, 10, 6, 5.99999, 0, 6, 6, 1},
+};
+
+TEST_F(BoundRule, MovesBoundsByTheSharedRule) {
+  for (const MoveCase& c : kMoves) {
+    double lo = c.lo, up = c.up;
+    int changed = c.changedIn;
+    zanreduceit_(lo, up, c.newlo, c.newup, changed);
+    EXPECT_DOUBLE_EQ(lo, c.loAfter) << c.name;
+    EXPECT_DOUBLE_EQ(up, c.upAfter) << c.name;
+    EXPECT_EQ(changed, c.changedAfter) << c.name;
+  }
+}
+
+TEST_F(BoundRule, NanBoundIsNeverMoved) {
+  double lo = kNaN, up = 5;
+  int changed = 0;
+  zanreduceit_(lo, up, 1, 1e51, changed);
+  EXPECT_TRUE(std::isnan(lo));
+  EXPECT_EQ(changed, 0);
+}
+
+// Proposals valid for a point (newlo <= x <= newup) never cut that point off.
+TEST_F(BoundRule, FeasiblePointSurvivesValidProposals) {
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<double> u(-100, 100), share(0, 1);
+  for (int t = 0; t < 5000; ++t) {
+    double a = u(rng), b = u(rng);
+    if (a > b) std::swap(a, b);
+    const double x = a + share(rng) * (b - a);
+    double lo = a, up = b;
+    const double newlo = lo + share(rng) * (x - lo), newup = x + share(rng) * (up - x);
+    int changed = 0;
+    zanreduceit_(lo, up, newlo, newup, changed);
+    ASSERT_LE(lo, x) << t;
+    ASSERT_GE(up, x) << t;
+  }
+}
+
+struct RoundCase {
+  const char* name;
+  double lo, up, loAfter, upAfter;
+  int changed;
+};
+
+const RoundCase kRounds[] = {
+    {"inward_to_integers", 0.3, 4.7, 1, 4, 1},
+    {"within_tol_of_integers_stays", 0.0000005, 3.9999995, 0.0000005, 3.9999995, 0},
+    {"not_snapped_near_integer", 1.0000005, 3, 1.0000005, 3, 0},
+    {"negative_lower_up", -2.5, 0, -2, 0, 1},
+    {"negative_upper_down", -5, -2.5, -5, -3, 1},
+    {"band_edge_not_rounded", -32000, 10, -32000, 10, 0},
+    {"outside_band_not_rounded", 40000.5, 50000, 40000.5, 50000, 0},
+    {"unbounded_stays", -1e51, 1e51, -1e51, 1e51, 0},
+};
+
+TEST_F(BoundRule, IntegerRoundingMovesInward) {
+  for (const RoundCase& c : kRounds) {
+    double lo = c.lo, up = c.up;
+    int changed = 0;
+    zanreduceint_(lo, up, 1e-6, changed);
+    EXPECT_DOUBLE_EQ(lo, c.loAfter) << c.name;
+    EXPECT_DOUBLE_EQ(up, c.upAfter) << c.name;
+    EXPECT_EQ(changed, c.changed) << c.name;
+  }
+}
+
+// Every integer point inside the box stays inside after rounding.
+TEST_F(BoundRule, IntegerPointSurvivesRounding) {
+  std::mt19937 rng(777);
+  std::uniform_real_distribution<double> u(-1000, 1000), share(0, 1);
+  for (int t = 0; t < 5000; ++t) {
+    const double x = std::round(u(rng));
+    double lo = x - share(rng) * 3, up = x + share(rng) * 3;
+    int changed = 0;
+    zanreduceint_(lo, up, 1e-6, changed);
+    ASSERT_LE(lo, x) << t;
+    ASSERT_GE(up, x) << t;
+  }
+}
+
+struct TargetCase {
+  const char* name;
+  double z, cutoff, epsr, epsa;
+  int epsred;
+  double expect;
+};
+
+const TargetCase kTargets[] = {
+    {"switched_off", 100, 1e51, 1e-4, 1e-6, 0, 1e51},
+    {"at_cutoff", 7, 7, 1e-4, 1e-6, 1, 7},
+    {"no_incumbent_gives_cutoff", 1e51, 1e51, 1e-4, 1e-6, 1, 1e51},
+    {"relative_positive", 100, 1e51, 1e-4, 1e-6, 1, 100 / 1.0001},
+    {"absolute_near_zero", 0.001, 1e51, 1e-4, 1e-6, 1, 0.001 - 1e-6},
+    {"relative_negative", -50, 1e51, 1e-4, 1e-6, 1, -50 / 0.9999},
+    {"epsr_one_negative_gives_absolute", -50, 1e51, 1, 1e-6, 1, -50 - 1e-6},
+    {"nan_relative_gives_absolute", 4, 1e51, kNaN, 0.5, 1, 3.5},
+};
+
+TEST_F(BoundRule, FathomingTarget) {
+  for (const TargetCase& c : kTargets) {
+    EXPECT_DOUBLE_EQ(zanzubreduce_(c.z, c.cutoff, c.epsr, c.epsa, c.epsred), c.expect) << c.name;
+  }
+}
+
+TEST_F(BoundRule, FathomingTargetTakesRelativePartOnReportedScale) {
+  zanspace.objadd = -150;  // reported value 100 - 150 = -50
+  EXPECT_DOUBLE_EQ(zanzubreduce_(100, 1e51, 1e-4, 1e-6, 1), -50 / 0.9999 + 150);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Helpers of the relaxation unit tests: a linear form built row by row in the build's layout
+// (element k at p[k - 1]), evaluation of its rows, and the reset of the shared state.
+#pragma once
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "newsolver/core/zanarray.h"
+
+namespace relaxtest {
+
+inline constexpr double kInf = 1e30;
+
+/// One row: (column, coefficient) terms in increasing column order, its sides and kind.
+struct Row {
+  std::vector<std::pair<int, double>> terms;
+  double lo = -kInf;
+  double up = kInf;
+  int kind = 0;
+};
+
+/// Linear rows, the objective row last.
+struct Form {
+  std::vector<double> a;
+  std::vector<int> ia{1};
+  std::vector<int> ja;
+  std::vector<double> lr, ur;
+  std::vector<int> eqtype;
+  int mlin = 0;
+
+  Form(std::initializer_list<Row> rows);
+  /// Runs the whole preprocessing over this form with n variables, norig of them original.
+  void preprocess(int n, int norig);
+};
+
+/// Row r of the aggregated linear form as (column, coefficient) terms.
+std::vector<std::pair<int, double>> plusRow(int r);
+/// Activity of row r of the aggregated linear form at the point x (x[j - 1] for column j).
+double plusActivity(int r, const std::vector<double>& x);
+/// Activity of row r of the form at x.
+double activity(const Form& f, int r, const std::vector<double>& x);
+
+/// The shared state of a fresh process, every report switched off.
+void resetState();
+
+}  // namespace relaxtest
