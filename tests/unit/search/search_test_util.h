@@ -30,6 +30,13 @@ inline Array1<double> reals(std::initializer_list<double> v) {
   return a;
 }
 
+inline Array1<double> reals(const std::vector<double>& v) {
+  Array1<double> a;
+  EXPECT_EQ(zanmem::zanchksizereal(a, static_cast<int>(v.size())), 0);
+  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
+  return a;
+}
+
 inline Array1<int> ints(std::initializer_list<int> v) {
   Array1<int> a;
   EXPECT_EQ(zanmem::zanchksizeint(a, static_cast<int>(v.size())), 0);

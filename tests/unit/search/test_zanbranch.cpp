@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "newsolver/core/zanmem.h"
+#include "search_test_util.h"
 #include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/search/zanbranch.h"
@@ -15,19 +16,8 @@ namespace {
 
 constexpr double kTenth = 0.100000001490116119384765625;
 
-Array1<double> reals(const std::vector<double>& v) {
-  Array1<double> a;
-  EXPECT_EQ(zanmem::zanchksizereal(a, static_cast<int>(v.size())), 0);
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
-  return a;
-}
-
-Array1<int> ints(const std::vector<int>& v) {
-  Array1<int> a;
-  EXPECT_EQ(zanmem::zanchksizeint(a, static_cast<int>(v.size())), 0);
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
-  return a;
-}
+using searchtest::ints;
+using searchtest::reals;
 
 /// A problem of n variables (numint integers, norig originals) with unit weights, all
 /// branchable and stored, no terms; tests add terms and change entries.

@@ -6,24 +6,14 @@
 #include <vector>
 
 #include "newsolver/core/zanmem.h"
+#include "search_test_util.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/search/zancollapse.h"
 
 namespace {
 
-Array1<double> reals(const std::vector<double>& v) {
-  Array1<double> a;
-  EXPECT_EQ(zanmem::zanchksizereal(a, static_cast<int>(v.size())), 0);
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
-  return a;
-}
-
-Array1<int> ints(const std::vector<int>& v) {
-  Array1<int> a;
-  EXPECT_EQ(zanmem::zanchksizeint(a, static_cast<int>(v.size())), 0);
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
-  return a;
-}
+using searchtest::ints;
+using searchtest::reals;
 
 /// x (variable 1) and y = x^2 (variable 2, monomial term 1), or y = log(x) (log term 1).
 void oneterm(bool logarithm) {
