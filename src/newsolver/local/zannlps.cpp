@@ -318,8 +318,16 @@ void solveLoop(std::array<int, 5>& ok, const CallArgs& a, Array1<double>& lo,
       return;
     }
     s.nlpsoltime = zanendtime_(clock);
+    // A filter-SQP stop on its limits, the budget or a callback (codes 7 and above) hands back
+    // its last accepted point with zero multipliers: no solution, so the solve has failed.
+    const bool stopped = code == kFilterCode && status >= 7;
     mapBack(lo, up, x, rc, pi, a.n, f, status);
-    const bool success = accept(code, a.zub, lo, up, x, rc, pi, a.n, f, dualbound, status);
+    bool success = false;
+    if (stopped) {
+      f = s.infinity, status = 19, dualbound = -s.infinity;
+    } else {
+      success = accept(code, a.zub, lo, up, x, rc, pi, a.n, f, dualbound, status);
+    }
     if (slot != 0) ok[static_cast<std::size_t>(slot - 1)] = 0;
     if (!automatic) return;
     if (success) driver.nowins = 0;

@@ -81,3 +81,24 @@ INSTANTIATE_TEST_SUITE_P(Models, FilterThroughDriver, ::testing::ValuesIn(kCases
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A filter-SQP solve stopped by the local budget hands back its last accepted point without
+// multipliers: the driver counts the solve as failed and offers no point.
+TEST(FilterThroughDriverStops, BudgetStopIsAFailedSolve) {
+  // The start (0, 0, 0) is feasible, so a stop that handed it back as a solution would be
+  // accepted; the first evaluation already uses up the budget.
+  const Model md = zanlocaltest::linearRow();
+  install_for_filter(md);
+  zanspace.maxlptime = 2e-5;  // a cap of 0.02 s
+  zanlocaltest::evals().burn = 0.03;
+  DriverSolve s(md, {0, 0, 0});
+  s.run();
+  zanlocaltest::evals().burn = 0;
+  EXPECT_EQ(s.status, 19);
+  EXPECT_EQ(s.f, zanspace.infinity);
+  EXPECT_EQ(s.dualbound, -zanspace.infinity);
+}
+
+}  // namespace
