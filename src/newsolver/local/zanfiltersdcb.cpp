@@ -1,5 +1,6 @@
 // Evaluation callbacks of the filter-SQP solver: values through the local-NLP evaluations plus
 // the linear parts kept by the wrapper, and the cached derivatives placed into the layout.
+#include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanutil.h"
 #include "newsolver/local/zanfiltersd.h"
@@ -32,6 +33,7 @@ void addlinearparts(int m, filtersd::RV x, double& f, filtersd::RV c) {
 
 void functions_(int n, int m, filtersd::RV x, double& f, filtersd::RV c, filtersd::RV,
                 filtersd::IV, int& code) {
+  zaninterruptpoll();   // a safe point for a pending interrupt
   ZanSpace& s = zanspace;
   ZanNlpsRecord& r = zannlpsstruct;
   const ZanFiltersdRecord& z = zanfiltersdstruct;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/local/zanipopt.h"
 #include "newsolver/local/zanlocal.h"
@@ -38,7 +39,9 @@ bool overErrorCap(ZanIpoptInt* ierr) {
   return true;
 }
 
+// Every callback is a safe point for a pending interrupt, and checks the solve's budget.
 void pollBudget() {
+  zaninterruptpoll();
   if (zannlptimeleft_() <= 0) rec().stopipopt = 1;
 }
 
