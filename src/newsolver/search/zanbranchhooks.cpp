@@ -6,6 +6,7 @@
 #include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanrowmngt.h"
 #include "newsolver/search/zanbranch.h"
 #include "newsolver/search/zanbranchimpl.h"
 
@@ -109,6 +110,21 @@ void zanarefpr1_(Array1<double>& weights, const Array1<double>& a, const Array1<
     const int lprow = allrows != 0 ? r : lpindex(r);
     if (lprow < 1) continue;
     for (int e = ia(r); e < ia(r + 1); ++e)
-      weights(ja(e)) += priced ? std::fabs(a(e) * duals(lprow)) : std::fabs(a(e));
+      weights(ja(e)) += priced && lprow <= duals.size() ? std::fabs(a(e) * duals(lprow))
+                                                        : std::fabs(a(e));
   }
+}
+
+void zanarefpr_(int n) {
+  auto& w = zanspace.arefpr;
+  for (int j = 1; j <= n; ++j) w(j) = 1;
+  const ZanRowMngt& r = zanrowmngtstruct;
+  const Array1<int> none;
+  // Root rows are LP rows 1.. in order; a cut counts through its own LP row.
+  if (r.rootsizerow > 0)
+    zanarefpr1_(w, r.aroot, r.iaroot, r.jaroot, r.rootsizerow, r.duals, none, 1);
+  if (r.gcutsizerow > 0)
+    zanarefpr1_(w, r.gacut, r.giacut, r.gjacut, r.gcutsizerow, r.duals, r.glpind, 0);
+  if (r.lcutsizerow > 0)
+    zanarefpr1_(w, r.lacut, r.liacut, r.ljacut, r.lcutsizerow, r.duals, r.llpind, 0);
 }

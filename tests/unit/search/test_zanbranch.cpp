@@ -224,4 +224,27 @@ TEST(BranchWrapper, RefusesAFixedVariableAndKeysTheHeapOtherwise) {
   EXPECT_DOUBLE_EQ(zanheapvalue2_(heap, pos, 3), 5.0);
 }
 
+TEST(BranchWeights, RowsAddTheirCoefficientsPricedByTheirLpRow) {
+  Problem p(3, 3, 0);
+  // Two rows: 2 x1 - x2 (LP row 2) and 3 x3 (no LP row: skipped).
+  Array1<double> a = reals({2, -1, 3}), duals = reals({0.5, 4});
+  Array1<int> ia = ints({1, 3, 4}), ja = ints({1, 2, 3}), lpindex = ints({2, 0});
+  Array1<double> w = reals({1, 1, 1});
+  zanspace.gotdual = 0;
+  zanarefpr1_(w, a, ia, ja, 2, duals, lpindex, 0);
+  EXPECT_EQ(w(1), 3.0);
+  EXPECT_EQ(w(2), 2.0);
+  EXPECT_EQ(w(3), 1.0);
+  zanspace.gotdual = 1;
+  w = reals({1, 1, 1});
+  zanarefpr1_(w, a, ia, ja, 2, duals, lpindex, 0);
+  EXPECT_EQ(w(1), 1 + 2 * 4.0);
+  EXPECT_EQ(w(2), 1 + 1 * 4.0);
+  // Every row counts as its own LP row when all rows are given.
+  w = reals({1, 1, 1});
+  zanarefpr1_(w, a, ia, ja, 2, duals, lpindex, 1);
+  EXPECT_EQ(w(1), 1 + 2 * 0.5);
+  EXPECT_EQ(w(3), 1 + 3 * 4.0);
+}
+
 }  // namespace
