@@ -10,6 +10,7 @@
 
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
+#include "newsolver/relax/bil/zanaggsteps.h"
 #include "newsolver/relax/bil/zanbil.h"
 #include "newsolver/relax/bil/zanlinform.h"
 
@@ -173,18 +174,9 @@ void compactAndMerge(int mlin) {
   z.nelinagg = ne;
 }
 
-void releaseCopies() {
-  ZanSpace& z = zanspace;
-  z.alinagg = {};
-  z.ialinagg = {};
-  z.jalinagg = {};
-  z.lrlinagg = {};
-  z.urlinagg = {};
-}
-
 void failAggregation() {
   ZanSpace& z = zanspace;
-  releaseCopies();
+  zanreleaseaggcopies();
   z.rowagg = {};
   z.mlinagg = 0;
   z.nelinagg = 0;
@@ -227,4 +219,13 @@ void zanalinagg_(const double* alin, const int* ialin, const int* jalin, const i
   if (n == norig || mlin < 2) return;
   const ZanLinForm f{alin, ialin, jalin, mlin, norig, lrlin, urlin, eqtype};
   aggregate(f);
+}
+
+void zanreleaseaggcopies() {
+  ZanSpace& z = zanspace;
+  z.alinagg = {};
+  z.ialinagg = {};
+  z.jalinagg = {};
+  z.lrlinagg = {};
+  z.urlinagg = {};
 }

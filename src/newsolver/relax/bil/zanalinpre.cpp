@@ -96,15 +96,6 @@ void assembleForm(const ZanLinForm& f) {
   z.nelinplusagg = ne;
 }
 
-void releaseCopies() {
-  ZanSpace& z = zanspace;
-  z.alinagg = {};
-  z.ialinagg = {};
-  z.jalinagg = {};
-  z.lrlinagg = {};
-  z.urlinagg = {};
-}
-
 }  // namespace
 
 void zanscalealin_(double* alin, const int* ialin, const int*, double* lrlin, double* urlin,
@@ -136,7 +127,7 @@ void zanalinpre_(double* alin, const int* ialin, const int* jalin, const int& ml
   const ZanLinForm f{alin, ialin, jalin, mlin, norig, lrlin, urlin, eqtype};
   zanidentifyrelations(f, n);
   assembleForm(f);
-  releaseCopies();
+  zanreleaseaggcopies();
 }
 
 void zancpalin2alinplus_(double* values) {
