@@ -10,10 +10,12 @@
 double zanpower_(double base, double exponent) {
   if (std::isnan(base)) return base;
   if (std::isnan(exponent)) return exponent;
-  if (std::fabs(base - 2.718281828) <= 1e-6) return std::exp(exponent);
-  // Integral exponents multiply out (large ones go to the general power, same value range).
+  if (std::fabs(base - 2.718281828) < 1e-6) return std::exp(exponent);
+  // Near-integral exponents give the integer power: small ones multiply out, large ones take
+  // the general power at the integer itself, so a negative base still has a value.
   const double m = std::round(exponent);
-  if (std::fabs(exponent - m) <= 1e-6 && std::fabs(m) <= 1024.0) {
+  if (std::fabs(exponent - m) < 1e-6) {
+    if (std::fabs(m) > 1024.0) return std::pow(base, m);
     const long long k = static_cast<long long>(m);
     double r = 1;
     for (long long j = 0; j < (k < 0 ? -k : k); ++j) r *= base;

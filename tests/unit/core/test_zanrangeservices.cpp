@@ -82,6 +82,10 @@ TEST(Power, Cases) {
       {"e_base", 2.718281828, 2, std::exp(2.0)},
       {"general", 2, 0.5, std::sqrt(2.0)},
       {"zero_power_zero", 0, 0, 1},
+      {"exponent_just_outside_integer_window", 4, 2 + 1e-6, std::pow(4.0, 2 + 1e-6)},
+      {"base_just_outside_e_window", 2.718281828 + 1e-6, 2, std::pow(2.718281828 + 1e-6, 2.0)},
+      {"negative_base_large_even_exponent", -1.0001, 2000 + 1e-7, std::pow(1.0001, 2000.0)},
+      {"negative_base_large_odd_exponent", -1.0001, 2001, -std::pow(1.0001, 2001.0)},
   };
   for (const PowerCase& c : cases) EXPECT_DOUBLE_EQ(zanpower_(c.base, c.exponent), c.expect) << c.name;
   EXPECT_TRUE(std::isnan(zanpower_(kNaN, 2)));
