@@ -1,6 +1,8 @@
 // libFuzzer target: the front end reads arbitrary bytes as a model file.
 // Every front-end stop goes through the exit callback, which throws here so that the
-// next input starts from a clean state instead of ending the process.
+// next input starts from a clean state instead of ending the process. The link wraps the
+// solver entry: a model that builds is handed over and released without a search, so every
+// input costs the front end's time only.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +12,15 @@
 #include <string>
 
 #include "frontend/zanfrontend.h"
+#include "newsolver/core/zanhandover.h"
+
+extern "C" double ZAN_WRAP(double*, double*, int&, int& status, double&, double&, double*,
+                           double*, double*, int& rayflag, double*, double*, double& cpu) {
+  zanfreemem_();
+  status = 9;
+  rayflag = 0;
+  return cpu = 0;
+}
 
 namespace {
 
