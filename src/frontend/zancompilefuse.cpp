@@ -2,7 +2,11 @@
 // products fused into one operation each, derived from a row's finished value and gradient
 // programs. The programs themselves stay as they are for every pass that reads them.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "frontend/zancompile.h"
@@ -111,6 +115,7 @@ struct Fuser {
   std::vector<int> member;   ///< per operation: the root of the fused sum that absorbs it
   std::vector<SumPlace> place;
   std::vector<zanfusedterm>& terms;
+  std::vector<Term> kept;    ///< the terms with the reads of their factors, as in terms
 
   struct Item {
     int slot, at, writer;
@@ -209,6 +214,8 @@ struct Fuser {
     place[sz(k)] = {isize(terms.size()), isize(prods.size()), isize(lins.size())};
     for (const Term& t : prods) terms.push_back({t.coef, t.f1.slot, t.f2.slot});
     for (const Term& t : lins) terms.push_back({t.coef, t.f1.slot, 0});
+    kept.insert(kept.end(), prods.begin(), prods.end());
+    kept.insert(kept.end(), lins.begin(), lins.end());
   }
   void run() {
     for (int k = fl.nf; k-- > 0;) {
@@ -219,39 +226,31 @@ struct Fuser {
   }
 };
 
-void emitvalue(const Fuser& fu, int nf, const zanop* fop, zanfusedprogram& out) {
-  for (int k = 0; k < nf; ++k) {
-    const zanop& o = fop[k];
-    const int m = fu.member[sz(k)];
-    if (m >= 0 && m != k) continue;
-    if (m == k) {
-      const SumPlace& s = fu.place[sz(k)];
-      out.xf.push_back({kSumProd, s.nlin, o.target, s.first, s.nprod});
-      continue;
-    }
-    if (o.opcode != kLoad) {
-      out.xf.push_back(o);
-      continue;
-    }
-    if (out.xf.empty() || out.xf.back().opcode != kLoadRun)
-      out.xf.push_back({kLoadRun, 0, 0, isize(out.loads.size()), 0});
-    ++out.xf.back().right;
-    out.xf.back().nargs = out.xf.back().right;
-    out.loads.push_back(o.target);
-    out.loads.push_back(k);
-  }
-}
-
 /// Gradient additions and the products by a constant and negations that only they read,
 /// gathered per variable. Between two other operations nothing writes the work array, so such
 /// a stretch runs as one operation; the sums of a variable keep their order.
 struct GradientFuser {
+  /// The additions of one variable within one stretch, in program order.
+  struct Group {
+    int varpos = 0;           ///< gradient position of its first addition
+    std::vector<int> adds;    ///< its additions, as positions in the concatenated programs
+    int cache = -1;           ///< the sum a kSumHalves leaves for it, or -1
+  };
+  struct Stretch {
+    int first = 0, last = 0;
+    std::vector<Group> groups;
+  };
+
   const Flow& fl;
   const double* e;
   std::vector<int> runof;   ///< per gradient operation: first position of its stretch, or -1
+  std::vector<Stretch> stretches;
 
   GradientFuser(const Flow& flow, const double* work)
-      : fl(flow), e(work), runof(sz(flow.n - flow.nf), -1) {}
+      : fl(flow), e(work), runof(sz(flow.n - flow.nf), -1) {
+    mark();
+    collect();
+  }
 
   int ng() const { return fl.n - fl.nf; }
   /// A product with one constant factor, or a negation, read once by a gradient addition.
@@ -284,66 +283,226 @@ struct GradientFuser {
     for (int g = 0; g < ng(); ++g)
       if (runof[sz(g)] >= 0) runof[sz(g)] = g > 0 && runof[sz(g - 1)] >= 0 ? runof[sz(g - 1)] : g;
   }
+  /// The scaled value an addition at position k reads, or -1.
+  int scaledof(int k) const {
+    const int w = fl.rw[sz(k)];
+    return w < fl.nf || runof[sz(w - fl.nf)] < 0 || !scaled(w) ? -1 : w;
+  }
   /// The term an addition at position k adds: its operand, or the scaled value it reads.
   zanfusedterm term(int k) const {
-    const zanop& add = fl.op(k);
-    const int w = fl.rw[sz(k)];
-    if (w < fl.nf || runof[sz(w - fl.nf)] < 0 || !scaled(w)) return {1.0, add.right, 0};
+    const int w = scaledof(k);
+    if (w < 0) return {1.0, fl.op(k).right, 0};
     const zanop& o = fl.op(w);
     if (o.opcode == kNeg) return {-1.0, o.right, 0};
     const bool lc = constant(o.left, fl.lw[sz(w)]);
     return {e[lc ? o.left : o.right], lc ? o.right : o.left, 0};
   }
-  /// One stretch from gradient position first to last: its additions grouped by variable,
-  /// the groups in order of size so that the inner loop's length changes seldom.
-  void emit(int first, int last, zanfusedprogram& out) const {
-    std::vector<int> varpos;
-    std::vector<std::vector<zanfusedterm>> groups;
-    std::vector<int> groupof;
-    for (int g = first; g <= last; ++g) {
-      const zanop& o = fl.op(fl.nf + g);
-      if (o.opcode != kAddGrad) continue;
-      if (o.target >= 0 && sz(o.target) >= groupof.size()) groupof.resize(sz(o.target) + 1, -1);
-      int* gi = o.target >= 0 ? &groupof[sz(o.target)] : nullptr;
-      if (gi == nullptr || *gi < 0) {
-        if (gi != nullptr) *gi = isize(groups.size());
-        varpos.push_back(g);
-        groups.emplace_back();
+  /// The writer of the value that the term of the addition at k reads.
+  int termwriter(int k) const {
+    const int w = scaledof(k);
+    if (w < 0) return fl.rw[sz(k)];
+    const zanop& o = fl.op(w);
+    if (o.opcode == kNeg) return fl.rw[sz(w)];
+    return constant(o.left, fl.lw[sz(w)]) ? fl.rw[sz(w)] : fl.lw[sz(w)];
+  }
+  /// The stretches and their additions grouped by variable.
+  void collect() {
+    for (int g = 0; g < ng(); ++g) {
+      if (runof[sz(g)] != g) continue;
+      Stretch st{g, g, {}};
+      while (st.last + 1 < ng() && runof[sz(st.last + 1)] == g) ++st.last;
+      std::vector<int> groupof;
+      for (int q = st.first; q <= st.last; ++q) {
+        const zanop& o = fl.op(fl.nf + q);
+        if (o.opcode != kAddGrad) continue;
+        if (o.target >= 0 && sz(o.target) >= groupof.size()) groupof.resize(sz(o.target) + 1, -1);
+        int* gi = o.target >= 0 ? &groupof[sz(o.target)] : nullptr;
+        if (gi == nullptr || *gi < 0) {
+          if (gi != nullptr) *gi = isize(st.groups.size());
+          st.groups.push_back({q, {}, -1});
+        }
+        st.groups[sz(gi != nullptr ? *gi : isize(st.groups.size()) - 1)].adds.push_back(fl.nf + q);
       }
-      groups[sz(gi != nullptr ? *gi : isize(groups.size()) - 1)].push_back(term(fl.nf + g));
+      stretches.push_back(std::move(st));
     }
-    std::vector<int> order(groups.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = isize(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return groups[sz(a)].size() < groups[sz(b)].size(); });
+  }
+  /// One stretch: the groups whose sums a kSumHalves leaves first, then the others in order of
+  /// size so that the inner loop's length changes seldom.
+  void emit(const Stretch& st, zanfusedprogram& out) const {
+    std::vector<int> order;
+    for (std::size_t i = 0; i < st.groups.size(); ++i) order.push_back(isize(i));
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const Group &ga = st.groups[sz(a)], &gb = st.groups[sz(b)];
+      if ((ga.cache >= 0) != (gb.cache >= 0)) return ga.cache >= 0;
+      return ga.adds.size() < gb.adds.size();
+    });
     int unit = 1;
     const zanop op{kGradSum, 0, isize(out.terms.size()), isize(out.groups.size()),
-                   isize(groups.size())};
+                   isize(st.groups.size())};
     for (int i : order) {
-      out.groups.push_back(varpos[sz(i)]);
-      out.groups.push_back(isize(groups[sz(i)].size()));
-      for (const zanfusedterm& t : groups[sz(i)]) {
-        out.terms.push_back(t);
-        if (t.coef != 1.0) unit = 0;
+      const Group& gr = st.groups[sz(i)];
+      out.groups.push_back(gr.varpos);
+      if (gr.cache >= 0) {
+        out.groups.push_back(-1 - gr.cache);
+        continue;
+      }
+      out.groups.push_back(isize(gr.adds.size()));
+      for (int k : gr.adds) {
+        out.terms.push_back(term(k));
+        if (out.terms.back().coef != 1.0) unit = 0;
       }
     }
     out.xg.push_back(op);
     out.xg.back().nargs = unit;
   }
-  void run(const zanop* gop, zanfusedprogram& out) {
-    mark();
+  void run(const zanop* gop, zanfusedprogram& out) const {
+    std::size_t next = 0;
     for (int g = 0; g < ng(); ++g) {
       if (runof[sz(g)] < 0) {
         out.xg.push_back(gop[g]);
         continue;
       }
-      int last = g;
-      while (last + 1 < ng() && runof[sz(last + 1)] == g) ++last;
-      emit(g, last, out);
-      g = last;
+      const Stretch& st = stretches[next++];
+      emit(st, out);
+      g = st.last;
     }
   }
 };
+
+/// Sums of products whose gradient additions the gradient program makes in stretches, one
+/// group of a stretch per factor: each factor f's group adds exactly the halves c * e[other]
+/// of the products f enters. The sum then costs the halves alone, 1/2 * sum of e[f] * S_f, and
+/// the groups add the sums S_f it leaves behind. Every factor must be a load, so that its
+/// group is the one of the load's variable.
+struct HalvesFuser {
+  struct Half {
+    int loadat;       ///< the load that wrote the factor
+    std::uint64_t coef;
+    int other, writer;   ///< the other factor's slot and its writer
+  };
+  using Key = std::tuple<std::uint64_t, int, int>;
+
+  const Flow& fl;
+  const Fuser& fu;
+  GradientFuser& gf;
+  std::vector<std::vector<GradientFuser::Group*>> byvar;
+  std::vector<int> halfsum;   ///< per value operation: its zanfusedhalfsum, or -1
+
+  HalvesFuser(const Flow& flow, const Fuser& fuser, GradientFuser& grad)
+      : fl(flow), fu(fuser), gf(grad), halfsum(sz(flow.nf), -1) {
+    for (GradientFuser::Stretch& st : gf.stretches)
+      for (GradientFuser::Group& gr : st.groups) {
+        const int v = fl.op(gr.adds.front()).target;
+        if (v < 0) continue;
+        if (sz(v) >= byvar.size()) byvar.resize(sz(v) + 1);
+        byvar[sz(v)].push_back(&gr);
+      }
+  }
+
+  int writerof(const Factor& f) const {
+    const zanop& o = fl.op(f.at);
+    return hasleft(o) && o.left == f.slot ? fl.lw[sz(f.at)] : fl.rw[sz(f.at)];
+  }
+  bool loaded(int w) const { return w >= 0 && w < fl.nf && fl.op(w).opcode == kLoad; }
+  static std::uint64_t bits(double c) { return std::bit_cast<std::uint64_t>(c); }
+
+  /// The two halves of every product, grouped by the load of their factor; false when a
+  /// factor is not a load.
+  bool halves(const SumPlace& s, std::map<int, std::vector<Key>>& out) const {
+    for (int k = s.first; k < s.first + s.nprod; ++k) {
+      const Term& t = fu.kept[sz(k)];
+      const int w1 = writerof(t.f1), w2 = writerof(t.f2);
+      if (!loaded(w1) || !loaded(w2)) return false;
+      out[w1].emplace_back(bits(t.coef), t.f2.slot, w2);
+      out[w2].emplace_back(bits(t.coef), t.f1.slot, w1);
+    }
+    return true;
+  }
+  /// An unclaimed group of the load's variable that adds exactly these halves.
+  GradientFuser::Group* find(int loadat, std::vector<Key> want) const {
+    const int v = fl.op(loadat).right;
+    if (v < 0 || sz(v) >= byvar.size()) return nullptr;
+    std::sort(want.begin(), want.end());
+    for (GradientFuser::Group* gr : byvar[sz(v)]) {
+      if (gr->cache != -1 || gr->adds.size() != want.size()) continue;
+      std::vector<Key> have;
+      for (int k : gr->adds)
+        have.emplace_back(bits(gf.term(k).coef), gf.term(k).l, gf.termwriter(k));
+      std::sort(have.begin(), have.end());
+      if (have == want) return gr;
+    }
+    return nullptr;
+  }
+  void tryroot(int k, zanfusedprogram& out) {
+    const SumPlace& s = fu.place[sz(k)];
+    std::map<int, std::vector<Key>> byload;
+    if (!halves(s, byload)) return;
+    // With fewer than two halves per factor the sum of products costs less.
+    if (sz(s.nprod) < byload.size()) return;
+    std::vector<std::pair<int, GradientFuser::Group*>> found;
+    for (const auto& [loadat, want] : byload) {
+      GradientFuser::Group* gr = find(loadat, want);
+      if (gr == nullptr) {
+        for (auto& f : found) f.second->cache = -1;
+        return;
+      }
+      gr->cache = -2;   // claimed while the others are sought
+      found.emplace_back(loadat, gr);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+      return a.second->adds.size() < b.second->adds.size();
+    });
+    zanfusedhalfsum d{isize(out.hgroups.size() / 2), isize(found.size()), isize(out.hslots.size()),
+                      s.first + s.nprod, s.nlin, 1, isize(out.sums.size())};
+    for (auto& [loadat, gr] : found) {
+      gr->cache = isize(out.sums.size());
+      out.sums.push_back(0.0);
+      out.hgroups.push_back(fl.op(loadat).target);
+      out.hgroups.push_back(isize(gr->adds.size()));
+      for (int a : gr->adds) {
+        const zanfusedterm t = gf.term(a);
+        out.hslots.push_back(t.l);
+        out.hcoefs.push_back(t.coef);
+        if (t.coef != 1.0) d.unit = 0;
+      }
+    }
+    halfsum[sz(k)] = isize(out.halfsums.size());
+    out.halfsums.push_back(d);
+  }
+  void run(zanfusedprogram& out) {
+    for (int k = 0; k < fl.nf; ++k)
+      if (fu.member[sz(k)] == k && fu.place[sz(k)].nprod > 0) tryroot(k, out);
+  }
+};
+
+void emitvalue(const Fuser& fu, const HalvesFuser& hf, int nf, const zanop* fop,
+               zanfusedprogram& out) {
+  for (int k = 0; k < nf; ++k) {
+    const zanop& o = fop[k];
+    const int m = fu.member[sz(k)];
+    if (m >= 0 && m != k) continue;
+    if (m == k) {
+      const SumPlace& s = fu.place[sz(k)];
+      const int h = hf.halfsum[sz(k)];
+      if (h >= 0) {
+        out.xf.push_back({kSumHalves, s.nlin, o.target, h, s.nprod});
+      } else {
+        out.xf.push_back({kSumProd, s.nlin, o.target, s.first, s.nprod});
+      }
+      continue;
+    }
+    if (o.opcode != kLoad) {
+      out.xf.push_back(o);
+      continue;
+    }
+    if (out.xf.empty() || out.xf.back().opcode != kLoadRun)
+      out.xf.push_back({kLoadRun, 0, 0, isize(out.loads.size()), 0});
+    ++out.xf.back().right;
+    out.xf.back().nargs = out.xf.back().right;
+    out.loads.push_back(o.target);
+    out.loads.push_back(k);
+  }
+}
 
 }  // namespace
 
@@ -355,8 +514,11 @@ void zanfopfuse(int nf, const zanop* fop, int ng, const zanop* gop, int ne, doub
   const Flow fl(nf, fop, ng, gop, ne);
   Fuser fu(fl, e, out.terms);
   fu.run();
-  emitvalue(fu, nf, fop, out);
-  GradientFuser(fl, e).run(gop, out);
+  GradientFuser gf(fl, e);
+  HalvesFuser hf(fl, fu, gf);
+  hf.run(out);
+  emitvalue(fu, hf, nf, fop, out);
+  gf.run(gop, out);
   out.fop = fop;
   out.gop = gop;
   out.e = e;

@@ -36,6 +36,7 @@ inline constexpr std::int32_t kPow = 104;
 inline constexpr std::int32_t kLoadRun = 150;     ///< right loads from the run's pairs
 inline constexpr std::int32_t kGradSum = 151;     ///< right groups of gradient additions
 inline constexpr std::int32_t kSumProd = 152;     ///< e[t] = sum of right products, nargs terms
+inline constexpr std::int32_t kSumHalves = 153;   ///< the same sum over its gradient halves
 }  // namespace zanopcode
 
 /// Operand-definition codes of the definition table.
@@ -60,6 +61,20 @@ struct zanfusedterm {
   std::int32_t r = 0;
 };
 
+/// A sum of products taken over the halves of its gradient: for every factor f of its
+/// products the sum S_f of c * e[other factor] over the products it enters (in the order in
+/// which the gradient program adds them), so that the sum is 1/2 * sum of e[f] * S_f and the
+/// gradient additions of f are S_f itself.
+struct zanfusedhalfsum {
+  std::int32_t groups = 0;   ///< first (factor slot, half count) pair in hgroups
+  std::int32_t ngroups = 0;
+  std::int32_t halves = 0;   ///< first half in hslots and hcoefs
+  std::int32_t lins = 0;     ///< first one-factor term in terms, nlin of them
+  std::int32_t nlin = 0;
+  std::int32_t unit = 1;     ///< 1 when every half's coefficient is 1
+  std::int32_t sums = 0;     ///< where the groups leave their sums S_f in sums
+};
+
 /// Execution form of one row: its value and gradient programs with runs of loads, stretches
 /// of gradient additions and sums of products each turned into one fused operation. Derived from
 /// the programs it names (pointers and counts) and used only while they still match; loads
@@ -67,9 +82,14 @@ struct zanfusedterm {
 ///   kLoadRun:    for i < right: e[loads[left + 2i]] = x[fop[loads[left + 2i + 1]].right]
 ///   kGradSum:    for each of the right groups (pairs (k, count) in groups from left on):
 ///                a[gop[k].target] += the sum of its count terms coef * e[l], taken in
-///                order from terms[target] on; nargs 1 when every coefficient is 1
+///                order from terms[target] on; nargs 1 when every coefficient is 1. A group
+///                with count -1 - s adds sums[s], left there by a kSumHalves of the value
+///                program; such groups come first and own no terms
 ///   kSumProd:    e[target] = sum of the right products terms[left ..] and of the nargs
 ///                one-factor terms after them
+///   kSumHalves:  e[target] = the same sum of right products and nargs one-factor terms, taken
+///                as halfsums[left]; it leaves the sums S_f of its groups in sums for the
+///                gradient program
 /// Every other operation is a copy of a program operation and runs as it does.
 struct zanfusedprogram {
   const zanop* fop = nullptr;
@@ -81,6 +101,13 @@ struct zanfusedprogram {
   std::vector<zanfusedterm> terms;      ///< the terms of the fused sums
   std::vector<std::int32_t> loads;      ///< (slot, value-program position) pairs of the runs
   std::vector<std::int32_t> groups;     ///< (gradient-program position, count) pairs
+  std::vector<zanfusedhalfsum> halfsums;
+  std::vector<std::int32_t> hgroups;    ///< (factor slot, half count) pairs
+  std::vector<std::int32_t> hslots;     ///< per half: the slot of the other factor
+  std::vector<double> hcoefs;           ///< per half: its coefficient
+  /// Scratch of the evaluations, as the work array is: the sums S_f from the value program
+  /// to the gradient program.
+  mutable std::vector<double> sums;
 };
 
 /// Per-program tables, indexed by program number 0..nneq (0 the objective). The operation

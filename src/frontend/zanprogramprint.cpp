@@ -35,6 +35,10 @@ void printop(const zanop& op, int unit, const char* blanks) {
     case kSumProd:
       zanio::cprintf(unit, "e[%d] = sum of %d products and %d terms;", t, r, op.nargs);
       break;
+    case kSumHalves:
+      zanio::cprintf(unit, "e[%d] = sum of %d products over halves and %d terms;", t, r,
+                     op.nargs);
+      break;
     default: zanio::cprintf(unit, "e[%d] = e[%d] unknown-op e[%d];", t, l, r); break;
   }
   zanio::cprintf(unit, "%s", blanks);
@@ -51,6 +55,29 @@ void zanfopprintfanddef(int n, const zanop* ops, const int* def, int base, int u
   }
 }
 
+/// A sum over halves: each factor's sum, kept as s[...], then the value they give.
+void printhalves(const zanfusedprogram& fp, const zanop& op, int unit) {
+  const zanfusedhalfsum& d = fp.halfsums[static_cast<std::size_t>(op.left)];
+  const std::int32_t* g = fp.hgroups.data() + 2 * d.groups;
+  int h = d.halves;
+  for (int i = 0; i < d.ngroups; ++i, g += 2) {
+    zanio::cprintf(unit, "s[%d] =", d.sums + i);
+    for (int k = 0; k < g[1]; ++k, ++h) {
+      const std::size_t u = static_cast<std::size_t>(h);
+      zanio::cprintf(unit, "%s %lg*e[%d]", k == 0 ? "" : " +", fp.hcoefs[u], fp.hslots[u]);
+    }
+    zanio::cprintf(unit, ";  ");
+  }
+  zanio::cprintf(unit, "e[%d] = 0.5*(", op.target);
+  g = fp.hgroups.data() + 2 * d.groups;
+  for (int i = 0; i < d.ngroups; ++i, g += 2)
+    zanio::cprintf(unit, "%se[%d]*s[%d]", i == 0 ? "" : " + ", g[0], d.sums + i);
+  zanio::cprintf(unit, ")");
+  const zanfusedterm* t = fp.terms.data() + d.lins;
+  for (int k = 0; k < d.nlin; ++k) zanio::cprintf(unit, " + %lg*e[%d]", t[k].coef, t[k].l);
+  zanio::cprintf(unit, ";  ");
+}
+
 /// A fused operation written out: the operations it stands for, or the terms of its sum.
 void printfused(const zanfusedprogram& fp, const zanop& op, const zanop* prog, int unit) {
   using namespace zanopcode;
@@ -64,10 +91,13 @@ void printfused(const zanfusedprogram& fp, const zanop& op, const zanop* prog, i
     for (int i = 0; i < op.right; ++i) {
       const std::int32_t* group = fp.groups.data() + op.left + 2 * i;
       zanio::cprintf(unit, "a[%d] +=", prog[group[0]].target);
+      if (group[1] < 0) zanio::cprintf(unit, " s[%d]", -1 - group[1]);
       for (int k = 0; k < group[1]; ++k, ++t)
         zanio::cprintf(unit, "%s %lg*e[%d]", k == 0 ? "" : " +", t->coef, t->l);
       zanio::cprintf(unit, ";  ");
     }
+  } else if (op.opcode == kSumHalves) {
+    printhalves(fp, op, unit);
   } else {
     zanio::cprintf(unit, "e[%d] =", op.target);
     const zanfusedterm* t = fp.terms.data() + op.left;
@@ -83,7 +113,8 @@ void printexecution(const zanfusedprogram& fp, const std::vector<zanop>& ops, co
                     int unit) {
   using namespace zanopcode;
   for (const zanop& op : ops) {
-    const bool fused = op.opcode == kLoadRun || op.opcode == kGradSum || op.opcode == kSumProd;
+    const bool fused = op.opcode == kLoadRun || op.opcode == kGradSum || op.opcode == kSumProd ||
+                       op.opcode == kSumHalves;
     if (fused) {
       printfused(fp, op, prog, unit);
     } else {

@@ -59,7 +59,8 @@ ExprP sub(ExprP a, ExprP b) { return bin('-', std::move(a), std::move(b)); }
 struct ShapeCase {
   const char* name;
   ExprP (*tree)();
-  int sums;   ///< fused sums expected in the value program
+  int sums;     ///< fused sums expected in the value program
+  int halves;   ///< of them, sums taken over their gradient halves
 };
 const ShapeCase kShapes[] = {
     {"bilinear",
@@ -68,39 +69,39 @@ const ShapeCase kShapes[] = {
                       mul(x(1), x(4))),
                   mul(x(4), x(2)));
      },
-     1},
+     1, 1},
     {"repeated_variables",
      [] {
        return add(add(add(mul(x(1), x(1)), mul(x(1), x(2))), mul(x(2), x(1))),
                   mul(x(2), x(2)));
      },
-     1},
+     1, 1},
     {"coefficients",
      [] {
        return add(sub(add(mul(mul(x(1), x(2)), num(2.5)), mul(num(3.0), x(3))),
                       mul(mul(x(2), x(3)), num(0.5))),
                   mul(x(1), num(-4.0)));
      },
-     1},
+     1, 0},
     {"differences_and_negations",
      [] {
        return add(sub(sub(mul(x(1), x(2)), sub(mul(x(3), x(1)), x(2))), un('n', mul(x(2), x(3)))),
                   un('n', x(1)));
      },
-     1},
+     1, 0},
     {"mixed_with_unfused_operations",
      [] {
        return add(mul(un('e', add(mul(x(1), x(2)), x(3))),
                       add(add(mul(x(1), x(2)), mul(x(2), x(3))), x(3))),
                   un('l', add(add(mul(x(1), x(1)), mul(x(2), x(2))), mul(x(3), x(3)))));
      },
-     4},
+     4, 0},
     {"products_of_products",
      [] {
        return add(add(mul(mul(x(1), x(2)), x(3)), bin('^', x(1), num(2.0))),
                   mul(x(4), mul(x(4), x(2))));
      },
-     1},
+     1, 0},
 };
 class FusedShape : public ::testing::TestWithParam<ShapeCase> {
  protected:
@@ -120,7 +121,8 @@ TEST_P(FusedShape, AgreesWithTreeAndInterpreter) {
   install(1, b);
   const zanfusedprogram* fp = zanfusedof(1);
   ASSERT_NE(fp, nullptr);
-  EXPECT_EQ(countop(fp->xf, kSumProd), GetParam().sums);
+  EXPECT_EQ(countop(fp->xf, kSumProd) + countop(fp->xf, kSumHalves), GetParam().sums);
+  EXPECT_EQ(countop(fp->xf, kSumHalves), GetParam().halves);
   EXPECT_GE(countop(fp->xg, kGradSum), 1);
   EXPECT_LT(fp->xf.size() + fp->xg.size(), b.fop.size() + b.gop.size());
   const std::vector<std::vector<double>> points = {
@@ -157,7 +159,7 @@ TEST_F(Fused, BilinearRowBecomesOneSumAndOneGradientOperation) {
   ASSERT_EQ(fp->xf.size(), 3U);   // the loads, the sum, the result store
   EXPECT_EQ(fp->xf[0].opcode, kLoadRun);
   EXPECT_EQ(fp->xf[0].right, kVars);
-  EXPECT_EQ(fp->xf[1].opcode, kSumProd);
+  EXPECT_EQ(fp->xf[1].opcode, kSumHalves);   // its gradient halves give the sum
   EXPECT_EQ(fp->xf[1].right, 60);
   EXPECT_EQ(fp->xf[2].opcode, kStore);
   ASSERT_EQ(fp->xg.size(), 1U);
@@ -224,6 +226,41 @@ TEST_F(Fused, GradientSumKeepsOperationsThatWriteBetween) {
   EXPECT_EQ(g, (std::vector<double>{6.0, std::exp(1.0)}));
   EXPECT_EQ(countop(zanfusedof(1)->xg, kGradSum), 2);
   EXPECT_EQ(countop(zanfusedof(1)->xg, kExp), 1);
+}
+
+TEST_F(Fused, GradientSumsOfManyVariablesKeepEachVariablesOrder) {
+  // Five variables whose additions (1 to 5 of them, dealt round the variables) need their
+  // order: the values mix 1e16 with small ones. With scaled set, every term of variable 3 is
+  // a product by the constant 0.3 in slot 5.
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled" : "unit");
+    std::vector<zanop> fop, gop;
+    for (int v = 0; v < 5; ++v) fop.push_back({kLoad, 1, v, -1, v});
+    fop.push_back({kStore, 1, 0, -1, 0});
+    int temp = 6;
+    for (int j = 0; j < 5; ++j)
+      for (int v = j; v < 5; ++v) {
+        const int slot = (v + 2 * j) % 5;
+        if (scaled && v == 3) {
+          gop.push_back({kMul, 2, temp, 5, slot});
+          gop.push_back({kAddGrad, 1, v, -1, temp++});
+        } else {
+          gop.push_back({kAddGrad, 1, v, -1, slot});
+        }
+      }
+    std::vector<double> e(static_cast<std::size_t>(temp), 0.0);
+    e[5] = 0.3;
+    installhand(fop, gop, e);
+    ASSERT_EQ(countop(zanfusedof(1)->xg, kGradSum), 1);
+    EXPECT_EQ(zanfusedof(1)->xg[0].right, 5);
+    const std::vector<double> p = {1e16, 1.0, -1e16, 3.0, 0.5};
+    std::vector<double> g, ea = e, a(6, 0.0);
+    valuegrad(1, 5, p, g);
+    double f = 0.0;
+    zanevaluateops(static_cast<int>(fop.size()), fop.data(), ea.data(), p.data(), a.data(), &f);
+    zanevaluateops(static_cast<int>(gop.size()), gop.data(), ea.data(), p.data(), a.data(), &f);
+    EXPECT_EQ(g, std::vector<double>(a.begin(), a.begin() + 5));
+  }
 }
 
 // ---- Upkeep: the form follows the programs --------------------------------------------------
@@ -310,6 +347,197 @@ TEST_F(Fused, PrinterWritesFusedOperationsOut) {
   std::vector<double> g;
   EXPECT_EQ(valuegrad(1, 2, {2.0, 3.0}, g), 8.0);
   EXPECT_EQ(g, (std::vector<double>{9.0, 2.0}));
+}
+
+// ---- Sums taken over their gradient halves ---------------------------------------------------
+
+/// The sum as its gradient's halves: x0*x1 + x1*x1, whose gradient program adds e1 to a[0] and
+/// e0, e1, e1 to a[1].
+void installsquares() {
+  installhand({{kLoad, 1, 0, -1, 0}, {kLoad, 1, 1, -1, 1}, {kMul, 2, 2, 0, 1},
+               {kMul, 2, 3, 1, 1}, {kAdd, 2, 4, 2, 3}, {kStore, 1, 0, -1, 4}},
+              {{kAddGrad, 1, 0, -1, 1}, {kAddGrad, 1, 1, -1, 0}, {kAddGrad, 1, 1, -1, 1},
+               {kAddGrad, 1, 1, -1, 1}},
+              std::vector<double>(5, 0.0));
+}
+
+TEST_F(Fused, SumOverHalvesLeavesItsFactorSumsToTheGradient) {
+  installsquares();
+  const zanfusedprogram* fp = zanfusedof(1);
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(countop(fp->xf, kSumHalves), 1);
+  ASSERT_EQ(fp->xg.size(), 1U);
+  zanio::startcapture(zanio::kScreen);
+  zanprintfusedfg(1, zanio::kScreen);
+  zanprintcompiledfunc(static_cast<int>(fp->xf.size()), fp->xf.data(), zanio::kScreen);
+  EXPECT_EQ(zanio::endcapture(zanio::kScreen),
+            "e[0] = x[0];  e[1] = x[1];  \n"
+            "s[0] = 1*e[1];  s[1] = 1*e[0] + 1*e[1] + 1*e[1];  "
+            "e[4] = 0.5*(e[0]*s[0] + e[1]*s[1]);  \n"
+            "f[0] = e[4];  \n\n"
+            "a[0] += s[0];  a[1] += s[1];  \n\n"
+            "2 loads;  \n"
+            "e[4] = sum of 2 products over halves and 0 terms;  \n"
+            "f[0] = e[4];  \n\n");
+  std::vector<double> g;
+  EXPECT_EQ(valuegrad(1, 2, {2.0, 3.0}, g), 15.0);
+  EXPECT_EQ(g, (std::vector<double>{3.0, 8.0}));
+  EXPECT_EQ(zanevaluatef(1, std::vector<double>{-1.0, 4.0}.data()), 12.0);
+  EXPECT_EQ(valuegrad(1, 2, {-1.0, 4.0}, g), 12.0);
+  EXPECT_EQ(g, (std::vector<double>{4.0, 7.0}));
+}
+
+/// Rows that become sums over halves, with what they hold besides products.
+struct HalvesCase {
+  const char* name;
+  ExprP (*tree)();
+  int nlin;   ///< one-factor terms of the sum
+  int unit;   ///< every coefficient 1
+};
+const HalvesCase kHalves[] = {
+    {"coefficients_both_sides",
+     [] {
+       return add(add(mul(num(2.5), mul(x(1), x(2))), mul(mul(x(2), x(3)), num(-0.75))),
+                  mul(num(3.0), mul(x(3), x(3))));
+     },
+     0, 0},
+    {"differences_and_negations",
+     [] {
+       return add(sub(add(un('n', mul(x(1), x(2))), mul(x(3), x(4))), mul(x(4), x(1))),
+                  mul(x(2), x(3)));
+     },
+     0, 0},
+    {"linear_term_of_another_variable",
+     [] { return add(add(mul(x(1), x(2)), mul(x(2), x(1))), mul(num(3.0), x(3))); }, 1, 1},
+    {"computed_term",
+     [] { return add(add(mul(x(1), x(2)), un('e', x(4))), mul(x(2), x(2))); }, 1, 1},
+};
+/// One row in the tables, over kVars variables, for a table of cases P.
+template <class P>
+class FusedRow : public ::testing::TestWithParam<P> {
+ protected:
+  void SetUp() override {
+    zanprogramsallocate(1);
+    accumulator(kVars);
+  }
+  void TearDown() override {
+    zanprogramsfree();
+    zantreefreeadjoints();
+  }
+};
+using FusedHalves = FusedRow<HalvesCase>;
+TEST_P(FusedHalves, AgreesWithTreeAndInterpreterBitForBit) {
+  const HalvesCase& c = GetParam();
+  const ExprP t = c.tree();
+  Built b = build(*t);
+  simplify(b, kVars);
+  install(1, b);
+  const zanfusedprogram* fp = zanfusedof(1);
+  ASSERT_NE(fp, nullptr);
+  ASSERT_EQ(countop(fp->xf, kSumHalves), 1);
+  ASSERT_EQ(fp->halfsums.size(), 1U);
+  EXPECT_EQ(fp->halfsums[0].nlin, c.nlin);
+  EXPECT_EQ(fp->halfsums[0].unit, c.unit);
+  const std::vector<std::vector<double>> points = {
+      {1.0, 2.0, 3.0, 4.0}, {0.7, -1.3, 1.9, 0.25}, {-1.5, 1.5, 0.5, -2.0}};
+  for (const auto& p : points) {
+    std::vector<double> exact, g, gi;
+    const double v = treevalue(*t, p, &exact);
+    const double f = valuegrad(1, kVars, p, g);
+    EXPECT_TRUE(close(f, v, 0.0, 1e-14)) << f << " vs " << v;
+    EXPECT_TRUE(close(f, interpreted(b, p, gi), 0.0, 1e-14));
+    EXPECT_EQ(zanevaluatef(1, p.data()), f);
+    EXPECT_EQ(g, gi);   // each variable's additions keep their order
+    for (std::size_t j = 0; j < p.size(); ++j)
+      EXPECT_TRUE(close(g[j], exact[j], 0.0, 1e-14)) << "d" << j << ": " << g[j];
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Fused, FusedHalves, ::testing::ValuesIn(kHalves),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+/// Sums whose gradient halves cannot stand for them stay sums of products.
+struct KeptCase {
+  const char* name;
+  ExprP (*tree)();
+};
+const KeptCase kKept[] = {
+    // exp(x1) is a factor that no load wrote.
+    {"computed_factor", [] { return add(mul(un('e', x(1)), x(2)), mul(x(2), x(3))); }},
+    // The gradient of x1 also adds the coefficient 2 within the same stretch.
+    {"linear_term_of_a_factor",
+     [] { return add(add(mul(x(1), x(2)), mul(x(2), x(1))), mul(num(2.0), x(1))); }},
+    // The sum is read by exp: its halves are scaled by exp's derivative.
+    {"sum_inside_a_function",
+     [] { return un('e', add(add(mul(x(1), x(2)), mul(x(2), x(3))), mul(x(3), x(1)))); }},
+    // One half per factor: the products are cheaper.
+    {"one_half_per_factor", [] { return add(mul(x(1), x(2)), mul(x(3), x(4))); }},
+};
+using FusedKept = FusedRow<KeptCase>;
+TEST_P(FusedKept, StaysASumOfProducts) {
+  const ExprP t = GetParam().tree();
+  Built b = build(*t);
+  simplify(b, kVars);
+  install(1, b);
+  const zanfusedprogram* fp = zanfusedof(1);
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(countop(fp->xf, kSumHalves), 0);
+  EXPECT_EQ(countop(fp->xf, kSumProd), 1);
+  const std::vector<double> p = {0.7, -1.3, 1.9, 0.25};
+  std::vector<double> exact, g;
+  const double v = treevalue(*t, p, &exact);
+  EXPECT_TRUE(close(valuegrad(1, kVars, p, g), v, 0.0, 1e-14));
+  for (std::size_t j = 0; j < p.size(); ++j) EXPECT_TRUE(close(g[j], exact[j], 0.0, 1e-14));
+}
+INSTANTIATE_TEST_SUITE_P(Fused, FusedKept, ::testing::ValuesIn(kKept),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+/// A random quadratic term: a product with a constant factor on either side, or negated.
+ExprP randomquadratic(std::mt19937& rng, int nvars) {
+  std::uniform_int_distribution<int> v(1, nvars), kind(0, 3);
+  static constexpr double kCoef[] = {2.0, -0.5, 3.25, -1.0, 0.1};
+  const double c = kCoef[std::uniform_int_distribution<int>(0, 4)(rng)];
+  ExprP p = mul(x(v(rng)), x(v(rng)));
+  switch (kind(rng)) {
+    case 0: return mul(num(c), std::move(p));
+    case 1: return mul(std::move(p), num(c));
+    case 2: return un('n', std::move(p));
+    default: return p;
+  }
+}
+
+TEST_F(Fused, RandomQuadraticSumsOverHalvesAgreeBitForBitOnTheGradient) {
+  constexpr int kMany = 12;
+  std::mt19937 rng(20261217);
+  int overhalves = 0;
+  for (int row = 0; row < 100; ++row) {
+    const int n = std::uniform_int_distribution<int>(kMany, 80)(rng);
+    ExprP sum = randomquadratic(rng, kMany);
+    for (int k = 1; k < n; ++k) {
+      ExprP term = randomquadratic(rng, kMany);
+      sum = std::uniform_int_distribution<int>(0, 3)(rng) == 0
+                ? sub(std::move(sum), std::move(term))
+                : add(std::move(sum), std::move(term));
+    }
+    Built b = build(*sum);
+    simplify(b, kMany);
+    install(1, b);
+    accumulator(kMany);
+    overhalves += countop(zanfusedof(1)->xf, kSumHalves);
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    std::vector<double> p(kMany);
+    for (double& pj : p) pj = u(rng);
+    std::vector<double> exact, g, gi;
+    const double v = treevalue(*sum, p, &exact);
+    const double f = valuegrad(1, kMany, p, g);
+    const double scale = 4.0 * n;   // terms are of order at most 3.25 * 4
+    ASSERT_TRUE(close(f, v, scale, 1e-14)) << "row " << row << ": " << f << " vs " << v;
+    ASSERT_TRUE(close(f, interpreted(b, p, gi), scale, 1e-14)) << "row " << row;
+    ASSERT_EQ(zanevaluatef(1, p.data()), f) << "row " << row;
+    ASSERT_EQ(g, gi) << "row " << row;
+    for (std::size_t j = 0; j < p.size(); ++j)
+      ASSERT_TRUE(close(g[j], exact[j], scale, 1e-14)) << "row " << row << " d" << j;
+  }
+  EXPECT_GE(overhalves, 90);   // the rows do exercise the sums over halves
 }
 
 // ---- Property: random sums of products ------------------------------------------------------
