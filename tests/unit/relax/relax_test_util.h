@@ -44,4 +44,30 @@ double activity(const Form& f, int r, const std::vector<double>& x);
 /// The shared state of a fresh process, every report switched off.
 void resetState();
 
+/// A 1-based real array holding v.
+Array1<double> reals(const std::vector<double>& v);
+/// A 1-based integer array holding v.
+Array1<int> ints(const std::vector<int>& v);
+
+/// A row buffer of the relaxation generators (rows rows, nnz entries of room).
+struct RowBuffer {
+  Array1<double> a, lr, ur;
+  Array1<int> ia, ja;
+  int nrow = 0, nnz = 0;
+  explicit RowBuffer(int rows = 400, int nnz = 1200);
+  /// Row r as (column, coefficient) terms.
+  std::vector<std::pair<int, double>> row(int r) const;
+  /// Activity of row r at x (x[j - 1] for variable j).
+  double activity(int r, const std::vector<double>& x) const;
+  /// Largest violation of any row at x, each measured relative to the row's magnitude there.
+  double worstViolation(const std::vector<double>& x) const;
+};
+
+/// Convex records emptied and the lists of the initial outer approximation prepared for
+/// npoints tangent points.
+void resetCvx(int npoints);
+/// Appends a convex item (group 0 with function code, power and coefficient, or group -1)
+/// on (x, w) and files it in the lists of the initial outer approximation; its number.
+int addCvxItem(int group, int cuttype, int x, int w, int code = 1, double p = 1, double a = 1);
+
 }  // namespace relaxtest

@@ -66,10 +66,11 @@ TEST_F(Families, ConvexAssemblyWithoutTermsTouchesNothing) {
   EXPECT_EQ(zancvxstruct::cvx.nrows, 0);
 }
 
-TEST_F(Families, ConvexAssemblyReportsNoRows) {
+TEST_F(Families, ConvexAssemblyReservesTheBilinearInitialRows) {
   Counts k;
   cvx(1, k);
-  for (int v : k.c) EXPECT_EQ(v, 0);
+  const int want[6] = {0, 0, 6, 18, 0, 0};   // four McCormick and two quotient rows
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(k.c[i], want[i]) << i;
   const zancvxstruct::ZanCvxSummary& s = zancvxstruct::cvx;
   EXPECT_EQ(s.ncx, 0);
   EXPECT_EQ(s.ncuts, 0);
@@ -77,7 +78,7 @@ TEST_F(Families, ConvexAssemblyReportsNoRows) {
   EXPECT_GE(s.timetotal, 0.0);
   EXPECT_GE(s.timetotal, s.timeassemble);
   EXPECT_TRUE(zancvxstruct::cx.empty());
-  EXPECT_EQ(zancvxstruct::initoa, 0);
+  EXPECT_EQ(zancvxstruct::initoa, 1);
 }
 
 TEST_F(Families, ConvexStaticRowsOnlyWhenAskedFor) {

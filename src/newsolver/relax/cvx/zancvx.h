@@ -71,6 +71,67 @@ void zancvxbtt_(Array1<double>& xl, Array1<double>& xu, const int& a1, const int
                 const int& a3, const int& a4, const int& a5, const int& a6, const int& n,
                 int& success, const int& debug, const int& dout);
 
+/// Occurrence marks of every variable (arrays in the build's layout, element k at p[k - 1]):
+/// inalin -1 in no linear row, 2 in a constraint row, 0 or 1 only in the objective row with a
+/// positive or other coefficient; inlog, inpow, inmono, inbil 1 when the variable is the
+/// argument of a logarithm, the exponent of a power term, the base of a monomial or a factor
+/// of a bilinear term; nested 1 when some monomial's base is an auxiliary. The marks are
+/// sized to ncol entries (1-based).
+void zancvxisinmodel_(const double* a, const int* ia, const int* ja, int m, const double* lr,
+                      const double* ur, int n, int ncol, const int* eqtype, int mlog, int mpow,
+                      int mmono, int mbil, const int* logx, const int* powx, const int* monox,
+                      const int* bilx, const int* bily, const int* bilw, double infinity,
+                      Array1<int>& inalin, Array1<int>& inlog, Array1<int>& inpow,
+                      Array1<int>& inmono, Array1<int>& inbil, int& nested,
+                      const int* nlinvar);
+/// Cut type of variable v from its marks: 2 when it is the argument of a term, else its linear
+/// mark with -1 read as 2.
+void zancvxenvt_(const Array1<int>& inalin, const Array1<int>& inlog, const Array1<int>& inpow,
+                 const Array1<int>& inmono, const Array1<int>& inbil, int v, int& type);
+
+// ---- Univariate functions f of kind 1 (x^p), 2 (p^x) or 3 ((log x)^p) --------------------
+
+/// Parity of p: 1 odd integer, -1 even integer, 0 not an integer (within 1e-8).
+void zancvxisodd_(double p, int& code);
+/// Curvature of f over [xl, xu]: 0 linear, 1 convex, 2 concave, -1 concave for x <= 0 and
+/// convex for x >= 0, -2 none; unchanged for another kind.
+void zancvxisconvex_(int kind, double p, double xl, double xu, int& code);
+/// Sign of f over [xl, xu]: -1 f <= 0, 0 changes sign, 1 f >= 0; unchanged for another kind.
+void zancvxispositive_(int kind, double p, double xl, double xu, int& code);
+/// f at x; ok 1 when a value below big was obtained.
+void zancvxfvalue_(int kind, double x, double p, double big, double& f, int& ok);
+/// Products pa, pb of the first n - 1 factors (kinds(i), ps(i), 1-based) at a and at b; ok 1
+/// when both lie in [-big, big].
+void zancvxfevaluate_(const Array1<int>& kinds, const Array1<double>& ps, double a, double b,
+                      int n, double big, double& pa, double& pb, int& ok);
+/// Secant cut of w = a*f(x) through (x1, f1) and (x2, f2) at the point (x0, w0), w0 the
+/// point's value of w/a: dir 1 (f convex) bounds w from above, dir 2 (f concave) from below,
+/// another dir takes viol as given. The row is cx*x + cw*w <= r; ok 1 when accepted.
+void zancvxaff1d_(double x0, double x1, double x2, double f1, double f2, double w0, int dir,
+                  double a, double& r, double& cx, double& cw, int& ok, double& viol);
+/// Tangent cut of w = a*f(x) at x0 (w0 the point's value of w/a): dir 1 (f convex) bounds w
+/// from below, dir 2 (f concave) from above. xl and xu are not read.
+void zancvxsh1d_(double x0, double xl, double xu, double w0, int kind, double p, int dir,
+                 double a, double& r, double& cx, double& cw, int& ok, double& viol,
+                 double big);
+/// One envelope cut of w = a*x^p, p an odd integer above 1, xl < 0 < xu, at (x0, w0) with w0
+/// the point's value of w/a: mode 1 the lower envelope, mode 2 the upper one.
+void zancvxmonoodd_(double x0, double p, double xl, double xu, int mode, double w0, double big,
+                    double a, double& r, double& cx, double& cw, int& ok, double& viol);
+/// At most one cut of the univariate item w = a*f(x) (x variable jx in [xl, xu], w variable
+/// jw; x0 and w0 the point's values of x and w/a; side 0 bound w from below, 1 from above,
+/// 2 both), appended to the row buffer (nrow rows, nnz entries) with lower side -big; r the
+/// right-hand side written.
+void zancvxunivarcut_(double x0, double xl, double xu, double p, int kind, double a, double w0,
+                      double& r, int side, double big, int jx, int jw, int& nrow, int& nnz,
+                      Array1<int>& rowia, Array1<int>& rowja, Array1<double>& rowa,
+                      Array1<double>& rowlr, Array1<double>& rowur);
+/// At most one cut of w = |x| at the point (x0, w0), appended like zancvxunivarcut_.
+void zancvxabscut_(double x0, double xl, double xu, double w0, double& r, int side, double big,
+                   int jx, int jw, int& nrow, int& nnz, Array1<int>& rowia,
+                   Array1<int>& rowja, Array1<double>& rowa, Array1<double>& rowlr,
+                   Array1<double>& rowur);
+
 /// Releases all persistent data of the convex relaxation and sets its counts to 0.
 void zancvxfree_();
 /// Releases the lists of the initial outer approximation.

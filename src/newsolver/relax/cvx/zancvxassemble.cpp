@@ -1,70 +1,225 @@
-// Convex relaxation at problem build, and its reset and release. The assembly recognises no
-// structure yet: it resets the records, times itself and reports no rows.
+// Convex relaxation at problem build: the options, the occurrence marks of the variables,
+// the univariate chains, the items and the lists of the initial outer approximation, and the
+// size estimates the build dimensions the relaxation with.
+#include <algorithm>
+#include <climits>
+#include <string_view>
+
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zanmem.h"
+#include "newsolver/core/zanoptionreaders.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanunits.h"
 #include "newsolver/relax/cvx/zancvx.h"
+#include "newsolver/relax/cvx/zancvxparts.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
-
-namespace zancvxstruct {
-ZanCvxSummary cvx;
-std::vector<ZanCvxItem> cx;
-int initoa = 0;
-int isfirst = 1, done = 1, redo = 0, isfirstcvxqdbttred = 1;
-}  // namespace zancvxstruct
-
-zancvxstruct::ZanCvxInitOa zancvxinitoa;
+#include "newsolver/relax/cvx/zancvxwork.h"
 
 namespace {
 
-/// Every count, flag and timer of the summary record back to 0; objstart stays.
-void resetSummary() {
-  zancvxstruct::ZanCvxSummary& c = zancvxstruct::cvx;
-  const int objstart = c.objstart;
-  c = {};
-  c.objstart = objstart;
+using zancvxstruct::cvx;
+
+std::string_view optionsPath() {
+  std::string_view p = zanspace.optionsfile.view();
+  const std::size_t last = p.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : p.substr(0, last + 1);
 }
 
-}  // namespace
+// The value of an option by name, range-checked without messages.
+double option(std::string_view name, double current) {
+  double v = current;
+  zanoneoption_(optionsPath(), name, v);
+  zanoptcheck_(static_cast<int>(name.size()), name, v, 0);
+  return v;
+}
 
-void zancvxassemble_(const double*, const int*, const int*, const int& m, const double*,
-                     const double*, const int&, const int&, const int& mmono, const int& mbil,
-                     const int& mpow, const int& mlog, const int*, const double*, const int*,
-                     const double*, const int*, const int*, const int*, const int*,
-                     const int*, const int*, const int*, const int*, int& nrel, int& nrelnz,
-                     const double*, const double*, int& ninit, int& ninitnz, const int*,
-                     int& nstat, int& nstatnz) {
-  using zancvxstruct::cvx;
-  if (mmono + mbil + mpow + mlog == 0) return;
-  resetSummary();
-  cvx.timetotal = zanstarttime_(cvx.timetotal);
-  cvx.timeassemble = zanstarttime_(cvx.timeassemble);
-  zancvxstruct::initoa = 0;
-  nrel = nrelnz = ninit = ninitnz = nstat = nstatnz = 0;
-  cvx.nrows = m;
+int truncated(double v) {
+  if (!(v == v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// The six size outputs of the assembly.
+struct Outputs {
+  int& nrel;
+  int& nrelnz;
+  int& ninit;
+  int& ninitnz;
+  int& nstat;
+  int& nstatnz;
+  void zero() { nrel = nrelnz = ninit = ninitnz = nstat = nstatnz = 0; }
+};
+
+void stopTimers() {
   cvx.timeassemble = zanendtime_(cvx.timeassemble);
   cvx.timetotal = zanendtime_(cvx.timetotal);
 }
 
-void zancvxinitfree_() {
-  zancvxinitoa.monolist = {};
-  zancvxinitoa.powlist = {};
-  zancvxinitoa.loglist = {};
-  zancvxinitoa.abslist = {};
-  zancvxinitoa.slope = {};
+// Allocation failure: no convex item survives, and no size is reported for rows that would
+// no longer be written.
+void failure(Outputs& out) {
+  zanio::writefree(zanio::kScreen, {"not enough memory to allocate cvx structures"});
+  zancvxfree_();
+  zancvxfreework_();
+  out.zero();
+  stopTimers();
 }
 
-void zancvxfree_() {
-  using zancvxstruct::cvx;
-  zancvxstruct::cx.clear();
-  zancvxstruct::cx.shrink_to_fit();
-  if (zancvxstruct::initoa == 1) zancvxinitfree_();
-  cvx.ncx = cvx.nquad = cvx.nuniquad = cvx.nsoc = cvx.nmultq = cvx.ntrip = cvx.ntripcut = 0;
-  // No static row may be asked for once the quadratic blocks are gone.
-  cvx.nstatq = 0;
+// Step 3: the options read after the test for terms, with their consistency rules.
+void readLaterOptions(double& infinity) {
+  ZanSpace& s = zanspace;
+  infinity = option("infinity", 1e51);
+  s.cvxuniq = truncated(option("cvxuniq", 1));
+  s.cvxmultiq = truncated(option("cvxmultiq", 1));
+  s.cvxstatq = truncated(option("cvxstatq", 1));
+  s.cvxmultiqcut = truncated(option("cvxmultiqcut", 1));
+  s.cvxequad = truncated(option("cvxequad", 1));
+  if (!s.newcvxcuts) {
+    s.cvxmultiq = s.cvxequad = s.cvxstatq = s.cvxmultiqcut = 0;
+  } else if (s.cvxmultiq == 0) {
+    s.cvxequad = s.cvxstatq = s.cvxmultiqcut = 0;
+  }
 }
 
-void zancvxreset_() {
-  zancvxstruct::isfirst = 1;
-  zancvxstruct::done = 1;
-  zancvxstruct::redo = 0;
-  zancvxstruct::isfirstcvxqdbttred = 1;
+// Rows of the initial outer approximation reserved for the univariate items: an odd power
+// across 0 or a monomial with one tangent point can append two rows, an absolute value across
+// 0 three, whatever the number of points.
+int initialRows(int npoints) {
+  const zancvxstruct::ZanCvxInitOa& o = zancvxinitoa;
+  return std::max(2 * npoints, 2) * o.nmono + (npoints + 1) * (o.npow + o.nlog) +
+         std::max(npoints + 1, 3) * o.nabs;
+}
+
+// Step 14.1: the lists of the initial outer approximation; false on an allocation failure.
+bool initialLists(int mlog, int mpow, int mmono, int nitems) {
+  zancvxstruct::ZanCvxInitOa& o = zancvxinitoa;
+  const int len = std::max(mlog + mpow + mmono, nitems);
+  if (zanmem::zanchksizeint(o.loglist, len) || zanmem::zanchksizeint(o.powlist, len) ||
+      zanmem::zanchksizeint(o.monolist, len) || zanmem::zanchksizeint(o.abslist, len) ||
+      zanmem::zanchksizereal(o.slope, o.npoints))
+    return false;
+  int ok = 0;
+  zancvxmarkinit_(ok);
+  return ok == 1;
+}
+
+}  // namespace
+
+void zancvxisinmodel_(const double* a, const int* ia, const int* ja, int m, const double*,
+                      const double*, int n, int ncol, const int* eqtype, int mlog, int mpow,
+                      int mmono, int mbil, const int* logx, const int* powx, const int* monox,
+                      const int* bilx, const int* bily, const int* bilw, double,
+                      Array1<int>& inalin, Array1<int>& inlog, Array1<int>& inpow,
+                      Array1<int>& inmono, Array1<int>& inbil, int& nested, const int*) {
+  for (int j = 1; j <= ncol; ++j) inalin(j) = -1, inlog(j) = inpow(j) = inmono(j) = inbil(j) = 0;
+  for (int i = 1; i <= m - 1; ++i) {
+    const int beg = ia[i - 1];
+    const int last = ia[i] - 1 - (eqtype[i - 1] == 4 ? 1 : 0);
+    if (last < beg || ja[last - 1] <= n) continue;
+    for (int e = beg; e <= last; ++e)
+      if (ja[e - 1] > n) inalin(ja[e - 1]) = 2;
+  }
+  if (m >= 1 && ia[m] - 1 >= ia[m - 1] && ja[ia[m] - 2] > n) {
+    for (int e = ia[m - 1]; e <= ia[m] - 1; ++e) {
+      const int j = ja[e - 1];
+      if (j > n && inalin(j) != 2) inalin(j) = a[e - 1] > 0 ? 0 : 1;
+    }
+  }
+  nested = 0;
+  for (int k = 1; k <= mbil; ++k) {
+    inbil(bily[k - 1]) = 1;
+    inbil(std::min(bilx[k - 1], bilw[k - 1])) = 1;
+  }
+  for (int k = 1; k <= mmono; ++k) {
+    inmono(monox[k - 1]) = 1;
+    if (monox[k - 1] > n) nested = 1;
+  }
+  for (int k = 1; k <= mpow; ++k) inpow(powx[k - 1]) = 1;
+  for (int k = 1; k <= mlog; ++k) inlog(logx[k - 1]) = 1;
+}
+
+void zancvxenvt_(const Array1<int>& inalin, const Array1<int>& inlog, const Array1<int>& inpow,
+                 const Array1<int>& inmono, const Array1<int>& inbil, int v, int& type) {
+  if (inlog(v) == 1 || inpow(v) == 1 || inmono(v) == 1 || inbil(v) == 1) {
+    type = 2;
+    return;
+  }
+  type = inalin(v) == -1 ? 2 : inalin(v);
+}
+
+void zancvxassemble_(const double* a, const int* ia, const int* ja, const int& m,
+                     const double* lr, const double* ur, const int& ncol, const int& n,
+                     const int& mmono, const int& mbil, const int& mpow, const int& mlog,
+                     const int* monox, const double* monop, const int* monoy,
+                     const double* powp, const int* powx, const int* powy, const int* logx,
+                     const int* logy, const int* bilx, const int* bily, const int* bilw,
+                     const int* nlinvar, int& nrel, int& nrelnz, const double* xl,
+                     const double* xu, int& ninit, int& ninitnz, const int* eqtype, int& nstat,
+                     int& nstatnz) {
+  ZanSpace& s = zanspace;
+  s.newcvxcuts = zanval2logical_(option("newcvxcuts", s.newcvxcuts ? 1 : 0));
+  const int cvxinitoa = truncated(option("cvxinitoa", 1));
+  zancvxinitoa.npoints = truncated(option("nouter1", 4));
+  if (zancvxinitoa.npoints < 0 || zancvxinitoa.npoints > 100) zancvxinitoa.npoints = 4;
+  s.tripletsdo = truncated(option("tripletsdo", 1));
+  if (mmono + mbil + mpow + mlog == 0) return;
+
+  const int objstart = cvx.objstart;
+  cvx = {};
+  cvx.objstart = objstart;
+  cvx.timetotal = zanstarttime_(cvx.timetotal);
+  cvx.timeassemble = zanstarttime_(cvx.timeassemble);
+  double infinity = 1e51;
+  readLaterOptions(infinity);
+  const int npoints = zancvxinitoa.npoints;
+  zancvxstruct::initoa =
+      (cvxinitoa == 1 && ((npoints > 0 && mlog + mmono + mpow > 0) || mbil > 0)) ? 1 : 0;
+  Outputs out{nrel, nrelnz, ninit, ninitnz, nstat, nstatnz};
+  out.zero();
+  int ok = 0;
+  zancvxroughsize_(ncol, mmono, mbil, mpow, mlog, ok);
+  if (ok == 0) return failure(out);
+
+  ZanCvxWork& w = zancvxwork;
+  zancvxisinmodel_(a, ia, ja, m, lr, ur, n, ncol, eqtype, mlog, mpow, mmono, mbil, logx, powx,
+                   monox, bilx, bily, bilw, infinity, w.inalin, w.inlog, w.inpow, w.inmono,
+                   w.inbil, w.nested, nlinvar);
+
+  const ZanCvxChainData d{n,     ncol,  xl,    xu,    nlinvar, mmono, mpow, mlog,
+                          monox, monoy, monop, powx,  powy,    powp,  logx, logy, infinity};
+  ZanCvxCounters k;
+  const int terms = mmono + mpow + mlog;
+  if (zancvxstageroom_(k.nitems, k.nind, k.nfunc, k.npwr, k.ncoef, 3 * terms, 6 * terms,
+                       3 * terms, 3 * terms, 3 * terms) != 0)
+    return failure(out);
+  if (mmono > 0) zancvxunimono_(d, k);
+  if (mpow > 0) zancvxunipow_(d, k);
+  if (mlog > 0) zancvxunilog_(d, k);
+  cvx.ncx = k.nitems;
+
+  // Every univariate item gives one row of two entries per round; none repeats an entry.
+  nrel = k.nitems;
+  nrelnz = k.nind;
+  cvx.nrows = m;
+  if (nrel > 0) {
+    zancvxsetsize_(ok);
+    if (ok == 1) zancvxfilldata_(ok);
+    if (ok == 0) return failure(out);
+  } else if (mbil == 0) {
+    zancvxfreework_();
+    return stopTimers();
+  }
+  if (zancvxstruct::initoa == 1) {
+    if (mlog > 0 || mmono > 0 || mpow > 0) {
+      if (!initialLists(mlog, mpow, mmono, k.nitems)) return failure(out);
+      ninit = initialRows(npoints);
+      ninitnz = 2 * ninit;
+    }
+    ninit += 6 * mbil;
+    ninitnz += 18 * mbil;
+  }
+  cvx.nuniquad = 0;
+  zancvxfreework_();
+  stopTimers();
 }

@@ -56,7 +56,18 @@ struct ZanCvxInitOa {
   Array1<double> slope;   ///< work vector, npoints entries
 };
 
+/// Work vectors reused by every cut and tightening call (lengths set by zancvxsetsize_).
+struct ZanCvxWorkVectors {
+  Array1<int> ix;                       ///< variables of the item being processed
+  Array1<double> x0, ac, grad, f0;      ///< point values, cut coefficients, factor data
+  Array1<double> xl, xu;                ///< node bounds of the item's entries
+  Array1<int> mark, fixvars, repeats;   ///< removed entries and merge marks
+  Array1<double> pwrs, c;               ///< copies of the item's powers and coefficients
+  Array1<int> fty;                      ///< copy of the item's function codes
+};
+
 extern ZanCvxSummary cvx;
+extern ZanCvxWorkVectors wk;
 /// Items 1..cvx.ncx at cx[k - 1].
 extern std::vector<ZanCvxItem> cx;
 /// 1 when the initial outer approximation is built.

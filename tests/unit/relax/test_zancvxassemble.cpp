@@ -1,0 +1,394 @@
+// Convex assembly at problem build: the univariate chains recognised from hand-built term
+// tables, the size estimates, the options that shape them and the allocation failure path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <algorithm>
+#include <vector>
+
+#include "newsolver/core/zanspace.h"
+#include "newsolver/relax/cvx/zancvx.h"
+#include "newsolver/relax/cvx/zancvxstruct.h"
+#include "relax_test_util.h"
+
+namespace {
+
+constexpr double kInf = relaxtest::kInf;
+
+// A problem as the build hands it over: variables with bounds and kind codes, term tables
+// and linear rows (the objective row last).
+struct Model {
+  int n = 0;
+  std::vector<double> xl, xu;
+  std::vector<int> nlinvar;
+  std::vector<int> monox, monoy, powx, powy, logx, logy, bilx, bily, bilw;
+  std::vector<double> monop, powp;
+  std::vector<relaxtest::Row> rows;
+  std::vector<std::pair<int, double>> objective{{1, 1.0}};
+
+  // Original variables come first, before any auxiliary.
+  int var(double lo, double up) {
+    EXPECT_EQ(n, static_cast<int>(xl.size())) << "declare the variables before the terms";
+    xl.push_back(lo), xu.push_back(up), nlinvar.push_back(-19);
+    return ++n;
+  }
+  int aux(int code, double lo = -kInf, double up = kInf) {
+    xl.push_back(lo), xu.push_back(up), nlinvar.push_back(code);
+    return static_cast<int>(xl.size());
+  }
+  int mono(int x, double p) {
+    monox.push_back(x), monop.push_back(p);
+    const int y = aux(10 * static_cast<int>(monox.size()) + 3);
+    monoy.push_back(y);
+    return y;
+  }
+  int pow(double c, int x) {
+    powx.push_back(x), powp.push_back(c);
+    const int y = aux(10 * static_cast<int>(powx.size()) + 2, 0, kInf);
+    powy.push_back(y);
+    return y;
+  }
+  int log(int x) {
+    logx.push_back(x);
+    const int y = aux(10 * static_cast<int>(logx.size()) + 1);
+    logy.push_back(y);
+    return y;
+  }
+  int bil(int x, int y) {
+    bilx.push_back(x), bily.push_back(y);
+    const int w = aux(10 * static_cast<int>(bilx.size()) + 4);
+    bilw.push_back(w);
+    return w;
+  }
+  // A constraint row sum of the given columns <= 10 (columns in increasing order).
+  void use(std::vector<int> cols) {
+    std::sort(cols.begin(), cols.end());
+    relaxtest::Row r;
+    for (int c : cols) r.terms.emplace_back(c, 1.0);
+    r.up = 10;
+    rows.push_back(r);
+  }
+
+  int out[6] = {0, 0, 0, 0, 0, 0};   // nrel, nrelnz, ninit, ninitnz, nstat, nstatnz
+  void assemble() {
+    relaxtest::Form f{};
+    for (const relaxtest::Row& r : rows) f = append(f, r);
+    f = append(f, relaxtest::Row{objective, 0, 0, 0});
+    const int ncol = static_cast<int>(xl.size());
+    static int zi[1] = {0};
+    static double zd[1] = {0};
+    auto p = [](auto& v) {
+      if constexpr (std::is_same_v<typename std::decay_t<decltype(v)>::value_type, double>)
+        return v.empty() ? zd : v.data();
+      else
+        return v.empty() ? zi : v.data();
+    };
+    const int mmono = static_cast<int>(monox.size()), mpow = static_cast<int>(powx.size()),
+              mlog = static_cast<int>(logx.size()), mbil = static_cast<int>(bilx.size());
+    for (int& o : out) o = 0;
+    zancvxassemble_(f.a.data(), f.ia.data(), f.ja.data(), f.mlin, f.lr.data(), f.ur.data(),
+                    ncol, n, mmono, mbil, mpow, mlog, p(monox), p(monop), p(monoy), p(powp),
+                    p(powx), p(powy), p(logx), p(logy), p(bilx), p(bily), p(bilw),
+                    nlinvar.data(), out[0], out[1], xl.data(), xu.data(), out[2], out[3],
+                    f.eqtype.data(), out[4], out[5]);
+  }
+  static relaxtest::Form append(const relaxtest::Form& f, const relaxtest::Row& r) {
+    relaxtest::Form g = f;
+    for (const auto& [col, coef] : r.terms) g.ja.push_back(col), g.a.push_back(coef);
+    g.ia.push_back(static_cast<int>(g.a.size()) + 1);
+    g.lr.push_back(r.lo), g.ur.push_back(r.up), g.eqtype.push_back(r.kind);
+    ++g.mlin;
+    return g;
+  }
+};
+
+// What an item holds, for comparisons.
+struct Item {
+  int group, cuttype, x, w, code;
+  double power, coef;
+};
+std::vector<Item> items() {
+  std::vector<Item> out;
+  for (const zancvxstruct::ZanCvxItem& it : zancvxstruct::cx) {
+    Item i{it.group, it.cuttype, it.indices(1), it.indices(2), 0, 0, 0};
+    if (it.group == 0) {
+      i.code = it.functions(1);
+      i.power = it.functions(1) == 3 ? 0 : it.powers(1);
+      i.coef = it.coefficients(1);
+    }
+    out.push_back(i);
+  }
+  return out;
+}
+void expectItem(const Item& got, const Item& want) {
+  EXPECT_EQ(got.group, want.group);
+  EXPECT_EQ(got.cuttype, want.cuttype);
+  EXPECT_EQ(got.x, want.x);
+  EXPECT_EQ(got.w, want.w);
+  EXPECT_EQ(got.code, want.code);
+  EXPECT_NEAR(got.power, want.power, 1e-12);
+  EXPECT_NEAR(got.coef, want.coef, 1e-12);
+}
+
+class CvxAssembly : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    relaxtest::resetState();
+    zancvxfree_();
+    zancvxinitfree_();
+    zancvxstruct::cvx = {};
+    zancvxstruct::initoa = 0;
+  }
+  void TearDown() override {
+    zancvxfree_();
+    if (!options.empty()) std::remove(options.c_str());
+  }
+  void writeOptions(const std::string& text) {
+    options = ::testing::TempDir() + "cvx_options_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ofstream(options) << text;
+    zanspace.optionsfile.assign(options);
+  }
+  std::string options;
+  Model m;
+};
+
+TEST_F(CvxAssembly, LogOfCubeIsOneLogItemWithCoefficientThree) {
+  const int x = m.var(1, 2);
+  const int y = m.log(m.mono(x, 3));
+  m.use({y});
+  m.assemble();
+  const auto got = items();
+  ASSERT_EQ(got.size(), 1u);
+  expectItem(got[0], {0, 2, x, y, 3, 0, 3});
+}
+
+TEST_F(CvxAssembly, LogOfSquareContinuesThroughTheEvenPower) {
+  const int x = m.var(1, 2);
+  const int y = m.log(m.mono(x, 2));
+  m.use({y});
+  m.assemble();
+  const auto got = items();
+  ASSERT_EQ(got.size(), 1u);
+  expectItem(got[0], {0, 2, x, y, 3, 0, 2});
+}
+
+TEST_F(CvxAssembly, LogOfRootOfSquareIsAnAbsoluteValue) {
+  const int x = m.var(-1, 2);
+  const int sq = m.mono(x, 2);
+  const int w = m.mono(sq, 0.5);
+  const int y = m.log(w);
+  m.use({y});
+  m.assemble();
+  const auto got = items();
+  ASSERT_EQ(got.size(), 2u);
+  expectItem(got[0], {-1, 2, x, w, 0, 0, 0});
+  expectItem(got[1], {0, 2, w, y, 3, 0, 1});
+}
+
+TEST_F(CvxAssembly, LogOfCubeRootOfFourthPowerIsSplitInThree) {
+  const int x = m.var(-1, 2);
+  const int q = m.mono(x, 4);
+  const int w = m.mono(q, 1.0 / 3);
+  const int y = m.log(w);
+  m.use({y});
+  m.assemble();
+  const auto got = items();
+  ASSERT_EQ(got.size(), 3u);
+  expectItem(got[0], {0, 2, x, q, 1, 4, 1});
+  expectItem(got[1], {0, 2, q, w, 1, 1.0 / 3, 1});
+  expectItem(got[2], {0, 2, w, y, 3, 0, 1});
+}
+
+TEST_F(CvxAssembly, PowerAndLogarithmChains) {
+  const int t = m.var(-1, 2), z = m.var(1, 3);
+  const int y1 = m.log(m.pow(2, t));   // log(2^t) = log 2 * t
+  const int logz = m.log(z);
+  const int y2 = m.pow(3, logz);       // 3^(log z) = z^(log 3)
+  m.use({y1, y2});
+  m.assemble();
+  const auto got = items();
+  ASSERT_EQ(got.size(), 4u);   // powers first, then every logarithm
+  expectItem(got[0], {0, 2, t, m.powy[0], 2, 2, 1});
+  expectItem(got[1], {0, 2, z, y2, 1, std::log(3.0), 1});
+  expectItem(got[2], {0, 2, t, y1, 1, 1, std::log(2.0)});
+  expectItem(got[3], {0, 2, z, logz, 3, 0, 1});
+}
+
+TEST_F(CvxAssembly, MonomialChains) {
+  const int x = m.var(-1, 2), t = m.var(-1, 1), f = m.var(2, 2);
+  const int sq = m.mono(x, 2);
+  const int root = m.mono(sq, 0.5);   // |x|
+  const int sq2 = m.mono(x, 2);
+  const int p15 = m.mono(sq2, 1.5);   // (x^2)^1.5
+  const int log2t = m.log(m.pow(2, t));
+  const int sq3 = m.mono(log2t, 2);   // (log 2^t)^2
+  const int fixed = m.mono(f, 3);
+  m.use({root, p15, sq3, fixed});
+  m.assemble();
+  const auto got = items();
+  // Monomials last first (the fixed cube gets none), then the power, then the logarithm.
+  ASSERT_EQ(got.size(), 6u);
+  expectItem(got[0], {0, 2, t, sq3, 1, 2, std::log(2.0) * std::log(2.0)});
+  expectItem(got[1], {0, 2, sq2, p15, 1, 1.5, 1});
+  expectItem(got[2], {0, 2, x, sq2, 1, 2, 1});
+  expectItem(got[3], {-1, 2, x, root, 0, 0, 0});
+  EXPECT_EQ(got[4].code, 2);
+  expectItem(got[5], {0, 2, t, log2t, 1, 1, std::log(2.0)});
+  EXPECT_EQ(m.out[0], 6);
+  EXPECT_EQ(m.out[1], 12);
+}
+
+TEST_F(CvxAssembly, InnerMonomialOfAChainGetsNoItemOfItsOwn) {
+  const int x = m.var(1, 2);
+  const int inner = m.mono(x, 3);
+  const int outer = m.mono(inner, 3);
+  m.use({outer});
+  m.assemble();
+  const auto got = items();
+  ASSERT_EQ(got.size(), 1u);
+  expectItem(got[0], {0, 2, x, outer, 1, 9, 1});
+}
+
+TEST_F(CvxAssembly, ObjectiveOnlyOutputsGetOneSide) {
+  const int x = m.var(1, 2), z = m.var(1, 2);
+  const int y = m.mono(x, 2), v = m.mono(z, 2), unused = m.mono(x, 3);
+  m.objective = {{1, 1.0}, {y, 2.0}, {v, -1.0}};
+  m.assemble();
+  const auto got = items();
+  ASSERT_EQ(got.size(), 2u);   // the cube is in no row
+  EXPECT_EQ(got[0].w, v);
+  EXPECT_EQ(got[0].cuttype, 1);   // minimised with a negative coefficient: bounded from above
+  EXPECT_EQ(got[1].w, y);
+  EXPECT_EQ(got[1].cuttype, 0);
+  (void)unused;
+}
+
+TEST_F(CvxAssembly, SizesOfTheInitialOuterApproximation) {
+  for (int i = 0; i < 5; ++i) m.var(1, 2);
+  std::vector<int> used;
+  for (int i = 1; i <= 3; ++i) used.push_back(m.mono(i, 2));
+  for (int i = 4; i <= 5; ++i) used.push_back(m.log(i));
+  used.push_back(m.bil(1, 2));
+  m.use(used);
+  m.assemble();
+  EXPECT_EQ(zancvxstruct::initoa, 1);
+  EXPECT_EQ(m.out[2], 40);
+  EXPECT_EQ(m.out[3], 86);
+  EXPECT_EQ(m.out[0], 5);
+  EXPECT_EQ(m.out[1], 10);
+  EXPECT_EQ(m.out[4], 0);
+  EXPECT_EQ(zancvxinitoa.nmono, 3);
+  EXPECT_EQ(zancvxinitoa.nlog, 2);
+  EXPECT_EQ(zancvxstruct::cvx.nrows, 2);
+}
+
+TEST_F(CvxAssembly, WithoutTermsNothingIsTouched) {
+  m.var(0, 1);
+  m.use({1});
+  for (int& o : m.out) o = -1;
+  relaxtest::Form f{{{{1, 1.0}}, -kInf, 1, 0}, {{{1, 1.0}}, 0, 0, 0}};
+  int k[6] = {-1, -1, -1, -1, -1, -1};
+  int none = 0;
+  double nonereal = 0;
+  zancvxassemble_(f.a.data(), f.ia.data(), f.ja.data(), f.mlin, f.lr.data(), f.ur.data(), 1, 1,
+                  0, 0, 0, 0, &none, &nonereal, &none, &nonereal, &none, &none, &none, &none,
+                  &none, &none, &none, m.nlinvar.data(), k[0], k[1], m.xl.data(), m.xu.data(),
+                  k[2], k[3], f.eqtype.data(), k[4], k[5]);
+  for (int v : k) EXPECT_EQ(v, -1);
+  EXPECT_EQ(zancvxstruct::cvx.timetotal, 0.0);
+}
+
+TEST_F(CvxAssembly, OptionsShapeTheBuild) {
+  writeOptions("nouter1         150\n");
+  const int y = m.mono(m.var(1, 2), 2);
+  m.use({y});
+  m.assemble();
+  EXPECT_EQ(zancvxinitoa.npoints, 4);
+  EXPECT_EQ(m.out[2], 8);
+  zancvxfree_();
+  zancvxinitfree_();
+  writeOptions("nouter1         0\n");
+  Model only;   // no tangent points, but a bilinear term: the secant still needs its rows
+  const int sq = only.mono(only.var(1, 2), 2);
+  only.use({sq, only.bil(1, sq)});
+  only.assemble();
+  EXPECT_EQ(zancvxstruct::initoa, 1);
+  EXPECT_EQ(only.out[2], 2 + 6);
+  EXPECT_EQ(only.out[3], 4 + 18);
+  zancvxfree_();
+  zancvxinitfree_();
+  writeOptions("newcvxcuts         0\ncvxinitoa         0\n");
+  Model off;
+  off.use({off.mono(off.var(1, 2), 2)});
+  off.assemble();
+  EXPECT_EQ(zancvxstruct::initoa, 0);
+  EXPECT_EQ(off.out[2], 0);
+  EXPECT_EQ(off.out[0], 1);
+  EXPECT_FALSE(zanspace.newcvxcuts);
+  EXPECT_EQ(zanspace.cvxmultiq, 0);
+  EXPECT_EQ(zanspace.cvxequad, 0);
+  EXPECT_EQ(zanspace.cvxstatq, 0);
+  EXPECT_EQ(zanspace.cvxmultiqcut, 0);
+}
+
+TEST_F(CvxAssembly, NoPointsAndNoBilinearTermsMeanNoInitialRows) {
+  writeOptions("nouter1         0\n");
+  m.use({m.log(m.var(1, 2))});
+  m.assemble();
+  EXPECT_EQ(zancvxstruct::initoa, 0);
+  EXPECT_EQ(m.out[2], 0);
+  EXPECT_EQ(m.out[3], 0);
+}
+
+TEST_F(CvxAssembly, ReservedInitialRowsCoverWhatANodeAppends) {
+  for (const char* points : {"0", "1", "2", "4"}) {
+    SCOPED_TRACE(points);
+    zancvxfree_();
+    zancvxinitfree_();
+    zancvxstruct::cvx = {};
+    writeOptions(std::string("nouter1         ") + points + "\n");
+    Model c;
+    const int x = c.var(-1, 2), y = c.var(0.5, 3);
+    const int root = c.mono(c.mono(x, 2), 0.5);   // |x| across 0
+    const int cube = c.mono(x, 3);                 // odd power across 0
+    const int lg = c.log(y), ex = c.pow(2, x);
+    c.use({root, cube, lg, ex, c.bil(x, y)});
+    c.assemble();
+    relaxtest::RowBuffer b(1000, 3000);
+    std::vector<double> lo = c.xl, up = c.xu;
+    lo[static_cast<std::size_t>(root - 1)] = 0, up[static_cast<std::size_t>(root - 1)] = 2;
+    const Array1<double> xl = relaxtest::reals(lo), xu = relaxtest::reals(up);
+    const Array1<int> bx = relaxtest::ints(c.bilx), by = relaxtest::ints(c.bily),
+                      bw = relaxtest::ints(c.bilw);
+    int unused = 0, mbil = 1;
+    zancvxgeninit_(b.a, b.ia, b.ja, b.nnz, b.nrow, b.lr, b.ur, xl, xu, unused, 1e51, mbil, bx,
+                   by, bw, unused);
+    EXPECT_GT(b.nrow, 0);
+    EXPECT_LE(b.nrow, c.out[2]);
+    EXPECT_LE(b.nnz, c.out[3]);
+  }
+}
+
+TEST_F(CvxAssembly, AllocationFailureLeavesNoItemsAndNoSizes) {
+  const int y = m.mono(m.var(1, 2), 2);
+  m.use({y, m.bil(1, y)});
+  zanspace.intlengthlimit = 0;
+  ::testing::internal::CaptureStdout();
+  m.assemble();
+  const std::string screen = ::testing::internal::GetCapturedStdout();
+  zanspace.intlengthlimit = -1;
+  EXPECT_NE(screen.find(" not enough memory to allocate cvx structures"), std::string::npos)
+      << screen;
+  for (int v : m.out) EXPECT_EQ(v, 0);
+  EXPECT_EQ(zancvxstruct::cvx.ncx, 0);
+  EXPECT_EQ(zancvxstruct::cvx.nstatq, 0);
+  EXPECT_TRUE(zancvxstruct::cx.empty());
+}
+
+}  // namespace
