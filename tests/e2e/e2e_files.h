@@ -1,6 +1,10 @@
 // File helpers shared by the end-to-end tests.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,5 +28,44 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   for (std::string l; std::getline(s, l);) v.push_back(l);
   return v;
 }
+
+#ifdef ZANTRO_BIN
+/// Result of one run of the binary.
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+/// Runs the binary with args (after the program name) in dir; the exit status (128 + the
+/// signal number after a signal), standard output and standard error.
+inline Outcome run_binary(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  std::filesystem::path out = dir / ".." / (dir.filename().string() + ".out");
+  std::filesystem::path err = dir / ".." / (dir.filename().string() + ".err");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<std::string> words{"zantro"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(ZANTRO_BIN, argv.data());
+    _exit(127);
+  }
+  Outcome r;
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return r;
+}
+#endif
 
 }  // namespace e2e

@@ -47,39 +47,8 @@ struct E2ECase {
 using e2e::lines_of;
 using e2e::slurp;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome run_binary(const fs::path& dir, const std::vector<std::string>& args) {
-  fs::path out = dir / ".." / (dir.filename().string() + ".out");
-  fs::path err = dir / ".." / (dir.filename().string() + ".err");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<std::string> words{"zantro"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(ZANTRO_BIN, argv.data());
-    _exit(127);
-  }
-  Outcome r;
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  r.out = slurp(out);
-  r.err = slurp(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
+using e2e::Outcome;
+using e2e::run_binary;
 
 E2ECase fixture(std::string name, std::string file) {
   E2ECase c;
@@ -191,12 +160,14 @@ std::vector<E2ECase> cases() {
 
   // With no iteration allowed the solver core still runs its whole sequence: subsolver list,
   // lower bound, clean-up, termination message, footer, files.
-  c = fixture("iteration_limit_zero_runs_the_whole_sequence", "it0.zan");
+  // A model whose root preprocessing finds no point (it is infeasible, which only the search
+  // proves), so the iteration limit 0 shows the whole sequence without a solution.
+  c = fixture("iteration_limit_zero_runs_the_whole_sequence", "it0_nopoint.zan");
   c.err = "";
   c.out_lines = {kRule,
                  kVersion,
                  " This ZANTRO run may utilize the following subsolver(s)",
-                 " Lower bound is -.100000000000E+052",
+                 " Lower bound is -5.00000000000     ",
                  "",
                  " Cleaning up",
                  "               *** Max. allowable ZaN iterations reached ***  ",
@@ -211,7 +182,7 @@ std::vector<E2ECase> cases() {
   c.out_contains = {"\n For LP/MIP: CLP/CBC"};
   c.must_exist = {"tim.lst", "sum.lst", "res.lst"};
   c.must_not_exist = {"options"};
-  c.tim_tokens = {{2, "2"}, {3, "2"}, {5, "2"}, {8, "3"}, {9, "5"}, {11, "-1"}};
+  c.tim_tokens = {{2, "2"}, {3, "2"}, {5, "5"}, {8, "3"}, {9, "5"}, {11, "-1"}};
   v.push_back(c);
 
   c = fixture("missing_cplex_library_falls_back_to_clp", "it0_cplex.zan");

@@ -11,6 +11,7 @@
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanlocal.h"
+#include "newsolver/lp/zanlowerbound.h"
 
 namespace {
 
@@ -20,6 +21,23 @@ bool sizeWork(int nb, int morig) {
   return zanmem::zanchksizereal(s.lc6, nb) == 0 && zanmem::zanchksizereal(s.uc6, nb) == 0 &&
          zanmem::zanchksizereal(s.margn, nb) == 0 &&
          zanmem::zanchksizereal(s.pi6, std::max(morig, 1)) == 0;
+}
+
+// The node lower bounding on the box [lc6, uc6] as the clean-up's own node (id -1, parent
+// -2, level -1): LP point into xlevel, marginals into margn.
+void lowerBound(const Array1<double>& xbest, const Array1<double>& xlo,
+                const Array1<double>& xup, Array1<double>& xlevel, int feasknown) {
+  ZanSpace& s = zanspace;
+  const int nb = zannlpcore::s.nb;
+  Array1<double> xloc;
+  if (zanmem::zanchksizereal(xloc, nb) != 0) return;
+  double value = s.infinity, dualvalue = -s.infinity, firstpass = -s.infinity;
+  double bestvalue = -s.infinity;
+  int tightened = 0, status = 0, lbpoint = 0;
+  const double inf = s.infinity;
+  zannlpuser2_(s.zub, s.lc6, s.uc6, xlevel, xloc, xbest, xlo, xup, value, dualvalue, s.margn,
+               tightened, nb, status, 0, 0, 0.0, s.c, -1, 0, -1, -2, inf, inf, feasknown,
+               s.itera, lbpoint, s.margloc, s.piloc, 1, firstpass, bestvalue, 0, 0, 0.0, -inf);
 }
 
 // LP variant: integer variables fixed at the incumbent, the linear relaxation solved anew.
@@ -39,7 +57,7 @@ bool lpVariant(Array1<double>& xlo, Array1<double>& xup, Array1<double>& xbest,
   s.tdo = s.mdo = s.baskp = s.pmdo = s.maxredpass = 0;
   s.mipcall = false;
   const double t = zanstarttime_(s.loctime);
-  zannlpuser2_(xlevel, -s.infinity, nodeopt >= -2 ? 1 : 0);
+  lowerBound(xbest, xlo, xup, xlevel, nodeopt >= -2 ? 1 : 0);
   s.loctime = zanendtime_(t);
   s.tdo = tdo, s.mdo = mdo, s.baskp = baskp, s.pmdo = pmdo, s.maxredpass = passes;
   // The linear form holds the original rows in reverse order of the constraint numbering.

@@ -51,7 +51,6 @@ void zaniis_(Array1<double>& xlo, Array1<double>& xup, int n, int morig, int& st
 void zanlpexit_();
 /// Frees LP slot k (0 the node LP).
 void zanlpfree_(int slot);
-/// Node lower bounding of the box [lc6, uc6]: LP point into xlevel, marginals into margn.
-void zannlpuser2_(Array1<double>& xlevel, double bound, int feasibleknown);
+// zannlpuser2_, the node lower bounding, is declared in lp/zanlowerbound.h.
 /// Duals of the LP rows from the last solve (LP row k at element k), empty when none.
 [[nodiscard]] const Array1<double>& zanlpduals_();

@@ -10,10 +10,13 @@
 #include "newsolver/core/zanarray.h"
 #include "newsolver/core/zanbranchstate.h"
 #include "newsolver/core/zanlocalstate.h"
+#include "newsolver/core/zanlowerstate.h"
 #include "newsolver/core/zanlpstate.h"
+#include "newsolver/core/zanloopstate.h"
 #include "newsolver/core/zannodestore.h"
 #include "newsolver/core/zanoptioninputs.h"
 #include "newsolver/core/zanpool.h"
+#include "newsolver/core/zanprestate.h"
 #include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zanreducestate.h"
 #include "newsolver/core/zansearchstate.h"
@@ -124,7 +127,8 @@ struct ZanSpace : ZanClocks, ZanScalars, ZanNames, ZanOptions, ZanMemMarks, ZanS
                   ZanRegistries, ZanSearchState, ZanRunStats,
                   ZanKeptSettings, ZanProblemScalars, ZanLocalSlots, ZanProblemArrays,
                   ZanWorkVectors, ZanForeignArrays, ZanPoolState, ZanLpState,
-                  ZanLocalState, ZanAggState, ZanNodeStoreState, ZanReduceState, ZanBranchState {};
+                  ZanLocalState, ZanAggState, ZanNodeStoreState, ZanReduceState, ZanBranchState, ZanLoopState,
+                  ZanPreState, ZanLowerState {};
 
 /// The shared state. Until the front end hands its values over, prlevel and prtimefreq hold 0.
 extern ZanSpace zanspace;

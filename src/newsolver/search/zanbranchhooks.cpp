@@ -9,6 +9,7 @@
 #include "newsolver/lp/zanrowmngt.h"
 #include "newsolver/search/zanbranch.h"
 #include "newsolver/search/zanbranchimpl.h"
+#include "newsolver/search/zantraces.h"
 
 namespace {
 
@@ -83,9 +84,12 @@ void zanviola_(const Array1<double>& lo, const Array1<double>& x, const Array1<d
                double& nodeviola, int doviola, zanheap& violaheap, ZanHeapPos& violaindex,
                int slot) {
   brvar = brvarcomp = 0;
+  zandeb5in_(lo, up, x, n, debug, dout);
   zanuser5_(lo, up, x, nodelevel, userdata, marg, brpoint, n, numint, numbranch, brvar,
             brvarcomp, fixedcharge, bropen, brvarstra, brptstra, convexratio, leftopen,
             rightopen, numleftopen, numrightopen, writebranch, debug, dout, 0);
+  zandeb5out_(lo, up, x, zanspace.violas, brpoint, n, brvar, brvarcomp, fixedcharge, bropen,
+              debug, dout);
   const int numstore = zanspace.numstore;
   if (brvar < 1 || brvar > numstore) brvar = 0;
   if (brvarcomp < 1 || brvarcomp > numstore) brvarcomp = 0;

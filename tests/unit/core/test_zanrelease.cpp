@@ -44,6 +44,21 @@ TEST_F(Release, FreesEveryArrayAndKeepsTheScalars) {
   EXPECT_EQ(zanspace.mmono, 1);
 }
 
+// A second solve in the same process must not read root marginals or extreme marks of the
+// first: their counts go with their arrays.
+TEST_F(Release, CountsOfReleasedRootMarginalsAndMarksGoToZero) {
+  ASSERT_EQ(m_.store(), -100);
+  ASSERT_EQ(zanmem::zanchksizeint(zanspace.rtind, 2), 0);
+  zanspace.numrtmarg = 2;
+  zanspace.numextreme = 1;
+  zanspace.rtzub = 3;
+  zannlpfree_();
+  EXPECT_EQ(zanspace.rtind.size(), 0);
+  EXPECT_EQ(zanspace.numrtmarg, 0);
+  EXPECT_EQ(zanspace.numextreme, 0);
+  EXPECT_EQ(zanspace.rtzub, 1e51);
+}
+
 TEST_F(Release, RunsTwiceInARow) {
   ASSERT_EQ(m_.store(), -100);
   zannlpfree_();

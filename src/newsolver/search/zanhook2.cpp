@@ -1,0 +1,76 @@
+// Hook 2: the lower bound of a node's box. A box collapsed to a point is settled at its
+// midpoint; any other box goes to the node lower bounding, whose solution is then repaired
+// and screened for undefined values.
+#include <cmath>
+
+#include "newsolver/core/zanspace.h"
+#include "newsolver/lp/zanlowerbound.h"
+#include "newsolver/lp/zanlp.h"
+#include "newsolver/search/zancollapse.h"
+#include "newsolver/search/zanhooks.h"
+
+namespace {
+
+constexpr int kSolved = 0;
+constexpr int kInfeasible = 1;
+constexpr int kTrouble = 19;
+
+// The midpoint of a collapsed box: a feasible midpoint is the bound and the node's value.
+void settlepoint(const Array1<double>& ylo, const Array1<double>& yup, Array1<double>& ylevel,
+                 int& lbpoint, double& zlbrelax, double& ubnode, Array1<double>& marg, int n,
+                 int numint, int& lbstatus, int infeasible, int debug, int dout) {
+  if (infeasible == 0) zanuser3_(ylo, yup, ylevel, n, numint, lbpoint, debug, dout);
+  if (infeasible == 0 && lbpoint == 1) {
+    lbstatus = kSolved;
+    zanuser7_(ylevel, zlbrelax, n, numint, debug, dout);
+    ubnode = zlbrelax;
+  } else {
+    lbstatus = kInfeasible;
+  }
+  for (int i = 1; i <= n; ++i) marg(i) = 0;
+}
+
+// NaN in the relaxation value or the returned point: status 19, lower bounds in the point.
+void screen(double lpobj, Array1<double>& xlevel, const Array1<double>& ylo, int n,
+            int& lbstatus) {
+  if (std::isnan(lpobj)) lbstatus = kTrouble;
+  for (int i = 1; i <= n && i <= xlevel.size(); ++i) {
+    if (!std::isnan(xlevel(i))) continue;
+    xlevel(i) = ylo(i);
+    lbstatus = kTrouble;
+  }
+}
+
+}  // namespace
+
+void zanuser2_(Array1<double>& ylo, Array1<double>& yup, Array1<double>& ylevel,
+               Array1<double>& xlevel, const Array1<double>& xbest, int& lbpoint,
+               const double* /*userdata*/, double& zlbrelax, double& lpobj,
+               const Array1<double>& xlo, const Array1<double>& xup, double /*zlsecond*/,
+               double zub, double& ubnode, int /*periodic*/, int& mipsolved,
+               Array1<double>& marg, int n, int numint, int norig, Array1<double>& margloc,
+               Array1<double>& piloc, int& lbstatus, int ptype, int pvar, double newbound,
+               const Array1<double>& pobj, int debug, int dout, int& tightened, int nodepass,
+               double& firstlp, double& bestlp, int parentbrvar, int brvarcomp,
+               double brpoint, double lastlp, int, int, int, int, int, int nodelevel,
+               int nodeid, int parentid, double zubreducenode, double zubnode, int feasknown,
+               int itera) {
+  const double inf = zanspace.infinity;
+  lbpoint = 0;
+  zlbrelax = ubnode = inf;
+  lpobj = -inf;
+  int collapsed = 0, infeasible = 0;
+  zancollapsed_(ylo, yup, ylevel, norig, n, collapsed, infeasible);
+  if (collapsed != 0) {
+    settlepoint(ylo, yup, ylevel, lbpoint, zlbrelax, ubnode, marg, n, numint, lbstatus,
+                infeasible, debug, dout);
+    return;
+  }
+  zannlpuser2_(zub, ylo, yup, ylevel, xlevel, xbest, xlo, xup, zlbrelax, lpobj, marg, tightened,
+               n, lbstatus, ptype, pvar, newbound, pobj, nodelevel, mipsolved, nodeid,
+               parentid, zubreducenode, zubnode, feasknown, itera, lbpoint, margloc, piloc,
+               nodepass, firstlp, bestlp, parentbrvar, brvarcomp, brpoint, lastlp);
+  Array1<double> noprices;
+  zansmoothsolution_(n, ylevel, marg, zlbrelax, ylo, yup, lbstatus, noprices, 0);
+  screen(lpobj, xlevel, ylo, n, lbstatus);
+}

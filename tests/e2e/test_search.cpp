@@ -1,0 +1,186 @@
+// End-to-end runs of the search: every model of tests/models/expected.tsv solved to its
+// known optimum (or proven infeasible) by the real binary, the node and memory limits with
+// their statuses, and the progress log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::lines_of;
+using e2e::slurp;
+
+constexpr char kNormal[] = "*** Normal completion ***";
+constexpr char kInfeasible[] = "*** Problem is infeasible ***";
+constexpr char kValueLine[] = "The above solution has an objective value of:";
+
+struct Expected {
+  std::string model;
+  int modelstatus = 0;
+  double objective = 0;
+  double abstol = 0;
+};
+
+std::vector<Expected> expectedRows() {
+  std::ifstream f(fs::path(ZANTRO_MODELS) / "expected.tsv");
+  std::vector<Expected> rows;
+  std::string line;
+  std::getline(f, line);  // column titles
+  while (std::getline(f, line)) {
+    std::stringstream s(line);
+    Expected e;
+    std::string objective;
+    if (s >> e.model >> e.modelstatus >> objective >> e.abstol) {
+      e.objective = std::stod(objective);
+      rows.push_back(e);
+    }
+  }
+  return rows;
+}
+
+// The tokens of the time file's record.
+std::vector<std::string> timeTokens(const fs::path& dir) {
+  std::vector<std::string> tokens;
+  std::stringstream s(slurp(dir / "tim.lst"));
+  for (std::string t; s >> t;) tokens.push_back(t);
+  return tokens;
+}
+
+// The objective value the results file reports for the best point (user's sense).
+bool reportedValue(const fs::path& dir, double& value) {
+  for (const std::string& l : lines_of(slurp(dir / "res.lst"))) {
+    const std::size_t at = l.find(kValueLine);
+    if (at == std::string::npos) continue;
+    value = std::stod(l.substr(at + sizeof(kValueLine) - 1));
+    return true;
+  }
+  return false;
+}
+
+class SearchRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = fs::temp_directory_path() / ("zan-search-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  e2e::Outcome run(const std::string& model) {
+    fs::copy_file(fs::path(ZANTRO_MODELS) / (model + ".zan"), dir_ / (model + ".zan"));
+    e2e::Outcome r = e2e::run_binary(dir_, {model});
+    EXPECT_EQ(r.out.find("brvarnode zero at node"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename().string().rfind("zantro-options-", 0), std::string::npos);
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+class Optimum : public SearchRun, public ::testing::WithParamInterface<Expected> {};
+
+// Tokens 6 and 7 of the time record are the final bounds, 8 the status, 9 the model status.
+TEST_P(Optimum, KnownResult) {
+  const Expected& e = GetParam();
+  const e2e::Outcome r = run(e.model);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
+  const std::vector<std::string> t = timeTokens(dir_);
+  ASSERT_GE(t.size(), 9U);
+  EXPECT_EQ(t[7], "1");
+  EXPECT_EQ(t[8], std::to_string(e.modelstatus));
+  if (e.modelstatus == 2) {
+    EXPECT_NE(r.out.find(kInfeasible), std::string::npos) << r.out;
+    return;
+  }
+  double value = 0;
+  ASSERT_TRUE(reportedValue(dir_, value)) << slurp(dir_ / "res.lst");
+  EXPECT_NEAR(value, e.objective, e.abstol);
+  // The proven bounds bracket the optimum.
+  const double lo = std::stod(t[5]), hi = std::stod(t[6]);
+  const double tol = 1e-4 * std::max(1.0, std::fabs(e.objective));
+  EXPECT_LE(lo, e.objective + tol);
+  EXPECT_GE(hi, e.objective - tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Optimum, ::testing::ValuesIn(expectedRows()),
+                         [](const auto& i) { return i.param.model; });
+
+struct LimitCase {
+  const char* model;
+  const char* status;   // time-file status
+  const char* message;  // termination message
+};
+
+const LimitCase kLimits[] = {
+    {"search_maxiter", "3", "*** Max. allowable ZaN iterations reached ***"},
+    {"search_memory", "2", "*** Max. allowable nodes in memory reached ***"},
+};
+
+class Limit : public SearchRun, public ::testing::WithParamInterface<LimitCase> {};
+
+// A limit ends the search early with its status; the incumbent is the optimum found in
+// preprocessing and the lower bound stays valid.
+TEST_P(Limit, EndsWithItsStatusAndAValidBound) {
+  const LimitCase& c = GetParam();
+  const e2e::Outcome r = run(c.model);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  const std::vector<std::string> t = timeTokens(dir_);
+  ASSERT_GE(t.size(), 11U);
+  EXPECT_EQ(t[7], c.status);
+  EXPECT_LE(std::stod(t[5]), -26 + 1e-6);
+  EXPECT_NEAR(std::stod(t[6]), -26, 1e-5);
+  EXPECT_EQ(t[10], "1");  // one node processed
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, Limit, ::testing::ValuesIn(kLimits),
+                         [](const auto& i) { return std::string(i.param.model); });
+
+// With prfreq 1 every node's iteration appears in the log, the last one with no open node.
+TEST_F(SearchRun, ProgressLineAfterEveryNode) {
+  const e2e::Outcome r = run("search_bilinear3");
+  ASSERT_EQ(r.status, 0);
+  const std::vector<std::string> out = lines_of(r.out);
+  std::vector<int> iters, open;
+  bool inlog = false;
+  for (const std::string& l : out) {
+    if (l.find("Iteration    Open nodes") != std::string::npos) {
+      inlog = true;
+      continue;
+    }
+    if (!inlog) continue;
+    std::stringstream s(l);
+    int it = 0, on = 0;
+    if (!(s >> it >> on)) break;
+    iters.push_back(it);
+    open.push_back(on);
+  }
+  ASSERT_GE(iters.size(), 2U) << r.out;
+  const int last = iters.back();
+  const std::vector<std::string> t = timeTokens(dir_);
+  ASSERT_GE(t.size(), 11U);
+  EXPECT_EQ(std::to_string(last), t[10]);
+  for (int k = 1; k <= last; ++k)
+    EXPECT_NE(std::find(iters.begin(), iters.end(), k), iters.end()) << "no line for node " << k;
+  EXPECT_EQ(open.back(), 0);
+}
+
+}  // namespace
