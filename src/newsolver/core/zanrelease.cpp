@@ -35,6 +35,8 @@ void zannlpfree_() {
   static_cast<ZanWorkVectors&>(zanspace) = {};
   static_cast<ZanForeignArrays&>(zanspace) = {};
   static_cast<ZanScratch&>(zanspace) = {};
+  // The root-marginal and extreme-point counts describe arrays released above.
+  static_cast<ZanReduceState&>(zanspace) = {};
   releaseRegistries(zanspace);
 }
 

@@ -13,6 +13,7 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/relax/cvx/zancvxstruct.h"
 
 namespace {
 
@@ -176,6 +177,9 @@ void search(RunArrays& r, int n, double& ubound, int& status, double boxtol) {
 // Steps 1 to 5 of the common tail.
 void reports(RunArrays& r, int n, double& ubound, int& status) {
   ZanSpace& s = zanspace;
+  // The footer's convexity line: the rows and time the convex relaxation kept in its record.
+  s.cvxcuts = zancvxstruct::cvx.ncuts;
+  s.cvxtime = zancvxstruct::cvx.timetotal;
   if (s.gotraybest == 0)
     zanwritefinalgaps_(s.zlbest, s.zub, s.zubreduce, status, s.itera, s.nodeopt,
                        s.numsolfound);
