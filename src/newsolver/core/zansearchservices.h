@@ -54,3 +54,8 @@ void zanlpfree_(int slot);
 // zannlpuser2_, the node lower bounding, is declared in lp/zanlowerbound.h.
 /// Duals of the LP rows from the last solve (LP row k at element k), empty when none.
 [[nodiscard]] const Array1<double>& zanlpduals_();
+
+/// Ends the run after an internal error of a search service: the time file gets status 9 and
+/// the intermediate-result line, the search's best point (when a search runs) goes to the
+/// results file, and the process exits with a non-zero status.
+[[noreturn]] void zansearchinternalstop();

@@ -8,6 +8,7 @@
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zanmem.h"
+#include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/lp/zanlp.h"
@@ -255,8 +256,7 @@ void zannlpsolvelp_(int& status, int n, const Array1<double>& obj, Array1<double
   if (probe) {
     if (pvar <= 0) {
       zanio::write(zanio::kScreen, "(1x, a)", {"zanlp: change pvar and retry"});
-      zanio::flushall();
-      std::exit(1);  // a caller error: the run cannot go on
+      zansearchinternalstop();  // a caller error: the run cannot go on
     }
     double& b = ptype == 1 ? lb(pvar) : ub(pvar);
     saved = b;

@@ -164,6 +164,13 @@ void zanloopselect(const ZanLoopCandidates& c, int nodesel, int itera, int maxsu
 /// and the intermediate-result line, the best point goes to the results file, the options
 /// file is removed and the process exits with status 9.
 [[noreturn]] void zanloopinternalstop(const Array1<double>& xbest, double zbest);
+/// Marks L as the loop that an internal stop from a service reports on, while it lives.
+struct ZanRunningLoop {
+  explicit ZanRunningLoop(const ZanLoop& L);
+  ~ZanRunningLoop();
+  ZanRunningLoop(const ZanRunningLoop&) = delete;
+  ZanRunningLoop& operator=(const ZanRunningLoop&) = delete;
+};
 /// Node of least infeasibility: with one block the current block (node unchanged), else the
 /// root of the best block's violation heap.
 void zanmininf_(int cb, int numblks, int& node, int& blk);

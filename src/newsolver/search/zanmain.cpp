@@ -273,6 +273,7 @@ void zanmain_(Array1<double>& xlo, Array1<double>& xup, int n, int morig, int le
               double& ubound, Array1<double>& xbest, Array1<double>& vardual,
               Array1<double>& rowdual, int& status, int& infvar) {
   ZanLoop L;
+  const ZanRunningLoop running(L);
   L.xlo = &xlo, L.xup = &xup, L.n = n, L.nrows = morig;
   L.wlop = leftopenspace, L.wrop = rightopenspace, L.wbnd = boundsspace, L.maxsub = maxsub;
   L.nbin = nbin, L.ndisc = ndisc, L.ncont = ncont;

@@ -129,7 +129,7 @@ void zanloopinternalstop(const Array1<double>& xbest, double zbest) {
     zantimefileupdate_(9, s.n, s.norig, s.mref, s.morig, s.validlb + s.objadd, u, s.itera,
                        s.nodeopt, s.nodememmax);
   }
-  if (s.nodeopt >= -2)
+  if (s.nodeopt >= -2 && xbest.size() >= s.norig)
     zanwritesolutions_(s.norig, s.numprint, s.maximize, s.numsol, xbest, zbest, s.objadd);
   zanio::close(zanio::kSummary);
   zanio::close(zanio::kResults);
@@ -173,4 +173,16 @@ ZanNext zanloopfinish(ZanLoop& L) {
   if (brvar > 0) return zanloopchildren(L);
   if (brvar == 0) zanio::writefree(zanio::kScreen, {"brvarnode zero at node", node});
   return ZanNext::kGrab;
+}
+
+namespace {
+const ZanLoop* runningloop = nullptr;
+}  // namespace
+
+ZanRunningLoop::ZanRunningLoop(const ZanLoop& L) { runningloop = &L; }
+ZanRunningLoop::~ZanRunningLoop() { runningloop = nullptr; }
+
+void zansearchinternalstop() {
+  if (runningloop != nullptr) zanloopinternalstop(*runningloop->xbest, *runningloop->zbest);
+  zanloopinternalstop(Array1<double>{}, zanspace.infinity);
 }

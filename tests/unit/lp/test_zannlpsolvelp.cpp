@@ -84,6 +84,19 @@ TEST_F(LpTest, ProbeRestoresTheChangedBound) {
   EXPECT_NEAR(v, -2.8, 1e-9);  // the restored bound reached the LP
 }
 
+// A probe without a variable is a caller error: the run ends with a non-zero status and the
+// time file's intermediate-result record, never as a normal end.
+TEST_F(LpTest, ProbeWithoutAVariableStopsTheRunWithAnError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const lptest::Form f = lptest::smallform();
+  lptest::load(f);
+  Array1<double> lb = f.lb, ub = f.ub, x = zeros(2), marg = zeros(2);
+  int status = -1;
+  double v = 0, dv = 0;
+  EXPECT_EXIT(zannlpsolvelp_(status, 2, f.obj, lb, ub, x, marg, v, dv, 1, 0, 1.0, f.obj, 1e51),
+              ::testing::ExitedWithCode(9), "");
+}
+
 TEST_F(LpTest, AlternativeObjective) {
   const lptest::Form f = lptest::smallform();
   lptest::load(f);
