@@ -9,6 +9,10 @@ seconds, all read from the time file. Run it before and after a change to see it
 on the node counts and times.
 
 Usage: bench/bench_search.py [path/to/zantro] [models...]
+       bench/bench_search.py --local [path/to/zantro] [models...]
+
+With --local every model runs twice, with the filter-SQP local solver alone (the default) and
+with Ipopt alone, and the nodes and seconds of both runs are printed side by side.
 """
 import os
 import shutil
@@ -45,10 +49,28 @@ def find_binary(argv):
     sys.exit("zantro binary not found: pass its path as the first argument")
 
 
-def run(binary, model):
+FILTERSD_ONLY = ""
+IPOPT_ONLY = "allowipopt: 1; allowfiltersd: 0;"
+
+
+def write_model(model, tmp, options):
+    """Copies the model, with options added to its options block (or a new block)."""
+    with open(os.path.join(MODELS, model + ".zan")) as f:
+        text = f.read()
+    if options:
+        at = text.find("OPTIONS {")
+        if at < 0:
+            text = "OPTIONS { " + options + " }\n" + text
+        else:
+            text = text[:at + 9] + " " + options + text[at + 9:]
+    with open(os.path.join(tmp, model + ".zan"), "w") as f:
+        f.write(text)
+
+
+def run(binary, model, options=""):
     """Time-file fields of one run: name, sizes, bounds, statuses, counts, times."""
     with tempfile.TemporaryDirectory() as tmp:
-        shutil.copy(os.path.join(MODELS, model + ".zan"), tmp)
+        write_model(model, tmp, options)
         start = time.monotonic()
         proc = subprocess.run([os.path.abspath(binary), model], cwd=tmp,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -61,11 +83,31 @@ def run(binary, model):
     return proc.returncode, wall, fields
 
 
+def compare_local(binary, models):
+    print(f"{'model':<22}{'filterSD nodes':>15}{'cpu':>8}{'upper':>18}"
+          f"{'Ipopt nodes':>13}{'cpu':>8}{'upper':>18}")
+    for model in models:
+        row = f"{model:<22}"
+        for options, width in ((FILTERSD_ONLY, 15), (IPOPT_ONLY, 13)):
+            _, _, t = run(binary, model, options)
+            if len(t) < 15:
+                row += f"{'-':>{width}}{'-':>8}{'-':>18}"
+            else:
+                row += f"{t[10]:>{width}}{t[13]:>8}{t[6]:>18}"
+        print(row)
+
+
 def main(argv):
+    local = bool(argv) and argv[0] == "--local"
+    if local:
+        argv = argv[1:]
     binary, models = find_binary(argv)
     models = models or default_models()
+    if local:
+        compare_local(binary, models)
+        return
     print(f"{'model':<22}{'exit':>5}{'status':>7}{'mstat':>6}{'nodes':>8}{'maxopen':>8}"
-          X
+          f"{'best':>7} {'lower':>18} {'upper':>18}{'cpu':>8}{'wall':>8}")
     for model in models:
         code, wall, t = run(binary, model)
         if len(t) < 15:

@@ -81,8 +81,14 @@ class SearchRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  e2e::Outcome run(const std::string& model) {
-    fs::copy_file(fs::path(ZANTRO_MODELS) / (model + ".zan"), dir_ / (model + ".zan"));
+  e2e::Outcome run(const std::string& model, const std::string& extraoptions = "") {
+    std::string text = slurp(fs::path(ZANTRO_MODELS) / (model + ".zan"));
+    if (!extraoptions.empty()) {
+      const std::size_t at = text.find("OPTIONS {");
+      if (at == std::string::npos) text = "OPTIONS { " + extraoptions + " }\n" + text;
+      else text.insert(at + 9, " " + extraoptions);
+    }
+    std::ofstream(dir_ / (model + ".zan"), std::ios::binary) << text;
     e2e::Outcome r = e2e::run_binary(dir_, {model});
     EXPECT_EQ(r.out.find("brvarnode zero at node"), std::string::npos);
     for (const auto& e : fs::directory_iterator(dir_))
@@ -93,12 +99,19 @@ class SearchRun : public ::testing::Test {
   fs::path dir_;
 };
 
-class Optimum : public SearchRun, public ::testing::WithParamInterface<Expected> {};
+class Optimum : public SearchRun, public ::testing::WithParamInterface<Expected> {
+ protected:
+  void check(const Expected& e, const std::string& extraoptions);
+};
 
 // Tokens 6 and 7 of the time record are the final bounds, 8 the status, 9 the model status.
-TEST_P(Optimum, KnownResult) {
-  const Expected& e = GetParam();
-  const e2e::Outcome r = run(e.model);
+TEST_P(Optimum, KnownResult) { check(GetParam(), ""); }
+
+// The parse-level presolve changes the rows the search sees, never the optimum.
+TEST_P(Optimum, SameResultWithThePresolve) { check(GetParam(), "presolvedo: 1;"); }
+
+void Optimum::check(const Expected& e, const std::string& extraoptions) {
+  const e2e::Outcome r = run(e.model, extraoptions);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
