@@ -1,6 +1,7 @@
 // Reading single settings by name at the problem build, and the options of a problem
 // without logarithm, power, monomial or bilinear terms.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "newsolver/core/zanoptionlex.h"
 #include "newsolver/core/zanoptionreaders.h"
 #include "newsolver/core/zanoptiontable.h"
+#include "newsolver/core/zanspace.h"
 
 namespace {
 
@@ -124,4 +126,24 @@ void zannlpoptions_() {
   if (s.ldenv != 0 && zannlpcore::s.menvcut == 0) s.ldenv = 0;
   if (s.bilrel != 0 && zannlpcore::s.mbilcut == 0) s.bilrel = 0;
   if (s.miprel != 0 && zannlpcore::s.mmipcut == 0) s.miprel = 0;
+}
+
+std::string_view zanoptionsfilepath() {
+  const std::string_view path = zanspace.optionsfile.view();
+  const std::size_t last = path.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : path.substr(0, last + 1);
+}
+
+double zanreadsetting(std::string_view name, double current) {
+  double v = current;
+  zanoneoption_(zanoptionsfilepath(), name, v);
+  zanoptcheck_(static_cast<int>(name.size()), name, v, 0);
+  return v;
+}
+
+int zantruncatedint(double v) {
+  if (!(v == v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
 }

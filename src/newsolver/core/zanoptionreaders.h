@@ -22,6 +22,14 @@ void zanoptions_(std::string_view optionsfile);
 /// it is and reads nothing. Prints nothing; the caller range-checks with zanoptcheck_.
 void zanoneoption_(std::string_view optionsfile, std::string_view name, double& value);
 
+/// The run's options file name without its trailing blanks ("" when there is none).
+std::string_view zanoptionsfilepath();
+/// The problem build's value of a setting by name: zanoneoption_ on the run's options file,
+/// range-checked silently; current stands for a name the options file does not know.
+double zanreadsetting(std::string_view name, double current);
+/// v as an int: NaN gives 0, values beyond the int range the nearest end, others truncate.
+int zantruncatedint(double v);
+
 /// 0 for false, 1 for true.
 double zanlogical2val_(bool b);
 /// True exactly when x rounded to the nearest integer (halves away from zero) is 1.

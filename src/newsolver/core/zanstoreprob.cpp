@@ -17,28 +17,6 @@ namespace {
 
 using zannlpcore::s;
 
-std::string_view optionsPath() {
-  std::string_view p = zanspace.optionsfile.view();
-  const std::size_t last = p.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view{} : p.substr(0, last + 1);
-}
-
-// The value of a setting by name, range-checked silently; current stands for a name the
-// options file does not know.
-double readByName(std::string_view name, double current) {
-  double v = current;
-  zanoneoption_(optionsPath(), name, v);
-  zanoptcheck_(static_cast<int>(name.size()), name, v, 0);
-  return v;
-}
-
-int truncated(double v) {
-  if (!(v == v)) return 0;
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 struct IntSetting {
   std::string_view name;
   int ZanOptions::*member;
@@ -67,15 +45,15 @@ template <std::size_t N>
 void readInts(const IntSetting (&table)[N]) {
   ZanOptions& o = zanspace;
   for (const IntSetting& e : table)
-    o.*e.member = truncated(readByName(e.name, static_cast<double>(o.*e.member)));
+    o.*e.member = zantruncatedint(zanreadsetting(e.name, static_cast<double>(o.*e.member)));
 }
 
 void readSettings() {
   ZanSpace& z = zanspace;
   readInts(kFirstSettings);
-  z.bpint = readByName("bpint", z.bpint);
+  z.bpint = zanreadsetting("bpint", z.bpint);
   readInts(kMiddleSettings);
-  z.citdo = zanval2logical_(readByName("citdo", zanlogical2val_(z.citdo)));
+  z.citdo = zanval2logical_(zanreadsetting("citdo", zanlogical2val_(z.citdo)));
   readInts(kLastSettings);
   if (z.lpsol != 3 && z.lpsol != 8 && z.nlpdolin == 1) z.noutiter = 0;
   if (z.numint == 0) z.miprel = 0;
@@ -185,7 +163,7 @@ double zannlp_(double* xlo, double* xup, int& n, int& status, double& lbound, do
                double* rayvertex, double* raydir, double& cpu) {
   if (status != 7) {
     double inf = zanspace.infinity;
-    zanoneoption_(optionsPath(), "infinity", inf);
+    zanoneoption_(zanoptionsfilepath(), "infinity", inf);
     const int norig = std::min(s.norig, n);
     for (int i = 0; i < norig; ++i) {
       if (xlo[i] < -inf) xlo[i] = -inf;

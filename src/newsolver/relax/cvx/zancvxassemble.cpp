@@ -19,27 +19,6 @@ namespace {
 
 using zancvxstruct::cvx;
 
-std::string_view optionsPath() {
-  std::string_view p = zanspace.optionsfile.view();
-  const std::size_t last = p.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view{} : p.substr(0, last + 1);
-}
-
-// The value of an option by name, range-checked without messages.
-double option(std::string_view name, double current) {
-  double v = current;
-  zanoneoption_(optionsPath(), name, v);
-  zanoptcheck_(static_cast<int>(name.size()), name, v, 0);
-  return v;
-}
-
-int truncated(double v) {
-  if (!(v == v)) return 0;
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 // The six size outputs of the assembly.
 struct Outputs {
   int& nrel;
@@ -69,12 +48,12 @@ void failure(Outputs& out) {
 // Step 3: the options read after the test for terms, with their consistency rules.
 void readLaterOptions(double& infinity) {
   ZanSpace& s = zanspace;
-  infinity = option("infinity", 1e51);
-  s.cvxuniq = truncated(option("cvxuniq", 1));
-  s.cvxmultiq = truncated(option("cvxmultiq", 1));
-  s.cvxstatq = truncated(option("cvxstatq", 1));
-  s.cvxmultiqcut = truncated(option("cvxmultiqcut", 1));
-  s.cvxequad = truncated(option("cvxequad", 1));
+  infinity = zanreadsetting("infinity", 1e51);
+  s.cvxuniq = zantruncatedint(zanreadsetting("cvxuniq", 1));
+  s.cvxmultiq = zantruncatedint(zanreadsetting("cvxmultiq", 1));
+  s.cvxstatq = zantruncatedint(zanreadsetting("cvxstatq", 1));
+  s.cvxmultiqcut = zantruncatedint(zanreadsetting("cvxmultiqcut", 1));
+  s.cvxequad = zantruncatedint(zanreadsetting("cvxequad", 1));
   if (!s.newcvxcuts) {
     s.cvxmultiq = s.cvxequad = s.cvxstatq = s.cvxmultiqcut = 0;
   } else if (s.cvxmultiq == 0) {
@@ -158,11 +137,11 @@ void zancvxassemble_(const double* a, const int* ia, const int* ja, const int& m
                      const double* xu, int& ninit, int& ninitnz, const int* eqtype, int& nstat,
                      int& nstatnz) {
   ZanSpace& s = zanspace;
-  s.newcvxcuts = zanval2logical_(option("newcvxcuts", s.newcvxcuts ? 1 : 0));
-  const int cvxinitoa = truncated(option("cvxinitoa", 1));
-  zancvxinitoa.npoints = truncated(option("nouter1", 4));
+  s.newcvxcuts = zanval2logical_(zanreadsetting("newcvxcuts", s.newcvxcuts ? 1 : 0));
+  const int cvxinitoa = zantruncatedint(zanreadsetting("cvxinitoa", 1));
+  zancvxinitoa.npoints = zantruncatedint(zanreadsetting("nouter1", 4));
   if (zancvxinitoa.npoints < 0 || zancvxinitoa.npoints > 100) zancvxinitoa.npoints = 4;
-  s.tripletsdo = truncated(option("tripletsdo", 1));
+  s.tripletsdo = zantruncatedint(zanreadsetting("tripletsdo", 1));
   if (mmono + mbil + mpow + mlog == 0) return;
 
   const int objstart = cvx.objstart;
