@@ -5,6 +5,7 @@
 
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
+#include "heur_fixture.h"
 #include "newsolver/local/zanheur.h"
 #include "../lp/lp_test_util.h"
 #include "newsolver/core/zanproblem.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-Array1<double> vec(std::initializer_list<double> v) {
-  Array1<double> a;
-  EXPECT_EQ(zanmem::zanchksizereal(a, static_cast<int>(v.size())), 0);
-  int i = 0;
-  for (double x : v) a(++i) = x;
-  return a;
-}
+using zanheurtest::vec;
 
 // ---- Random rounding ------------------------------------------------------------------------
 

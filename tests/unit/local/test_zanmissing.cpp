@@ -11,21 +11,8 @@
 
 namespace {
 
-Array1<double> vec(std::initializer_list<double> v) {
-  Array1<double> a;
-  EXPECT_EQ(zanmem::zanchksizereal(a, static_cast<int>(v.size())), 0);
-  int i = 0;
-  for (double x : v) a(++i) = x;
-  return a;
-}
-
-Array1<int> ivec(std::initializer_list<int> v) {
-  Array1<int> a;
-  EXPECT_EQ(zanmem::zanchksizeint(a, static_cast<int>(v.size())), 0);
-  int i = 0;
-  for (int x : v) a(++i) = x;
-  return a;
-}
+using zanheurtest::vec;
+using zanheurtest::ivec;
 
 enum class Term { kNone, kInteger, kLog, kPower, kMonomial, kBilinear };
 
