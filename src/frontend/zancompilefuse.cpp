@@ -341,7 +341,7 @@ struct GradientFuser {
                    isize(st.groups.size())};
     for (int i : order) {
       const Group& gr = st.groups[sz(i)];
-      out.groups.push_back(gr.varpos);
+      out.groups.push_back(fl.op(fl.nf + gr.varpos).target);
       if (gr.cache >= 0) {
         out.groups.push_back(-1 - gr.cache);
         continue;
@@ -500,7 +500,7 @@ void emitvalue(const Fuser& fu, const HalvesFuser& hf, int nf, const zanop* fop,
     ++out.xf.back().right;
     out.xf.back().nargs = out.xf.back().right;
     out.loads.push_back(o.target);
-    out.loads.push_back(k);
+    out.loads.push_back(o.right);
   }
 }
 

@@ -24,8 +24,7 @@ double runvalue(int p, const double* x) {
   const std::size_t i = sz(p);
   double f = 0.0;
   if (const zanfusedprogram* fp = zanfusedof(p)) {
-    zanevaluatefused(*fp, static_cast<int>(fp->xf.size()), fp->xf.data(), t.NCfop[i], t.NCe[i],
-                     x, nullptr, &f);
+    zanevaluatefused(*fp, static_cast<int>(fp->xf.size()), fp->xf.data(), t.NCe[i], x, nullptr, &f);
   } else {
     zanevaluateops(t.NCfnops[i], t.NCfop[i], t.NCe[i], x, nullptr, &f);
   }
@@ -44,10 +43,8 @@ double runvaluegradient(int p, const double* x) {
   const std::size_t i = sz(p);
   double f = 0.0;
   if (const zanfusedprogram* fp = zanfusedof(p)) {
-    zanevaluatefused(*fp, static_cast<int>(fp->xf.size()), fp->xf.data(), t.NCfop[i], t.NCe[i],
-                     x, adjoints, &f);
-    zanevaluatefused(*fp, static_cast<int>(fp->xg.size()), fp->xg.data(), t.NCgop[i], t.NCe[i],
-                     x, adjoints, &f);
+    zanevaluatefused(*fp, static_cast<int>(fp->xf.size()), fp->xf.data(), t.NCe[i], x, adjoints, &f);
+    zanevaluatefused(*fp, static_cast<int>(fp->xg.size()), fp->xg.data(), t.NCe[i], x, adjoints, &f);
   } else {
     zanevaluateops(t.NCfnops[i], t.NCfop[i], t.NCe[i], x, adjoints, &f);
     zanevaluateops(t.NCgnops[i], t.NCgop[i], t.NCe[i], x, adjoints, &f);

@@ -302,6 +302,7 @@ void zanpermuteequations(const int* rowmap, const int*, int count) {
 }
 
 void zanfopvarpermute(int n, zanop* ops, const int* inverse) {
+  ++zanprograms.numbering;   // the execution forms hold the old indices
   for (int k = 0; k < n; ++k) {
     zanop& op = ops[k];
     if (op.opcode == kLoad) op.right = inverse[op.right] - 1;

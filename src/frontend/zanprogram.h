@@ -77,11 +77,11 @@ struct zanfusedhalfsum {
 
 /// Execution form of one row: its value and gradient programs with runs of loads, stretches
 /// of gradient additions and sums of products each turned into one fused operation. Derived from
-/// the programs it names (pointers and counts) and used only while they still match; loads
-/// and gradient additions read their variable indices from those programs at run time.
-///   kLoadRun:    for i < right: e[loads[left + 2i]] = x[fop[loads[left + 2i + 1]].right]
-///   kGradSum:    for each of the right groups (pairs (k, count) in groups from left on):
-///                a[gop[k].target] += the sum of its count terms coef * e[l], taken in
+/// the programs it names (pointers, counts and the variable numbering) and used only while
+/// they still match; loads and gradient additions keep their variable indices in the form.
+///   kLoadRun:    for i < right: e[loads[left + 2i]] = x[loads[left + 2i + 1]]
+///   kGradSum:    for each of the right groups (pairs (v, count) in groups from left on):
+///                a[v] += the sum of its count terms coef * e[l], taken in
 ///                order from terms[target] on; nargs 1 when every coefficient is 1. A group
 ///                with count -1 - s adds sums[s], left there by a kSumHalves of the value
 ///                program; such groups come first and own no terms
@@ -96,11 +96,12 @@ struct zanfusedprogram {
   const zanop* gop = nullptr;
   const double* e = nullptr;
   int nf = -1, ng = -1, ne = -1;
+  std::uint64_t numbering = 0;          ///< the variable numbering it was made under
   bool valid = false;
   std::vector<zanop> xf, xg;            ///< execution value and gradient programs
   std::vector<zanfusedterm> terms;      ///< the terms of the fused sums
-  std::vector<std::int32_t> loads;      ///< (slot, value-program position) pairs of the runs
-  std::vector<std::int32_t> groups;     ///< (gradient-program position, count) pairs
+  std::vector<std::int32_t> loads;      ///< (slot, variable) pairs of the runs
+  std::vector<std::int32_t> groups;     ///< (variable, count) pairs
   std::vector<zanfusedhalfsum> halfsums;
   std::vector<std::int32_t> hgroups;    ///< (factor slot, half count) pairs
   std::vector<std::int32_t> hslots;     ///< per half: the slot of the other factor
@@ -129,6 +130,9 @@ struct ZanPrograms {
   std::vector<std::vector<int>> defstore;
   /// Execution forms, by program number; each is checked against the tables before use.
   std::vector<zanfusedprogram> fused;
+  /// Counts the renumberings of variables made in place in the programs; a form made under
+  /// another count is remade.
+  std::uint64_t numbering = 0;
 };
 extern ZanPrograms zanprograms;
 
@@ -167,10 +171,9 @@ void zanprogramsfuse(int first, int last);
 /// The execution form of program p matching its current programs (derived when missing or
 /// outdated), or null when p has no program or the form cannot be made.
 const zanfusedprogram* zanfusedof(int p);
-/// Runs the execution program ops (n operations) of fp: prog is the value or the gradient
-/// program it was derived from (the source of the variable indices).
-void zanevaluatefused(const zanfusedprogram& fp, int n, const zanop* ops, const zanop* prog,
-                      double* e, const double* x, double* a, double* f);
+/// Runs the execution program ops (n operations) of fp.
+void zanevaluatefused(const zanfusedprogram& fp, int n, const zanop* ops, double* e,
+                      const double* x, double* a, double* f);
 
 /// Runs n operations on the work array e with the point x, the gradient accumulator a and the
 /// result f (each may be null when no operation uses it). An unknown opcode is reported and

@@ -17,8 +17,9 @@ using namespace zanopcode;
 std::size_t sz(int n) { return static_cast<std::size_t>(n > 0 ? n : 0); }
 
 bool matches(const zanfusedprogram& fp, const ZanPrograms& t, std::size_t i) {
-  return fp.valid && fp.fop == t.NCfop[i] && fp.nf == t.NCfnops[i] && fp.gop == t.NCgop[i] &&
-         fp.ng == t.NCgnops[i] && fp.e == t.NCe[i] && fp.ne == t.NCne[i];
+  return fp.valid && fp.numbering == t.numbering && fp.fop == t.NCfop[i] &&
+         fp.nf == t.NCfnops[i] && fp.gop == t.NCgop[i] && fp.ng == t.NCgnops[i] &&
+         fp.e == t.NCe[i] && fp.ne == t.NCne[i];
 }
 
 /// Two consecutive 32-bit indices read at once: the hot loops are bound by their loads.
@@ -31,10 +32,10 @@ IndexPair pairat(const std::int32_t* p) {
   return q;
 }
 
-void loadrun(const std::int32_t* pairs, int n, const zanop* prog, double* e, const double* x) {
+void loadrun(const std::int32_t* pairs, int n, double* e, const double* x) {
   for (int i = 0; i < n; ++i) {
     const IndexPair q = pairat(pairs + 2 * i);
-    e[q.first] = x[prog[q.second].right];
+    e[q.first] = x[q.second];
   }
 }
 
@@ -49,7 +50,7 @@ double groupsum(const zanfusedterm* t, const zanfusedterm* stop, double s, const
 /// side by side so that their chains of additions overlap; each keeps its own order.
 template <bool Unit>
 void gradsumof(const zanfusedterm* t, const std::int32_t* g, const std::int32_t* end,
-               const zanop* prog, const double* e, double* a) {
+               const double* e, double* a) {
   for (; end - g >= 8; g += 8) {
     const zanfusedterm* t0 = t;
     const zanfusedterm* t1 = t0 + g[1];
@@ -68,20 +69,19 @@ void gradsumof(const zanfusedterm* t, const std::int32_t* g, const std::int32_t*
     s1 = groupsum<Unit>(t1 + m, t2, s1, e);
     s2 = groupsum<Unit>(t2 + m, t3, s2, e);
     s3 = groupsum<Unit>(t3 + m, t, s3, e);
-    a[prog[g[0]].target] += s0;
-    a[prog[g[2]].target] += s1;
-    a[prog[g[4]].target] += s2;
-    a[prog[g[6]].target] += s3;
+    a[g[0]] += s0;
+    a[g[2]] += s1;
+    a[g[4]] += s2;
+    a[g[6]] += s3;
   }
   for (; g != end; g += 2) {
     const zanfusedterm* stop = t + g[1];
-    a[prog[g[0]].target] += groupsum<Unit>(t, stop, 0.0, e);
+    a[g[0]] += groupsum<Unit>(t, stop, 0.0, e);
     t = stop;
   }
 }
 
-void gradsum(const zanfusedprogram& fp, const zanop& op, const zanop* prog, const double* e,
-             double* a) {
+void gradsum(const zanfusedprogram& fp, const zanop& op, const double* e, double* a) {
   const zanfusedterm* t = fp.terms.data() + op.target;
   const std::int32_t* g = fp.groups.data() + op.left;
   const std::int32_t* end = g + 2 * op.right;
@@ -90,12 +90,12 @@ void gradsum(const zanfusedprogram& fp, const zanop& op, const zanop* prog, cons
   for (; g != end; g += 2) {
     const IndexPair q = pairat(g);
     if (q.second >= 0) break;
-    a[prog[q.first].target] += sums[-1 - q.second];
+    a[q.first] += sums[-1 - q.second];
   }
   if (op.nargs == 1) {
-    gradsumof<true>(t, g, end, prog, e, a);
+    gradsumof<true>(t, g, end, e, a);
   } else {
-    gradsumof<false>(t, g, end, prog, e, a);
+    gradsumof<false>(t, g, end, e, a);
   }
 }
 
@@ -206,6 +206,7 @@ const zanfusedprogram* zanfusedof(int p) {
   if (matches(fp, t, i)) return &fp;
   try {
     zanfopfuse(t.NCfnops[i], t.NCfop[i], t.NCgnops[i], t.NCgop[i], t.NCne[i], t.NCe[i], fp);
+    fp.numbering = t.numbering;
   } catch (const std::bad_alloc&) {
     fp = zanfusedprogram{};
     return nullptr;
@@ -217,13 +218,13 @@ void zanprogramsfuse(int first, int last) {
   for (int p = first; p <= last; ++p) static_cast<void>(zanfusedof(p));
 }
 
-void zanevaluatefused(const zanfusedprogram& fp, int n, const zanop* ops, const zanop* prog,
-                      double* e, const double* x, double* a, double* f) {
+void zanevaluatefused(const zanfusedprogram& fp, int n, const zanop* ops, double* e,
+                      const double* x, double* a, double* f) {
   for (int k = 0; k < n; ++k) {
     const zanop& op = ops[k];
     switch (op.opcode) {
-      case kLoadRun: loadrun(fp.loads.data() + op.left, op.right, prog, e, x); break;
-      case kGradSum: gradsum(fp, op, prog, e, a); break;
+      case kLoadRun: loadrun(fp.loads.data() + op.left, op.right, e, x); break;
+      case kGradSum: gradsum(fp, op, e, a); break;
       case kSumProd:
         e[op.target] = sumprod(fp.terms.data() + op.left, op.right, op.nargs, e);
         break;

@@ -79,18 +79,18 @@ void printhalves(const zanfusedprogram& fp, const zanop& op, int unit) {
 }
 
 /// A fused operation written out: the operations it stands for, or the terms of its sum.
-void printfused(const zanfusedprogram& fp, const zanop& op, const zanop* prog, int unit) {
+void printfused(const zanfusedprogram& fp, const zanop& op, int unit) {
   using namespace zanopcode;
   if (op.opcode == kLoadRun) {
     for (int i = 0; i < op.right; ++i) {
       const std::int32_t* pair = fp.loads.data() + op.left + 2 * i;
-      zanio::cprintf(unit, "e[%d] = x[%d];  ", pair[0], prog[pair[1]].right);
+      zanio::cprintf(unit, "e[%d] = x[%d];  ", pair[0], pair[1]);
     }
   } else if (op.opcode == kGradSum) {
     const zanfusedterm* t = fp.terms.data() + op.target;
     for (int i = 0; i < op.right; ++i) {
       const std::int32_t* group = fp.groups.data() + op.left + 2 * i;
-      zanio::cprintf(unit, "a[%d] +=", prog[group[0]].target);
+      zanio::cprintf(unit, "a[%d] +=", group[0]);
       if (group[1] < 0) zanio::cprintf(unit, " s[%d]", -1 - group[1]);
       for (int k = 0; k < group[1]; ++k, ++t)
         zanio::cprintf(unit, "%s %lg*e[%d]", k == 0 ? "" : " +", t->coef, t->l);
@@ -109,14 +109,13 @@ void printfused(const zanfusedprogram& fp, const zanop& op, const zanop* prog, i
   }
 }
 
-void printexecution(const zanfusedprogram& fp, const std::vector<zanop>& ops, const zanop* prog,
-                    int unit) {
+void printexecution(const zanfusedprogram& fp, const std::vector<zanop>& ops, int unit) {
   using namespace zanopcode;
   for (const zanop& op : ops) {
     const bool fused = op.opcode == kLoadRun || op.opcode == kGradSum || op.opcode == kSumProd ||
                        op.opcode == kSumHalves;
     if (fused) {
-      printfused(fp, op, prog, unit);
+      printfused(fp, op, unit);
     } else {
       printop(op, unit, "  ");
     }
@@ -130,9 +129,8 @@ void printexecution(const zanfusedprogram& fp, const std::vector<zanop>& ops, co
 void zanprintfusedfg(int p, int unit) {
   const zanfusedprogram* fp = zanfusedof(p);
   if (fp == nullptr) return;
-  const std::size_t i = sz(p);
-  printexecution(*fp, fp->xf, zanprograms.NCfop[i], unit);
-  printexecution(*fp, fp->xg, zanprograms.NCgop[i], unit);
+  printexecution(*fp, fp->xf, unit);
+  printexecution(*fp, fp->xg, unit);
 }
 
 void zanprintcompiledfunc(int n, const zanop* ops, int unit) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fop_fixture.h"
+#include "frontend/zannonlinear.h"
 #include "frontend/zanprogram.h"
 #include "frontend/zantree.h"
 #include "newsolver/core/zanunits.h"
@@ -291,7 +292,7 @@ TEST_F(Fused, ReinstalledAndSwappedRowsAreEvaluatedAfresh) {
 
 TEST_F(Fused, VariablesRenumberedInPlaceAreFollowed) {
   // 2*(x1*x2) + x2*x3 + x3; then variable j becomes variable sigma(j), as the solver's column
-  // order renumbers loads and gradient additions in place.
+  // order renumbers loads and gradient additions in place: the execution form is remade.
   const ExprP t = add(add(mul(num(2.0), mul(x(1), x(2))), mul(x(2), x(3))), x(3));
   Built b = build(*t);
   simplify(b, 3);
@@ -299,11 +300,10 @@ TEST_F(Fused, VariablesRenumberedInPlaceAreFollowed) {
   std::vector<double> g;
   valuegrad(1, 3, {1.0, 2.0, 3.0}, g);   // the execution form exists
   const int sigma[] = {2, 0, 1};
+  const int inverse[] = {3, 1, 2};   // from 1, as the renumbering takes it
   ZanPrograms& tb = zanprograms;
-  for (int k = 0; k < tb.NCfnops[1]; ++k)
-    if (tb.NCfop[1][k].opcode == kLoad) tb.NCfop[1][k].right = sigma[tb.NCfop[1][k].right];
-  for (int k = 0; k < tb.NCgnops[1]; ++k)
-    if (tb.NCgop[1][k].opcode == kAddGrad) tb.NCgop[1][k].target = sigma[tb.NCgop[1][k].target];
+  zanfopvarpermute(tb.NCfnops[1], tb.NCfop[1], inverse);
+  zanfopvarpermute(tb.NCgnops[1], tb.NCgop[1], inverse);
   const std::vector<double> y = {0.5, 1.5, -2.0};   // the point in the old numbering
   std::vector<double> moved(3), exact;
   for (std::size_t j = 0; j < 3; ++j) moved[static_cast<std::size_t>(sigma[j])] = y[j];
