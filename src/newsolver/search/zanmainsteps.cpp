@@ -15,6 +15,7 @@
 #include "newsolver/reduce/zanreduce.h"
 #include "newsolver/search/zanhooks.h"
 #include "newsolver/search/zanloop.h"
+#include "newsolver/search/zannodecheck.h"
 #include "newsolver/search/zansearch.h"
 
 namespace {
@@ -248,6 +249,7 @@ ZanNext zanlooplower(ZanLoop& L) {
       s.numinfmipign += 1;
     }
   }
+  if (zannodeobserver != nullptr) zanloopnodecheck(L);
   if (L.nodelevel == 0) s.rtlbnd = L.lpobj;
   s.safelp = safelp;
   L.lpunsafe = s.thislpisunsafe;
@@ -263,8 +265,11 @@ ZanNext zanlooplower(ZanLoop& L) {
     t.resume();
   }
   if (nodeDone(L)) return ZanNext::kFinish;
+  // Acceptance completes a feasible point's auxiliaries in place; the relaxation's solution
+  // stays as it is for the marginals-based reduction and the branching rule that read it.
+  Array1<double> candidate = s.ylevel;
   t.pause();
-  L.lastfeas = zanloopaccept(L, s.ylevel, 0);
+  L.lastfeas = zanloopaccept(L, candidate, 0);
   t.resume();
   if (s.nodeopt >= -1 && s.gotray != 0 &&
       (s.ismilp != 0 || (s.nncon == 0 && s.missingbounds == 0))) {
