@@ -4,6 +4,7 @@
 #include "newsolver/core/zanhandover.h"
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
+#include "newsolver/convexity/zanconvexity.h"
 
 namespace zanbilrel {
 StatRowId statrowid;
@@ -23,4 +24,9 @@ void logged(const char* name) { zanstandin::freelog().emplace_back(name); }
 
 void zanenvfree_() { logged("zanenvfree_"); }
 void zanmipfree_() { logged("zanmipfree_"); }
-void zannlpisconvexfree_() { logged("zannlpisconvexfree_"); }
+// The detector itself is not built; its release frees what the KKT test of local solutions
+// keeps, so the next run sizes it afresh.
+void zannlpisconvexfree_() {
+  logged("zannlpisconvexfree_");
+  zannlpisconvexkktfree_();
+}

@@ -32,6 +32,9 @@ void zannlps_(const double& zub, const int& mode, const int& m, const int& n, co
               const int& arg15, const int& pside, const int& pvar, const double& pvalue,
               const int& arg19, const int& nnobj, const int& nncon, const int& nnjac,
               const int& nejac, const int& nprob, Array1<double>& pi);
+/// Forgets what the local solves of a run learned (solve count, successes and failures per
+/// solver, the first success, the interior-point solves made), so the next run starts afresh.
+void zannlpsrunreset();
 
 /// CPU-time cap of one local solve in seconds: ceil((m + n + ne + nncon + nnjac) / 100), ten
 /// times that inside the node lower bounding, at most 1000 * maxlptime when that is positive,
@@ -99,14 +102,3 @@ void zanipopt_(const int& m, const int& n, const int& ne, const Array1<double>& 
 
 /// Releases the Ipopt exchange record; safe when nothing is allocated and when run twice.
 void zanipoptfree_();
-
-// ---- Services of the convexity detection ----------------------------------------------------
-
-/// KKT gap test of a local solution (box lo, up; point x; bound multipliers rc; row
-/// multipliers pi): dualbound the Lagrangian bound, status 0 passed, 3 no data, 4 failed,
-/// 19 no work space.
-void zannlpisconvexkkt_(const Array1<double>& lo, const Array1<double>& up,
-                        const Array1<double>& x, const Array1<double>& rc,
-                        const Array1<double>& pi, int n, int nref, double epsa, double epsr,
-                        double contol, int debug, int dout, double& dualbound, double infinity,
-                        int feasible, int& status);

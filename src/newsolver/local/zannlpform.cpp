@@ -3,6 +3,7 @@
 
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanspace.h"
+#include "newsolver/local/zanlocal.h"
 
 ZanNlpsRecord zannlpsstruct;
 
@@ -25,4 +26,7 @@ double zannlptimeleft_() {
   return s.nlpmaxtime - (zantime_() - s.nlpstarttime);
 }
 
-void zannlpsfree_() { zannlpsstruct = {}; }
+void zannlpsfree_() {
+  zannlpsstruct = {};
+  zannlpsrunreset();
+}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "newsolver/convexity/zanconvexity.h"
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zanoptioninputs.h"
@@ -380,3 +381,5 @@ void zannlps_(const double& zub, const int& mode, const int& m, const int& n, co
   const CallArgs args{zub, mode, m, n, ne, &arg9, &nprob, counts};
   solveLoop(ok, args, lo, up, x, rc, f, dualbound, status, pi);
 }
+
+void zannlpsrunreset() { driver = DriverState{}; }

@@ -110,6 +110,7 @@ void install(const Model& md) {
   static_cast<ZanSearchState&>(s) = {};
   static_cast<ZanLocalState&>(s) = {};
   static_cast<ZanLocalSlots&>(s) = {};
+  static_cast<ZanLpState&>(s) = {};
   s.prlevel = s.summary = s.results = s.times = 0;
   s.localok = {0, 0, 0, 0, 1};
   s.n = s.norig = s.nref = md.n;

@@ -57,9 +57,9 @@ TEST_F(Driver, HS071SolvedByTheInteriorPointSolverWithoutAnyOutput) {
   EXPECT_NEAR(s.x(2), 4.74299963, 1e-5);
   EXPECT_NEAR(s.x(3), 3.82114998, 1e-5);
   EXPECT_NEAR(s.x(4), 1.37940829, 1e-5);
-  EXPECT_EQ(s.status, 4);  // accepted; no KKT certificate yet
-  EXPECT_EQ(s.dualbound, -1e51);
-  EXPECT_EQ(zanspace.gotdual, 0);
+  EXPECT_EQ(s.status, 0);  // accepted, and the KKT gap test certifies the solver's point
+  EXPECT_EQ(s.dualbound, s.f);
+  EXPECT_EQ(zanspace.gotdual, 1);
   EXPECT_EQ(zanspace.nlpsol, 9);  // the only available slot, fixed for the run
   // One convention for both solvers: the product row is active at its lower side (> 0).
   EXPECT_GT(s.pi(1), 0);
@@ -191,11 +191,22 @@ TEST_F(Driver, FixedIpoptCodeWithItsSlotOffSwitchesLocalSolvesOff) {
 TEST_F(Driver, IpoptCallCapEndsIpoptSolves) {
   zanspace.maxipoptcalls = 1;
   Solve s(zanlocaltest::hs071(), {1, 5, 5, 1});
-  s.run();
+  s.run(3, 17.0);  // no improvement on the incumbent: a failure, so the cap stays
   EXPECT_NEAR(s.f, 17.0140173, 1e-6);
   s.run();
   EXPECT_EQ(s.status, 19);
   EXPECT_EQ(zanspace.nlpsol, 0);
+}
+
+TEST_F(Driver, CertifiedIpoptSolutionRaisesTheCallCap) {
+  zanspace.maxipoptcalls = 1;
+  Solve s(zanlocaltest::hs071(), {1, 5, 5, 1});
+  s.run();
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(zanspace.maxipoptcalls, 2);
+  s.run();
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(zanspace.nlpsol, 9);
 }
 
 TEST_F(Driver, AutomaticChoiceTakesTheSmallerPeriodAndCountsItsSuccess) {
@@ -242,6 +253,19 @@ TEST_F(Driver, CleanUpMayUseIpoptWhereTheChoiceExcludedIt) {
   Solve s(zanlocaltest::hs071(), {1, 4.7, 3.8, 1.4});
   s.run(-1);
   EXPECT_NEAR(s.f, 17.0140173, 1e-6);
+  // A certified interior-point solution makes the slot available for the rest of the run.
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(zanspace.localok[4], 1);
+}
+
+TEST_F(Driver, CleanUpUsesIpoptForThatCallOnlyWithoutACertificate) {
+  zanspace.localok = {0, 0, 0, 0, 0};
+  zanspace.allowipopt = 1;
+  zanspace.cleanupcalling = 1;
+  zanspace.maxlptime = 1e-12;  // the solve stops at once, far from a KKT point
+  Solve s(zanlocaltest::hs071(), {1, 4.7, 3.8, 1.4});
+  s.run(-1);
+  EXPECT_NE(s.status, 0);
   EXPECT_EQ(zanspace.localok[4], 0);  // for that call only
 }
 
