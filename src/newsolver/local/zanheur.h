@@ -95,7 +95,8 @@ void zannlpsetbnd_(int& count, int side, double& lo, double& up, double value, i
 /// Root preprocessing of the model presolve on the box [xlopres, xuppres] (tightened in place)
 /// with the model bounds [xlo, xup]: objective integrality, the start point in xbest, corners
 /// and origin, root range reduction and probing, local searches, the convexity test, the
-/// bounding and preprocessing LPs. outcome 1 when the problem was settled, else 0; infvar the
+/// bounding and preprocessing LPs. outcome 1 when the problem was settled, -1 when the
+/// known-point watch (kerberos 1) stopped it (watchdog above 1), else 0; infvar the
 /// first variable whose range became empty; status 7 when the LP layer cannot be opened, 1
 /// after an unbounded direction. Stores the missing-bound code in zanspace.missingbounds.
 void zannlppre_(int norig, Array1<double>& xlopres, Array1<double>& xuppres,

@@ -374,7 +374,10 @@ void zannlppre_(int norig, Array1<double>& xlopres, Array1<double>& xuppres,
   ZanPreRun p{d.n,     norig,   d.morig, d.mlin, xlopres, xuppres, xlo,    xup,    xbest,
               vardual, rowdual, zlbest,  ubound, zub,     nodeopt, outcome, infvar, status};
   zanprenlp_(p);
-  if (outcome == 1) {
+  // The known-point watch (kerberos 1) fired during preprocessing: the driver reports it and
+  // starts no search.
+  if (outcome != 1 && s.kerberos == 1 && s.watchdog > 1) outcome = -1;
+  if (outcome != 0) {
     s.missingbounds = 0;
   } else if (s.missbounds == 0) {
     s.missingbounds = zannlpmissingbnds_(xlopres, xuppres, d.n, norig, s.summary, 0);

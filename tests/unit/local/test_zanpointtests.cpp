@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -67,11 +68,17 @@ TEST(Hook4, FirstDrawOfTheRunUsesItsSeedAndEveryVariableDrawsOnce) {
 }
 
 TEST(Hook4, NoVariablesNoDraw) {
+  // The generator is shared by the whole process, so the test compares two draws around the
+  // empty call: the second must be the generator's next number after the first.
+  Array1<double> l = arr(Vec{0}), u = arr(Vec{1}), x = arr(Vec{0});
+  user4_(l, u, x, 1, 0, 10);  // the window is the whole box [0, 1]: x is the number itself
+  const double first = x(1);
   Array1<double> none;
   user4_(none, none, none, 0, 0, 10);
-  Array1<double> l = arr(Vec{0}), u = arr(Vec{100}), x = arr(Vec{0});
   user4_(l, u, x, 1, 0, 10);
-  EXPECT_NEAR(x(1), 46.4739013509824872, 1e-12);  // still the run's first number
+  const auto state = static_cast<std::uint64_t>(std::llround(first * 2147483648.0));
+  const double next = static_cast<double>((state * 65539U) & 0x7fffffffU) / 2147483648.0;
+  EXPECT_EQ(x(1), next);
 }
 
 // ---- Hooks 3 and 7 --------------------------------------------------------------------------
