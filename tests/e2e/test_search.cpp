@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e_files.h"
+#include "expected_table.h"
 
 namespace fs = std::filesystem;
 
@@ -25,29 +26,9 @@ constexpr char kNormal[] = "*** Normal completion ***";
 constexpr char kInfeasible[] = "*** Problem is infeasible ***";
 constexpr char kValueLine[] = "The above solution has an objective value of:";
 
-struct Expected {
-  std::string model;
-  int modelstatus = 0;
-  double objective = 0;
-  double abstol = 0;
-};
+using e2e::Expected;
 
-std::vector<Expected> expectedRows() {
-  std::ifstream f(fs::path(ZANTRO_MODELS) / "expected.tsv");
-  std::vector<Expected> rows;
-  std::string line;
-  std::getline(f, line);  // column titles
-  while (std::getline(f, line)) {
-    std::stringstream s(line);
-    Expected e;
-    std::string objective;
-    if (s >> e.model >> e.modelstatus >> objective >> e.abstol) {
-      e.objective = std::stod(objective);
-      rows.push_back(e);
-    }
-  }
-  return rows;
-}
+std::vector<Expected> expectedRows() { return e2e::expectedRows(ZANTRO_MODELS); }
 
 // The tokens of the time file's record.
 std::vector<std::string> timeTokens(const fs::path& dir) {

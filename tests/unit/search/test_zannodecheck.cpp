@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_table.h"
 #include "nodecheck_run.h"
 
 namespace {
@@ -259,28 +260,12 @@ TEST(NodeBoundRule, FlagsALimitBelowTheOptimumsGap) {
 
 // ---- running a model ----------------------------------------------------------------------
 
-struct Expected {
-  std::string model;
-  int modelstatus = 0;
-  double objective = 0;
-  double abstol = 0;
-};
-
-void PrintTo(const Expected& e, std::ostream* os) { *os << e.model; }
+using e2e::Expected;
 
 std::vector<Expected> finiteOptima() {
-  std::ifstream f(fs::path(ZANTRO_MODELS) / "expected.tsv");
   std::vector<Expected> rows;
-  std::string line;
-  std::getline(f, line);  // column titles
-  while (std::getline(f, line)) {
-    std::stringstream s(line);
-    Expected e;
-    std::string objective;
-    if (!(s >> e.model >> e.modelstatus >> objective >> e.abstol)) continue;
-    e.objective = std::stod(objective);
+  for (const Expected& e : e2e::expectedRows(ZANTRO_MODELS))
     if (e.modelstatus == 1 && std::isfinite(e.objective)) rows.push_back(e);
-  }
   return rows;
 }
 
