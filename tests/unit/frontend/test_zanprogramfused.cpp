@@ -104,7 +104,9 @@ const ShapeCase kShapes[] = {
      },
      1, 0},
 };
-class FusedShape : public ::testing::TestWithParam<ShapeCase> {
+/// One row in the tables, over kVars variables, for a table of cases P.
+template <class P>
+class FusedRow : public ::testing::TestWithParam<P> {
  protected:
   void SetUp() override {
     zanprogramsallocate(1);
@@ -115,6 +117,7 @@ class FusedShape : public ::testing::TestWithParam<ShapeCase> {
     zantreefreeadjoints();
   }
 };
+using FusedShape = FusedRow<ShapeCase>;
 TEST_P(FusedShape, AgreesWithTreeAndInterpreter) {
   const ExprP t = GetParam().tree();
   Built b = build(*t);
@@ -411,19 +414,6 @@ const HalvesCase kHalves[] = {
      [] { return add(add(mul(x(1), x(2)), mul(x(2), x(1))), mul(num(3.0), x(3))); }, 1, 1},
     {"computed_term",
      [] { return add(add(mul(x(1), x(2)), un('e', x(4))), mul(x(2), x(2))); }, 1, 1},
-};
-/// One row in the tables, over kVars variables, for a table of cases P.
-template <class P>
-class FusedRow : public ::testing::TestWithParam<P> {
- protected:
-  void SetUp() override {
-    zanprogramsallocate(1);
-    accumulator(kVars);
-  }
-  void TearDown() override {
-    zanprogramsfree();
-    zantreefreeadjoints();
-  }
 };
 using FusedHalves = FusedRow<HalvesCase>;
 TEST_P(FusedHalves, AgreesWithTreeAndInterpreterBitForBit) {
