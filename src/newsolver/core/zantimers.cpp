@@ -84,7 +84,11 @@ std::string zanconvseconds_(double& t) {
          zantimechar_(static_cast<int>(s % 3600 % 60));
 }
 
-std::string zantimechar_(int n) { return ":" + twoDigits(n); }
+std::string zantimechar_(int n) {
+  std::string r(1, ':');
+  r += twoDigits(n);
+  return r;
+}
 
 std::string zanfmtint_(int n) {
   if (n >= 1000000000) return "(I10)";
