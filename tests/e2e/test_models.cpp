@@ -172,14 +172,15 @@ std::vector<E2ECase> cases() {
                  " Cleaning up",
                  "               *** Max. allowable ZaN iterations reached ***  ",
                  "                   *** No feasible solution was found ***",
-                 "  LP  subsolver time:        000:00:00,    in seconds:          0.00",
                  "  Total no. of ZaN iterations:      -1",
                  "  Best solution found at node:      -3",
                  " Cut generation statistics (number of cuts / CPU sec)",
                  "    Bilinear                         0         0.00",
                  " All done",
                  kRule};
-  c.out_contains = {"\n For LP/MIP: CLP/CBC"};
+  // The footer's times: the line, not its seconds, which a loaded machine can change.
+  c.out_contains = {"\n For LP/MIP: CLP/CBC",
+                    "\n  LP  subsolver time:        000:00:00,    in seconds:"};
   c.must_exist = {"tim.lst", "sum.lst", "res.lst"};
   c.must_not_exist = {"options"};
   c.tim_tokens = {{2, "2"}, {3, "2"}, {5, "5"}, {8, "3"}, {9, "5"}, {11, "-1"}};
