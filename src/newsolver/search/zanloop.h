@@ -85,6 +85,7 @@ struct ZanLoop {
   double nodeviola = 0;               ///< most recent violation from the branching rule
   int forcedperiod = 0;               ///< iterations between forced newest-first notices
   int postprocess = 0;                ///< any of mdo, pdo, tdo is set
+  Array1<double> candidate;           ///< the relaxation point as acceptance completes it
 };
 
 /// Block b of the node store (1-based).

@@ -267,9 +267,9 @@ ZanNext zanlooplower(ZanLoop& L) {
   if (nodeDone(L)) return ZanNext::kFinish;
   // Acceptance completes a feasible point's auxiliaries in place; the relaxation's solution
   // stays as it is for the marginals-based reduction and the branching rule that read it.
-  Array1<double> candidate = s.ylevel;
+  L.candidate = s.ylevel;   // reuses the array of earlier passes
   t.pause();
-  L.lastfeas = zanloopaccept(L, candidate, 0);
+  L.lastfeas = zanloopaccept(L, L.candidate, 0);
   t.resume();
   if (s.nodeopt >= -1 && s.gotray != 0 &&
       (s.ismilp != 0 || (s.nncon == 0 && s.missingbounds == 0))) {

@@ -116,14 +116,19 @@ class FusedRow : public ::testing::TestWithParam<P> {
     zanprogramsfree();
     zantreefreeadjoints();
   }
+  /// The tree compiled into b, simplified and installed as row 1; its execution form, or null.
+  static const zanfusedprogram* installed(const ExprP& t, Built& b) {
+    b = build(*t);
+    simplify(b, kVars);
+    install(1, b);
+    return zanfusedof(1);
+  }
 };
 using FusedShape = FusedRow<ShapeCase>;
 TEST_P(FusedShape, AgreesWithTreeAndInterpreter) {
   const ExprP t = GetParam().tree();
-  Built b = build(*t);
-  simplify(b, kVars);
-  install(1, b);
-  const zanfusedprogram* fp = zanfusedof(1);
+  Built b;
+  const zanfusedprogram* fp = this->installed(t, b);
   ASSERT_NE(fp, nullptr);
   EXPECT_EQ(countop(fp->xf, kSumProd) + countop(fp->xf, kSumHalves), GetParam().sums);
   EXPECT_EQ(countop(fp->xf, kSumHalves), GetParam().halves);
@@ -419,10 +424,8 @@ using FusedHalves = FusedRow<HalvesCase>;
 TEST_P(FusedHalves, AgreesWithTreeAndInterpreterBitForBit) {
   const HalvesCase& c = GetParam();
   const ExprP t = c.tree();
-  Built b = build(*t);
-  simplify(b, kVars);
-  install(1, b);
-  const zanfusedprogram* fp = zanfusedof(1);
+  Built b;
+  const zanfusedprogram* fp = this->installed(t, b);
   ASSERT_NE(fp, nullptr);
   ASSERT_EQ(countop(fp->xf, kSumHalves), 1);
   ASSERT_EQ(fp->halfsums.size(), 1U);
@@ -465,10 +468,8 @@ const KeptCase kKept[] = {
 using FusedKept = FusedRow<KeptCase>;
 TEST_P(FusedKept, StaysASumOfProducts) {
   const ExprP t = GetParam().tree();
-  Built b = build(*t);
-  simplify(b, kVars);
-  install(1, b);
-  const zanfusedprogram* fp = zanfusedof(1);
+  Built b;
+  const zanfusedprogram* fp = this->installed(t, b);
   ASSERT_NE(fp, nullptr);
   EXPECT_EQ(countop(fp->xf, kSumHalves), 0);
   EXPECT_EQ(countop(fp->xf, kSumProd), 1);

@@ -49,6 +49,16 @@ void scriptLocalSearches(std::vector<double> values);
 /// Writes the model into a fresh scratch directory and runs it through the front end.
 fetest::RunResult run(const std::string& modeltext);
 
+/// min x + y s.t. x*y == 4 on [0.5, 4] x [0, 4], without options: optimum 4 at (2, 2); both
+/// corners and the projected origin are infeasible.
+inline const std::string kProductEq =
+    "VARIABLES x, y;\n"
+    "LOWER_BOUNDS { x: 0.5; y: 0; }\n"
+    "UPPER_BOUNDS { x: 4; y: 4; }\n"
+    "EQUATIONS e1;\n"
+    "e1: x*y == 4;\n"
+    "OBJ: minimize x + y;\n";
+
 /// The number of lines of text that equal line exactly.
 int countLines(const std::string& text, const std::string& line);
 /// The lines of text that start with prefix.

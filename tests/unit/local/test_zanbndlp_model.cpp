@@ -23,15 +23,9 @@ std::string model(const std::string& options, const std::string& body) {
          options + " }\n" + body;
 }
 
-// min x + y s.t. x*y == 4 on [0.5, 4] x [0, 4]: optimum 4 at (2, 2); both corners and the
-// projected origin are infeasible, so the upper bounding LP runs.
-const std::string kProductEq =
-    "VARIABLES x, y;\n"
-    "LOWER_BOUNDS { x: 0.5; y: 0; }\n"
-    "UPPER_BOUNDS { x: 4; y: 4; }\n"
-    "EQUATIONS e1;\n"
-    "e1: x*y == 4;\n"
-    "OBJ: minimize x + y;\n";
+// kProductEq: both corners and the projected origin are infeasible, so the upper bounding LP
+// runs.
+using pretest::kProductEq;
 
 // min -x*n with x <= y, x + y <= 4, n <= 2x + 0.5, n integer: the rows together give x <= 2
 // and n <= 4.5, which no single row shows; optimum -8 at n = 4, x = y = 2. The lower corner

@@ -14,13 +14,7 @@ namespace {
 // settle it without local searches.
 std::string model(const std::string& options) {
   return "OPTIONS { prlevel: 1; summary: 0; results: 0; times: 0; maxtime: 60; " + options +
-         " }\n"
-         "VARIABLES x, y;\n"
-         "LOWER_BOUNDS { x: 0.5; y: 0; }\n"
-         "UPPER_BOUNDS { x: 4; y: 4; }\n"
-         "EQUATIONS e1;\n"
-         "e1: x*y == 4;\n"
-         "OBJ: minimize x + y;\n";
+         " }\n" + pretest::kProductEq;
 }
 
 TEST(PreNoLpSolver, NoLpIsSolvedAndTheRunStops) {
