@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds ZANTRO in build/ (Ninja, tests included).
+# Configures and builds ZANTRO.
+#   scripts/build.sh            optimised program and tests in build/
+#   scripts/build.sh checked    the checked build of the test suite in build-checked/
+#                               (array bounds assertions and the undefined-behaviour sanitizer)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S "$root" -B "$root/build" -G Ninja -DZAN_WERROR=$werror >/dev/null
-cmake --build "$root/build" -j "$(nproc)"
+case "${1:-optimised}" in
+  optimised) dir="$root/build"; type=RelWithDebInfo ;;
+  checked) dir="$root/build-checked"; type=Checked ;;
+  *) echo "usage: $0 [optimised|checked]" >&2; exit 1 ;;
+esac
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type -DZAN_WERROR=$werror >/dev/null
+cmake --build "$dir" -j "$(nproc)"
