@@ -177,4 +177,42 @@ TEST_F(SearchRun, ProgressLineAfterEveryNode) {
   EXPECT_EQ(open.back(), 0);
 }
 
+// The footer's bilinear line counts the rows the family filed: the static rows of the problem
+// build, the initial rows of the nodes and the cuts of their rounds. Without local searches
+// the root is searched rather than settled in preprocessing.
+struct BilinearFooterCase {
+  const char* name;
+  const char* model;
+  const char* options;
+  int least, most;  // the count's range
+};
+
+constexpr char kSearchRoot[] = "numloc: 0; dolocal: 0; dorip: 0;";
+constexpr char kSearchRootBilinearOff[] = "numloc: 0; dolocal: 0; dorip: 0; bilrel: 0;";
+
+const BilinearFooterCase kBilinearFooter[] = {
+    {"static_row_of_an_equality", "bil_equality", "", 1, 1},
+    {"static_rows_times_a_nonpositive_variable", "bil_nonpositive", kSearchRoot, 2, 2},
+    {"initial_rows_at_the_root", "bil_boundfactor", kSearchRoot, 2, 1000},
+    {"nothing_with_the_family_off", "bil_boundfactor", kSearchRootBilinearOff, 0, 0},
+};
+
+class BilinearFooter : public SearchRun,
+                       public ::testing::WithParamInterface<BilinearFooterCase> {};
+
+TEST_P(BilinearFooter, CountsTheRowsOfTheFamily) {
+  const BilinearFooterCase& c = GetParam();
+  const e2e::Outcome r = run(c.model, c.options);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
+  int count = -1;
+  for (const std::string& l : lines_of(r.out))
+    if (l.rfind("    Bilinear    ", 0) == 0) count = std::stoi(l.substr(16, 22));
+  EXPECT_GE(count, c.least) << r.out;
+  EXPECT_LE(count, c.most) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, BilinearFooter, ::testing::ValuesIn(kBilinearFooter),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
 
 namespace {
@@ -180,6 +181,9 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   // The footer's convexity line: the rows and time the convex relaxation kept in its record.
   s.cvxcuts = zancvxstruct::cvx.ncuts;
   s.cvxtime = zancvxstruct::cvx.timetotal;
+  // The bilinear line: the static, initial and cut rows the family filed, and its time.
+  s.bilcuts = zanbilstruct::zanbilrowcount();
+  s.biltime = zanbilstruct::bil.time;
   if (s.gotraybest == 0)
     zanwritefinalgaps_(s.zlbest, s.zub, s.zubreduce, status, s.itera, s.nodeopt,
                        s.numsolfound);

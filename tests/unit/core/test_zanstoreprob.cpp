@@ -10,6 +10,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/relax/bil/zanbilstruct.h"
 
 namespace {
 
@@ -300,11 +301,12 @@ TEST_F(StoredChecks, StaticBilinearRowsListedForTheInfeasibilityAnalysis) {
   m_.ialin = {1, 3, 5, 7, 9};
   m_.lrlin = {-1e51, 0, -2};
   m_.urlin = {3, 0, 10};
-  zanbilrel::statrowid.count = 1;
-  ASSERT_EQ(zanmem::zanchksizeint(zanbilrel::statrowid.row, 1), 0);
-  zanbilrel::statrowid.row(1) = 2;
+  zanbilstruct::bil.nstattempl = 1;
+  ASSERT_EQ(zanmem::zanchksizeint(zanbilstruct::statrowid, 1), 0);
+  zanbilstruct::statrowid(1) = 2;
   const int status = m_.store();
-  zanbilrel::statrowid = {};
+  zanbilstruct::bil = {};
+  zanbilstruct::statrowid = {};
   ASSERT_EQ(status, -100);
   EXPECT_EQ(s.mlinbase, 3);
   EXPECT_EQ(elems(zanspace.lrbilstat), std::vector<double>({-2}));
