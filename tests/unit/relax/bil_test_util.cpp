@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/relax/bil/zanbil.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
@@ -163,7 +164,10 @@ std::vector<BuiltRow> Model::cuts(const std::vector<double>& lo, const std::vect
                                   const std::vector<double>& x, int round,
                                   double infinity, int bufrows, int bufnnz) const {
   const Shared s(form());
-  zanspace.introrow = relaxtest::ints(introrow);
+  // The shared state lists the defining rows of the auxiliaries only, from norig + 1.
+  const int naux = n() - norig;
+  EXPECT_EQ(zanmem::zanchksizeint(zanspace.introrow, naux, norig + 1), 0);
+  for (int j = norig + 1; j <= n(); ++j) zanspace.introrow(j) = introrow[at(j)];
   relaxtest::RowBuffer b(bufrows, bufnnz);
   const Array1<double> xlo = relaxtest::reals(lo), xup = relaxtest::reals(up),
                        point = relaxtest::reals(x);

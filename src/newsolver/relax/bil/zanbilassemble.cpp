@@ -367,9 +367,12 @@ bool cutToSize(bool abandoned) {
          cut(initjaref, bil.nzbftempl);
 }
 
+// The template lists start empty: room for 10 templates, the first start 1.
 bool startArrays() {
-  return room(statiaref, 1, 10) && room(initiaref, 1, 10) && room(cutsialin, 1, 10) &&
-         (statiaref(1) = 1, initiaref(1) = 1, cutsialin(1) = 1, true);
+  if (!room(statiaref, 1, 10) || !room(initiaref, 1, 10) || !room(cutsialin, 1, 10))
+    return false;
+  statiaref(1) = initiaref(1) = cutsialin(1) = 1;
+  return true;
 }
 
 }  // namespace

@@ -139,9 +139,10 @@ struct Definition {
 };
 
 bool definition(int z, const Round& R, Definition& def) {
-  const ZanSpace& s = zanspace;
-  def.row = z <= s.introrow.size() ? s.introrow(z) : 0;
-  if (def.row < 1 || def.row + 1 > R.ialin.size()) return false;
+  const Array1<int>& introrow = zanspace.introrow;  // auxiliaries only: from norig + 1
+  const bool listed = z >= introrow.lo() && z - introrow.lo() < introrow.size();
+  def.row = listed ? introrow(z) : 0;
+  if (def.row < 1 || def.row + 1 > R.ialin.size() || def.row > R.urlin.size()) return false;
   if (!(std::fabs(R.urlin(def.row) - R.lrlin(def.row)) < 1e-8)) return false;
   double q = 0;
   for (int e = R.ialin(def.row); e < R.ialin(def.row + 1); ++e)
