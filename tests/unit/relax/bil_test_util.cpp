@@ -23,12 +23,22 @@ struct Shared {
   Array1<double> alin, lrlin, urlin;
   Array1<int> ialin, jalin;
   explicit Shared(const relaxtest::Form& f)
-      : alin(relaxtest::reals(f.a)), lrlin(relaxtest::reals(f.lr)),
-        urlin(relaxtest::reals(f.ur)), ialin(relaxtest::ints(f.ia)),
+      : alin(relaxtest::reals(f.a)),
+        lrlin(relaxtest::reals(f.lr)),
+        urlin(relaxtest::reals(f.ur)),
+        ialin(relaxtest::ints(f.ia)),
         jalin(relaxtest::ints(f.ja)) {}
 };
 
 }  // namespace
+
+void Fixture::SetUp() {
+  relaxtest::resetState();
+  zanbilfree_();
+  zanbilstruct::bil = {};
+}
+
+void Fixture::TearDown() { zanbilfree_(); }
 
 double BuiltRow::activity(const std::vector<double>& x) const {
   double s = 0;
@@ -112,13 +122,15 @@ void Model::assemble() {
             mbil = static_cast<int>(bilx.size()), zero = 0;
   const std::vector<int> none{0};
   const std::vector<double> nonereal{0.0};
-  const auto ptr = [&none](const std::vector<int>& v) { return v.empty() ? none.data() : v.data(); };
+  const auto ptr = [&none](const std::vector<int>& v) {
+    return v.empty() ? none.data() : v.data();
+  };
   zanbilassemble_(f.a.data(), f.ia.data(), f.ja.data(), f.mlin, ncol, norig, f.lr.data(),
                   f.ur.data(), xl.data(), xu.data(), mmono, mbil, zero, zero, ptr(monox),
                   monop.empty() ? nonereal.data() : monop.data(), ptr(monoy), nonereal.data(),
                   none.data(), none.data(), none.data(), none.data(), ptr(bilx), ptr(bily),
-                  ptr(bilw), nlinvar.data(), counts.nstatrows, counts.nzstatrows,
-                  counts.ninitrows, counts.nzinitrows, counts.maxcutrows, counts.maxcutnz);
+                  ptr(bilw), nlinvar.data(), counts.nstatrows, counts.nzstatrows, counts.ninitrows,
+                  counts.nzinitrows, counts.maxcutrows, counts.maxcutnz);
 }
 
 std::vector<BuiltRow> Model::statics() const {
@@ -146,9 +158,8 @@ std::vector<BuiltRow> Model::statics() const {
   return out;
 }
 
-std::vector<BuiltRow> Model::initial(const std::vector<double>& lo,
-                                     const std::vector<double>& up, double infinity,
-                                     int bufrows, int bufnnz) const {
+std::vector<BuiltRow> Model::initial(const std::vector<double>& lo, const std::vector<double>& up,
+                                     double infinity, int bufrows, int bufnnz) const {
   const Shared s(form());
   relaxtest::RowBuffer b(bufrows, bufnnz);
   const Array1<double> xlo = relaxtest::reals(lo), xup = relaxtest::reals(up), none;
@@ -161,8 +172,8 @@ std::vector<BuiltRow> Model::initial(const std::vector<double>& lo,
 }
 
 std::vector<BuiltRow> Model::cuts(const std::vector<double>& lo, const std::vector<double>& up,
-                                  const std::vector<double>& x, int round,
-                                  double infinity, int bufrows, int bufnnz) const {
+                                  const std::vector<double>& x, int round, double infinity,
+                                  int bufrows, int bufnnz) const {
   const Shared s(form());
   // The shared state lists the defining rows of the auxiliaries only, from norig + 1.
   const int naux = n() - norig;

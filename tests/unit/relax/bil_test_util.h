@@ -3,6 +3,8 @@
 // routines run on it: the assembly, the static block, the initial rows and a cut round.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,14 @@ struct Model {
   std::vector<BuiltRow> cuts(const std::vector<double>& lo, const std::vector<double>& up,
                              const std::vector<double>& x, int round, double infinity = 1e51,
                              int bufrows = 400, int bufnnz = 1200) const;
+};
+
+/// The shared state of a fresh process and an empty bilinear record before every test, the
+/// templates released after it.
+class Fixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 };
 
 /// The rows a row buffer holds; checks the buffer protocol on the way.

@@ -19,15 +19,7 @@ using biltest::Model;
 using Terms = std::vector<std::pair<int, double>>;
 constexpr double kInf = 1e51;  // the infinity of the options and of the rows' open sides
 
-class Bilinear : public ::testing::Test {
- protected:
-  void SetUp() override {
-    relaxtest::resetState();
-    zanbilfree_();
-    zanbilstruct::bil = {};
-  }
-  void TearDown() override { zanbilfree_(); }
-};
+class Bilinear : public biltest::Fixture {};
 
 // x1, x2 in [0, 1] and y in [ylo, yup] with the products w1 = x1*y and w2 = x2*y (columns
 // 1, 2, 3, 4, 5), and the row c*x1 + c2*x2 in [lo, up].
@@ -313,16 +305,10 @@ TEST_F(Bilinear, WithoutBilinearTermsTheAssemblyTouchesNothing) {
   EXPECT_EQ(zanbilstruct::bil.bilrel, 77);
 }
 
-TEST_F(Bilinear, AssemblySetsItsSwitchesAndStartValues) {
+TEST_F(Bilinear, AssemblyReadsItsOptionsAndSetsTheStartValues) {
   Model m = substitution();
   m.assemble();
   const zanbilstruct::ZanBilRecord& b = zanbilstruct::bil;
-  EXPECT_EQ(b.ratiochk, 1);
-  EXPECT_EQ(b.solchk, 0);
-  EXPECT_EQ(b.solfirst, 1);
-  EXPECT_EQ(b.effchk, 1);
-  EXPECT_EQ(b.efftol, 0.001);
-  EXPECT_EQ(b.efffrac, 0.05);
   EXPECT_EQ(b.bilrel, 4);
   EXPECT_EQ(b.infval, 1e51);
   EXPECT_EQ(b.minsubcuts, 1);

@@ -32,8 +32,8 @@ std::size_t at(int k) { return static_cast<std::size_t>(k - 1); }
 // How a column's value follows from the others.
 struct Rule {
   enum Kind { kFree, kProduct, kDefinition } kind = kFree;
-  int a = 0, b = 0;                            // product a*b (a == b: a square)
-  std::vector<std::pair<int, double>> terms;   // definition: sum of terms - rhs
+  int a = 0, b = 0;                           // product a*b (a == b: a square)
+  std::vector<std::pair<int, double>> terms;  // definition: sum of terms - rhs
   double rhs = 0;
 };
 
@@ -46,19 +46,15 @@ Interval product(Interval x, Interval y) {
   return {*std::min_element(p, p + 4), *std::max_element(p, p + 4)};
 }
 
-class BilValidity : public ::testing::Test {
+class BilValidity : public biltest::Fixture {
  protected:
-  void SetUp() override {
-    relaxtest::resetState();
-    zanbilfree_();
-    zanbilstruct::bil = {};
-  }
-  void TearDown() override { zanbilfree_(); }
-
   std::mt19937 rng{20261217u};
   double uniform(double lo, double up) { return std::uniform_real_distribution<>(lo, up)(rng); }
   int pick(int n) { return std::uniform_int_distribution<>(0, n - 1)(rng); }
   bool chance(double p) { return uniform(0, 1) < p; }
+  int any(const std::vector<int>& v) {
+    return v[static_cast<std::size_t>(pick(static_cast<int>(v.size())))];
+  }
 
   Model m;
   std::vector<Rule> rules;
@@ -68,11 +64,20 @@ class BilValidity : public ::testing::Test {
     const double scale = std::pow(10.0, pick(3) - 1);
     double lo = uniform(-4, 4) * scale, up = lo + uniform(0.05, 6) * scale;
     switch (pick(9)) {
-      case 0: lo = 0, up = std::fabs(up) + 0.1; break;
-      case 1: up = 0, lo = -std::fabs(lo) - 0.1; break;
-      case 2: lo = -1e30; break;
-      case 3: up = 1e51; break;
-      default: break;
+      case 0:
+        lo = 0, up = std::fabs(up) + 0.1;
+        break;
+      case 1:
+        up = 0, lo = -std::fabs(lo) - 0.1;
+        break;
+      case 2:
+        lo = -1e30;
+        break;
+      case 3:
+        up = 1e51;
+        break;
+      default:
+        break;
     }
     return {lo, up};
   }
@@ -146,11 +151,11 @@ class BilValidity : public ::testing::Test {
     std::vector<int> cols;
     for (int j = 1; j <= norig; ++j) cols.push_back(j);
     for (int k = 0; k < naux; ++k) {
-      const int i = cols[static_cast<std::size_t>(pick(static_cast<int>(cols.size())))];
-      const int j = chance(0.25) ? i : cols[static_cast<std::size_t>(pick(static_cast<int>(cols.size())))];
+      const int i = any(cols);
+      const int j = chance(0.25) ? i : any(cols);
       if (chance(0.3)) {
         std::vector<std::pair<int, double>> t;
-        for (int c : {i, j, cols[static_cast<std::size_t>(pick(static_cast<int>(cols.size())))]}) {
+        for (int c : {i, j, any(cols)}) {
           if (std::any_of(t.begin(), t.end(), [c](auto& e) { return e.first == c; })) continue;
           const double a = (chance(0.5) ? 1 : -1) * (pick(4) == 0 ? 1e-3 : uniform(0.5, 3));
           t.emplace_back(c, a);
@@ -162,8 +167,10 @@ class BilValidity : public ::testing::Test {
         m.def(t, rhs);
       } else {
         rules.push_back({Rule::kProduct, std::min(i, j), std::max(i, j), {}, 0});
-        if (i == j && chance(0.5)) m.mono(i, 2);
-        else m.bil(std::min(i, j), std::max(i, j));
+        if (i == j && chance(0.5))
+          m.mono(i, 2);
+        else
+          m.bil(std::min(i, j), std::max(i, j));
       }
       free.push_back({0, 0});
       cols.push_back(m.n());
@@ -179,7 +186,7 @@ class BilValidity : public ::testing::Test {
       cols.push_back(r);
     }
     // A multiplier with products of many columns, so that rows find partners.
-    const int y = cols[static_cast<std::size_t>(pick(static_cast<int>(cols.size())))];
+    const int y = any(cols);
     for (int c : std::vector<int>(cols)) {
       if (c == y || chance(0.2)) continue;
       rules.push_back({Rule::kProduct, std::min(c, y), std::max(c, y), {}, 0});
@@ -219,9 +226,14 @@ class BilValidity : public ::testing::Test {
       lo -= chance(0.3) ? 0 : uniform(0, 2), up += chance(0.3) ? 0 : uniform(0, 2);
       const double open = chance(0.5) ? 1e51 : 1e30;
       switch (pick(3)) {
-        case 0: lo = -open; break;
-        case 1: up = open; break;
-        default: break;
+        case 0:
+          lo = -open;
+          break;
+        case 1:
+          up = open;
+          break;
+        default:
+          break;
       }
       m.row(t, lo, up);
     }
@@ -234,10 +246,12 @@ class BilValidity : public ::testing::Test {
     std::vector<Interval> free(at(m.n() + 1));
     const int k = 1 + pick(std::min(5, static_cast<int>(points.size())));
     std::vector<std::size_t> chosen;
-    for (int s = 0; s < k; ++s) chosen.push_back(static_cast<std::size_t>(pick(static_cast<int>(points.size()))));
+    for (int s = 0; s < k; ++s)
+      chosen.push_back(static_cast<std::size_t>(pick(static_cast<int>(points.size()))));
     const auto around = [&](int j, double glo, double gup) {
       double a = 1e300, b = -1e300;
-      for (std::size_t s : chosen) a = std::min(a, points[s][at(j)]), b = std::max(b, points[s][at(j)]);
+      for (std::size_t s : chosen)
+        a = std::min(a, points[s][at(j)]), b = std::max(b, points[s][at(j)]);
       const double wl = pick(3) == 0 ? 0 : pick(2) == 0 ? 1 : uniform(0, 1);
       const double wu = pick(3) == 0 ? 0 : pick(2) == 0 ? 1 : uniform(0, 1);
       return Interval{a - wl * (a - glo), b + wu * (gup - b)};
@@ -282,7 +296,8 @@ class BilValidity : public ::testing::Test {
     o << "\nproducts:";
     for (std::size_t k = 0; k < m.bilx.size(); ++k)
       o << " x" << m.bilw[k] << "=x" << m.bilx[k] << "*x" << m.bily[k];
-    for (std::size_t k = 0; k < m.monox.size(); ++k) o << " x" << m.monoy[k] << "=x" << m.monox[k] << "^2";
+    for (std::size_t k = 0; k < m.monox.size(); ++k)
+      o << " x" << m.monoy[k] << "=x" << m.monox[k] << "^2";
     return o.str();
   }
 
@@ -328,7 +343,8 @@ TEST_F(BilValidity, EveryRowHoldsAtThePointsOfTheRelations) {
       initial += static_cast<int>(init.size());
       if (!holds(init, in, "an initial row")) return;
       for (int round = 1; round <= 3; ++round) {
-        const std::vector<double> near = in.empty() ? points[0] : in[at(1 + pick(static_cast<int>(in.size())))];
+        const std::vector<double> near =
+            in.empty() ? points[0] : in[at(1 + pick(static_cast<int>(in.size())))];
         const int subs = zanbilstruct::bil.totsubcuts;
         const std::vector<BuiltRow> c = m.cuts(lo, up, lppoint(lo, up, near), 1);
         cuts += static_cast<int>(c.size());
@@ -337,8 +353,8 @@ TEST_F(BilValidity, EveryRowHoldsAtThePointsOfTheRelations) {
       }
     }
   }
-  std::printf("[ rows     ] %d static rows, %d initial rows, %d cuts (%d substitution)\n",
-              statics, initial, cuts, substitution);
+  std::printf("[ rows     ] %d static rows, %d initial rows, %d cuts (%d substitution)\n", statics,
+              initial, cuts, substitution);
   EXPECT_GT(statics, 300);
   EXPECT_GT(initial, 1000);
   EXPECT_GT(cuts, 1000);

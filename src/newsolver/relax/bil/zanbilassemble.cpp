@@ -181,32 +181,42 @@ bool storeEntries(Array1<int>& ref, Array1<int>& col, int used, int cnt) {
   return true;
 }
 
-bool storeStatic(int type, int r, int cnt) {
-  const int k = bil.nstattempl + 1;
-  if (!room(statiaref, k + 1, 10) || !room(statcuttyp, k, 10) || !room(statrowid, k, 10) ||
-      !storeEntries(stataref, statjaref, bil.nzstattempl, cnt))
+// A list of templates: their starts, two numbers per template, the entries and the counts.
+struct TemplateList {
+  Array1<int>& start;
+  Array1<int>& first;
+  Array1<int>& second;
+  Array1<int>& ref;
+  Array1<int>& col;
+  int& count;
+  int& entries;
+};
+
+// Appends a template of the scratch row's cnt entries; false on an allocation failure.
+bool store(const TemplateList& L, int first, int second, int cnt) {
+  const int k = L.count + 1;
+  if (!room(L.start, k + 1, 10) || !room(L.first, k, 10) || !room(L.second, k, 10) ||
+      !storeEntries(L.ref, L.col, L.entries, cnt))
     return false;
-  statcuttyp(k) = type;
-  statrowid(k) = r;
-  statiaref(k) = bil.nzstattempl + 1;
-  bil.nzstattempl += cnt;
-  statiaref(k + 1) = bil.nzstattempl + 1;
-  bil.nstattempl = k;
+  L.first(k) = first;
+  L.second(k) = second;
+  L.start(k) = L.entries + 1;
+  L.entries += cnt;
+  L.start(k + 1) = L.entries + 1;
+  L.count = k;
   return true;
 }
 
+bool storeStatic(int type, int r, int cnt) {
+  return store({statiaref, statcuttyp, statrowid, stataref, statjaref, bil.nstattempl,
+                bil.nzstattempl},
+               type, r, cnt);
+}
+
 bool storeBoundFactor(int r, int y, int cnt) {
-  const int k = bil.nbftempl + 1;
-  if (!room(initiaref, k + 1, 10) || !room(initrowid, k, 10) || !room(initcolid, k, 10) ||
-      !storeEntries(initaref, initjaref, bil.nzbftempl, cnt))
-    return false;
-  initrowid(k) = r;
-  initcolid(k) = y;
-  initiaref(k) = bil.nzbftempl + 1;
-  bil.nzbftempl += cnt;
-  initiaref(k + 1) = bil.nzbftempl + 1;
-  bil.nbftempl = k;
-  return true;
+  return store({initiaref, initrowid, initcolid, initaref, initjaref, bil.nbftempl,
+                bil.nzbftempl},
+               r, y, cnt);
 }
 
 // One product of row r with the pivot's partner y: a static template (types 1 to 3, when
