@@ -383,4 +383,20 @@ TEST_F(Bilinear, AFullBufferRefusesTheRestOfTheBatch) {
   EXPECT_EQ(m.cuts(lo, up, x, 1, kInf, 1, 5).size(), 1U);
 }
 
+TEST_F(Bilinear, ReportedSizesHoldEveryRowOfACall) {
+  // x + y <= 1 times x and times y (both in [-1, 2]) with the squares of both: in each
+  // template a row variable's own column meets the bound term, so 5 entries merge into 4.
+  Model m;
+  const int x = m.var(-1, 2), y = m.var(-1, 2);
+  m.mono(x, 2, 0, 4);
+  m.mono(y, 2, 0, 4);
+  m.bil(x, y, -2, 4);
+  m.row({{x, 1}, {y, 1}}, -kInf, 1);
+  m.assemble();
+  ASSERT_EQ(m.counts.ninitrows, 4);
+  ASSERT_EQ(m.counts.nzinitrows, 16);
+  const std::vector<double> lo{-1, -1, 0, 0, -2}, up{2, 2, 4, 4, 4};
+  EXPECT_EQ(m.initial(lo, up, kInf, m.counts.ninitrows, m.counts.nzinitrows).size(), 4U);
+}
+
 }  // namespace

@@ -14,16 +14,16 @@ int zanbilrowcount() {
   return bil.nstat1 + bil.nstat2 + bil.nstat3 + bil.totinit + bil.totbfcuts + bil.totsubcuts;
 }
 
-}  // namespace zanbilstruct
-
-ZanBilWork zanbilwork;
-
 int zanbildistinct(const Array1<int>& cols, int first, int last) {
   int count = 0;
   for (int k = first; k <= last; ++k)
     if (k == first || cols(k) != cols(k - 1)) ++count;
   return count;
 }
+
+}  // namespace zanbilstruct
+
+ZanBilWork zanbilwork;
 
 void zanbilfree_() {
   using namespace zanbilstruct;

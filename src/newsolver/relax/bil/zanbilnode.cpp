@@ -50,7 +50,8 @@ void boundFactorRow(ZanBilRow& row, int k, const Side& side, double s, double yb
   up = side.lower ? infinity : rhs;
 }
 
-int entries(int k) { return initiaref(k + 1) - initiaref(k); }
+// Entries of template k's rows: its distinct columns.
+int entries(int k) { return zanbildistinct(initjaref, initiaref(k), initiaref(k + 1) - 1); }
 
 // Statistics of one call: smallest, largest and total rows, and the running average.
 void tally(int rows, int calls, int& least, int& most, int& total, double& average) {

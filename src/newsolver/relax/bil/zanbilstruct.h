@@ -70,6 +70,10 @@ extern Array1<int> cutsbilid;   ///< w
 extern Array1<int> cutsialin;   ///< nsubtempl + 1 starts in cutsjalin
 extern Array1<int> cutsjalin;   ///< the distinct columns of the cut, increasing
 
+/// Number of distinct columns among cols(first..last), a run of sorted columns: the entries
+/// of a template's row once equal columns are merged.
+int zanbildistinct(const Array1<int>& cols, int first, int last);
+
 /// Rows the footer counts for the family: static, initial, bound-factor and substitution.
 int zanbilrowcount();
 

@@ -17,6 +17,3 @@ struct ZanBilWork {
   Array1<int> tmplist;     ///< scratch: the columns of a substitution template
 };
 extern ZanBilWork zanbilwork;
-
-/// Number of distinct columns among cols(first..last), a run of columns sorted by value.
-int zanbildistinct(const Array1<int>& cols, int first, int last);
