@@ -209,6 +209,17 @@ TEST_F(Bilinear, BoundFactorCutsOnlyWhereThePointViolatesThem) {
   EXPECT_EQ(zanbilstruct::bil.totbfcuts, 1);
 }
 
+TEST_F(Bilinear, ARowWhoseSidePassesTenToTheTenIsLeftOut) {
+  // x1 + x2 <= 1e5 with y in [-1e6, 2]: (y + 1e6)*(x1 + x2 - 1e5) <= 0 has the side 1e11,
+  // too large to hold within the LP's tolerance; (2 - y)*(x1 + x2 - 1e5) <= 0 has 2e5.
+  Model m = twoProducts(1, 1, -kInf, 1e5, -1e6, 2);
+  m.assemble();
+  const std::vector<BuiltRow> rows =
+      m.initial({0, 0, -1e6, -2e6, -2e6}, {1, 1, 2, 2e6, 2e6});
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0].up, 2e5);
+}
+
 TEST_F(Bilinear, FarApartCoefficientsDiscardTheBoundFactorRows) {
   Model m = twoProducts(1, 1e-9, -kInf, 1, -1, 2);
   m.assemble();

@@ -84,7 +84,7 @@ struct Round {
 bool offer(ZanBilRow& row, Round& R, bool atleast, double lo, double up) {
   const double s = row.activity(R.x);
   const double viol = atleast ? lo - s : s - up;
-  if (!(viol > 1e-8) || !row.balanced()) return false;
+  if (!(viol > 1e-8) || !row.balanced() || !row.accurate(atleast ? lo : up)) return false;
   const double norm2 = row.norm2();
   const double efficacy = std::fabs(s) < bil.efftol ? viol
                           : norm2 > 1e-8             ? viol / std::sqrt(norm2)
@@ -233,7 +233,7 @@ void zanbilgeninit_(const int&, Array1<double>& rowa, Array1<int>& rowia, Array1
       }
       double lo = 0, up = 0;
       boundFactorRow(row, k, side, s, yb, alin, infinity, lo, up);
-      if (row.balanced()) row.accept(lo, up);
+      if (row.balanced() && row.accurate(side.lower ? lo : up)) row.accept(lo, up);
     }
   }
   row.close();

@@ -18,6 +18,7 @@ class ZanBilRow {
   /// Starts an empty row of at most maxlen entries; false when the buffer has no room for it.
   bool open(int maxlen) {
     len_ = 0;
+    overflow_ = false;
     const bool fits = ia_.size() >= rowcnt_ + 2 && lr_.size() >= rowcnt_ + 1 &&
                       ur_.size() >= rowcnt_ + 1 && a_.size() >= rownnz_ + maxlen &&
                       ja_.size() >= rownnz_ + maxlen;
@@ -32,6 +33,8 @@ class ZanBilRow {
       ++len_;
       ja_(rownnz_ + len_) = col;
       a_(rownnz_ + len_) = v;
+    } else {
+      overflow_ = true;  // more entries than the row was opened for: the row is refused
     }
   }
   /// Adds v to the entry of column col in a row whose columns are increasing; false when
@@ -73,6 +76,17 @@ class ZanBilRow {
     }
     return !(f / e > 1e8);
   }
+  /// Whether the coefficients and the closed side stay within 1e10 in magnitude. Past that,
+  /// the rounding error of the products that formed them can exceed the LP's feasibility
+  /// tolerance, and a row that is valid in exact arithmetic could cut off a feasible point;
+  /// leaving such a row out only weakens the relaxation.
+  /// A row that lost an entry because it had more than it was opened for is never accurate.
+  bool accurate(double side) const {
+    if (overflow_ || !(std::fabs(side) <= 1e10)) return false;
+    for (int k = 1; k <= len_; ++k)
+      if (!(std::fabs(a_(rownnz_ + k)) <= 1e10)) return false;
+    return true;
+  }
   /// Files the row with its sides.
   void accept(double lo, double up) {
     ia_(rowcnt_ + 1) = rownnz_ + 1;
@@ -97,4 +111,5 @@ class ZanBilRow {
   int& rownnz_;
   int len_ = 0;
   int cap_ = 0;
+  bool overflow_ = false;
 };
