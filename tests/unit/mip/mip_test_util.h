@@ -2,6 +2,8 @@
 // appended), its assembly, a row buffer of the relaxation, and the reset of the layer.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,16 @@ struct Limits {
 
 /// A fresh layer and shared state: every record at its initial value, reports switched off.
 void reset();
+
+/// A test that starts and ends with a fresh layer.
+class Fresh : public ::testing::Test {
+ protected:
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
+};
+/// The same for a table of cases.
+template <class Case>
+class FreshWith : public Fresh, public ::testing::WithParamInterface<Case> {};
 /// zanmipassemble_ on the model; restore 1 takes the limits from `in`.
 Limits assemble(const Model& model, int restore = 0, Limits in = {});
 /// Numbering and classification alone (the counts as the classification leaves them).

@@ -31,13 +31,12 @@ Model wide(int ncols) {
   return Model(types, {{{{1, 3}, {2, 2}, {3, 2}}, -kInf, 4}, {{{1, 1}, {2, 1}}, -kInf, 1}});
 }
 
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public miptest::Fresh {
  protected:
-  void SetUp() override { miptest::reset(); }
-  void TearDown() override { miptest::reset(); }
 
   // A separation round at node `node`, round `round`, on the model's form.
-  void round(const Model& m, int node, int round) {
+  void round(int node, int round) {
+    const Model& m = model;
     const Array1<double> a = vec(m.a), lr = vec(m.lr), ur = vec(m.ur);
     Array1<int> ia, ja;
     ASSERT_EQ(zanmem::zanchksizeint(ia, static_cast<int>(m.ia.size())), 0);
@@ -61,6 +60,7 @@ class Lifecycle : public ::testing::Test {
     const double vals[] = {1, 1};
     ASSERT_EQ(localpooladdcut_(2, cols, vals, -kInf, 1, false), 0);
   }
+  const Model model = wide(3);
   miptest::Buffer buffer{10, 40};
 };
 
@@ -74,11 +74,7 @@ const LimitCase kLimits[] = {
     {"capped_at_two_hundred_thousand", 250, 200000, 800000},
 };
 
-class Limit : public ::testing::TestWithParam<LimitCase> {
- protected:
-  void SetUp() override { miptest::reset(); }
-  void TearDown() override { miptest::reset(); }
-};
+class Limit : public miptest::FreshWith<LimitCase> {};
 
 TEST_P(Limit, AssemblyReportsThemAndTheNodeSetUpScalesThemOnce) {
   const LimitCase& c = GetParam();
@@ -103,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Mip, Limit, ::testing::ValuesIn(kLimits),
 
 TEST_F(Lifecycle, MiprelIsCappedByTheCutRounds) {
   miptest::writeoptions("miprel          4\nnoutiter        2\n");
-  miptest::assemble(wide(3));
+  miptest::assemble(model);
   EXPECT_EQ(zanspace.miprel, 2);
   EXPECT_EQ(zanspace.noutiter, 2);
 }
@@ -111,7 +107,7 @@ TEST_F(Lifecycle, MiprelIsCappedByTheCutRounds) {
 TEST_F(Lifecycle, ReadsTheFamilySwitchesByName) {
   miptest::writeoptions(
       "clqdo           0\nknapdo          0\nppdo            7\ncrdo            1\n");
-  miptest::assemble(wide(3));
+  miptest::assemble(model);
   EXPECT_EQ(zanspace.clqdo, 0);
   EXPECT_EQ(zanspace.knapdo, 0);
   EXPECT_EQ(zanspace.gubcovdo, 1);
@@ -151,7 +147,7 @@ TEST_F(Lifecycle, WithoutIntegersNothingIsAssembled) {
 }
 
 TEST_F(Lifecycle, AssemblyBuildsTheKnapsackAndGubRows) {
-  miptest::assemble(wide(3));
+  miptest::assemble(model);
   EXPECT_EQ(zanmipgubstruct.gubrowcounts, 1);
   EXPECT_EQ(miptest::gubliterals(1), (std::vector<int>{1, 2}));
   ASSERT_EQ(zanmipknapstruct.knaprowcounts, 1);
@@ -160,31 +156,29 @@ TEST_F(Lifecycle, AssemblyBuildsTheKnapsackAndGubRows) {
 }
 
 TEST_F(Lifecycle, SeparationWithoutLimitsReturnsAtOnce) {
-  round(wide(3), 1, 1);
+  round(1, 1);
   EXPECT_EQ(zanmipstruct.nodeid, -5);
   EXPECT_EQ(buffer.rows, 0);
 }
 
 TEST_F(Lifecycle, NodeBelowTheRootStopsAfterRoundFour) {
-  const Model m = wide(3);
-  miptest::assemble(m);
+  miptest::assemble(model);
   poolonecut();
-  round(m, 3, 5);
+  round(3, 5);
   EXPECT_EQ(zanmipstruct.nodeid, 3);
   EXPECT_EQ(zanmipstruct.timesep, 0.0);
   EXPECT_EQ(buffer.rows, 0);
   EXPECT_EQ(zanmiplocalcutpoolstruct.lpoolnumcuts, 1);
-  round(m, 3, 4);
+  round(3, 4);
   EXPECT_EQ(buffer.rows, 1);
   EXPECT_EQ(buffer.glob(1), 0);
   EXPECT_EQ(zanmiplocalcutpoolstruct.lpoolnumcuts, 0);
 }
 
 TEST_F(Lifecycle, RootSeparatesInEveryRound) {
-  const Model m = wide(3);
-  miptest::assemble(m);
+  miptest::assemble(model);
   poolonecut();
-  round(m, 1, 7);
+  round(1, 7);
   ASSERT_EQ(buffer.rows, 1);
   EXPECT_EQ(buffer.row(1), (std::vector<std::pair<int, double>>{{1, 1}, {2, 1}}));
   EXPECT_EQ(buffer.glob(1), 1);
@@ -193,16 +187,15 @@ TEST_F(Lifecycle, RootSeparatesInEveryRound) {
 }
 
 TEST_F(Lifecycle, RoundOneStartsTheNodesCountsAgain) {
-  const Model m = wide(3);
-  miptest::assemble(m);
+  miptest::assemble(model);
   poolonecut();
-  round(m, 2, 2);
+  round(2, 2);
   EXPECT_EQ(zanmipstruct.ncuts, 1);
   poolonecut();
-  round(m, 2, 3);
+  round(2, 3);
   EXPECT_EQ(zanmipstruct.ncuts, 2);
   poolonecut();
-  round(m, 4, 1);
+  round(4, 1);
   EXPECT_EQ(zanmipstruct.ncuts, 1);
   EXPECT_EQ(zanmipstruct.necuts, 2);
 }
@@ -211,28 +204,26 @@ TEST_F(Lifecycle, RoundOneStartsTheNodesCountsAgain) {
 // when the search has given the switches their defaults again.
 TEST_F(Lifecycle, SeparationFollowsTheSwitchesOfTheAssembly) {
   miptest::writeoptions("knapdo          0\ngubcovdo        0\n");
-  const Model m = wide(3);
-  miptest::assemble(m);
+  miptest::assemble(model);
   EXPECT_EQ(zanmipknapstruct.knaprbeg.size(), 0);
   zanspace.knapdo = zanspace.gubcovdo = 1;
-  round(m, 1, 1);
-  round(m, 2, 1);
+  round(1, 1);
+  round(2, 1);
   EXPECT_EQ(zanmipknapstruct.knaprbeg.size(), 0);
   EXPECT_EQ(zanmipstruct.ready.knap, 0);
 }
 
 TEST_F(Lifecycle, RootRoundsRebuildTheKnapsackRows) {
-  const Model m = wide(3);
-  miptest::assemble(m);
+  miptest::assemble(model);
   zanmipknapstruct.knaprval(1) = 99;
-  round(m, 2, 1);
+  round(2, 1);
   EXPECT_EQ(zanmipknapstruct.knaprval(1), 99);  // other nodes keep the root's rows
-  round(m, 1, 2);
+  round(1, 2);
   EXPECT_EQ(miptest::knaprow(1).coefs, (std::vector<int>{3, 2, 2}));
 }
 
 TEST_F(Lifecycle, ResetKeepsTheArraysAndForgetsTheCounts) {
-  miptest::assemble(wide(3));
+  miptest::assemble(model);
   zanmipstruct.nodeid = 9;
   zanmipreset_();
   const ZanMipStruct& p = zanmipstruct;
@@ -247,7 +238,7 @@ TEST_F(Lifecycle, ResetKeepsTheArraysAndForgetsTheCounts) {
 }
 
 TEST_F(Lifecycle, ReleaseFreesEverythingAndMayRunTwice) {
-  miptest::assemble(wide(3));
+  miptest::assemble(model);
   zanmipfree_();
   zanmipfree_();
   EXPECT_EQ(zanmipstruct.imap.size(), 0);
@@ -259,14 +250,14 @@ TEST_F(Lifecycle, ReleaseFreesEverythingAndMayRunTwice) {
   EXPECT_EQ(zanmipknapstruct.knapdpval.size(), 0);
   EXPECT_EQ(zanmiplocalcutpoolstruct.lpoolval.size(), 0);
   EXPECT_EQ(zanmipcrstruct.fixed0.size(), 0);
-  round(wide(3), 1, 1);  // nothing left to separate with
+  round(1, 1);  // nothing left to separate with
   EXPECT_EQ(buffer.rows, 0);
 }
 
 TEST_F(Lifecycle, AnAssemblyThatCannotAllocateLeavesTheLayerWithoutCuts) {
   zanspace.intlengthlimit = 0;
   zanio::startcapture(zanio::kScreen);
-  const Limits got = miptest::assemble(wide(3));
+  const Limits got = miptest::assemble(model);
   const std::string out = zanio::endcapture(zanio::kScreen);
   zanspace.intlengthlimit = -1;
   EXPECT_NE(out.find("Not enough memory to allocate miprel structures"), std::string::npos);

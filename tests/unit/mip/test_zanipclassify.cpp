@@ -48,11 +48,7 @@ const ClassCase kClasses[] = {
     {"near_unit_coefficients", {{{1, 1 + 5e-9}, {2, 1 - 5e-9}}, -kInf, 1}, 'L', 'B', 1, 2, 0, 0},
 };
 
-class Classification : public ::testing::TestWithParam<ClassCase> {
- protected:
-  void SetUp() override { miptest::reset(); }
-  void TearDown() override { miptest::reset(); }
-};
+class Classification : public miptest::FreshWith<ClassCase> {};
 
 TEST_P(Classification, TypesClassesAndCountsOneRow) {
   const ClassCase& c = GetParam();
@@ -71,11 +67,7 @@ TEST_P(Classification, TypesClassesAndCountsOneRow) {
 INSTANTIATE_TEST_SUITE_P(Mip, Classification, ::testing::ValuesIn(kClasses),
                          [](const auto& i) { return std::string(i.param.name); });
 
-class ClassificationPass : public ::testing::Test {
- protected:
-  void SetUp() override { miptest::reset(); }
-  void TearDown() override { miptest::reset(); }
-};
+class ClassificationPass : public miptest::Fresh {};
 
 TEST_F(ClassificationPass, LeavesTheObjectiveRowAsItWas) {
   const miptest::Model m({1, 1}, {{{{1, 1}, {2, 1}}, -kInf, 1}});

@@ -32,13 +32,9 @@ const LiteralCase kLiterals[] = {
     {"partition_of_complements", {{{1, -1}, {2, 1}, {3, 1}}, 1, 1}, {1, kBins + 2, kBins + 3}},
 };
 
-class GubRows : public ::testing::Test {
- protected:
-  void SetUp() override { miptest::reset(); }
-  void TearDown() override { miptest::reset(); }
-};
+class GubRows : public miptest::Fresh {};
 
-class GubLiterals : public GubRows, public ::testing::WithParamInterface<LiteralCase> {};
+class GubLiterals : public miptest::FreshWith<LiteralCase> {};
 
 TEST_P(GubLiterals, RowListHoldsTheLiteralsAtMostOneOfWhichIsTrue) {
   const LiteralCase& c = GetParam();

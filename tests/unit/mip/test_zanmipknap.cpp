@@ -54,11 +54,7 @@ const KnapCase kKnaps[] = {
      {{{1, 2}, {0, 0}, 0, false}}},
 };
 
-class Knapsack : public ::testing::TestWithParam<KnapCase> {
- protected:
-  void SetUp() override { miptest::reset(); }
-  void TearDown() override { miptest::reset(); }
-};
+class Knapsack : public miptest::FreshWith<KnapCase> {};
 
 TEST_P(Knapsack, RowsOfOneLinearRow) {
   const KnapCase& c = GetParam();
@@ -77,11 +73,7 @@ TEST_P(Knapsack, RowsOfOneLinearRow) {
 INSTANTIATE_TEST_SUITE_P(Mip, Knapsack, ::testing::ValuesIn(kKnaps),
                          [](const auto& i) { return std::string(i.param.name); });
 
-class KnapsackRows : public ::testing::Test {
- protected:
-  void SetUp() override { miptest::reset(); }
-  void TearDown() override { miptest::reset(); }
-};
+class KnapsackRows : public miptest::Fresh {};
 
 // Coefficients just below an integer round up to it; the side rises with them, so the point
 // where the real row is tight stays feasible.
@@ -122,17 +114,16 @@ TEST_F(KnapsackRows, AFailedAllocationLeavesNoKnapsackRows) {
 
 // ---- knapsack table -------------------------------------------------------------------------
 
-class KnapsackTable : public ::testing::Test {
+class KnapsackTable : public miptest::Fresh {
  protected:
   void SetUp() override {
-    miptest::reset();
+    miptest::Fresh::SetUp();
     zanmipstruct.numbins = 1;
     zanmipknapstruct.knaprowcounts = 1;
     zanmipknapstruct.knapelemcounts = 1;
     ASSERT_TRUE(zanmipknapinit_());
     zanmipknapstruct.knapdpsum = 0;
   }
-  void TearDown() override { miptest::reset(); }
   static int dp(int k) { return zanmipknapstruct.knapdpval(k); }
 };
 

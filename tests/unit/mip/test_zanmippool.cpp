@@ -23,16 +23,15 @@ int pool(int len, bool global = false, double up = 0) {
   return localpooladdcut_(len, cols.data(), vals.data(), -kInf, up == 0 ? len : up, global);
 }
 
-class Pool : public ::testing::Test {
+class Pool : public miptest::Fresh {
  protected:
   void SetUp() override {
-    miptest::reset();
+    miptest::Fresh::SetUp();
     ASSERT_EQ(zanmiplocalcutpoolinit_(1000, 20000), 0);
     zanmipstruct.nmipcuts = 1000;
     zanmipstruct.nemipcuts = 20000;
     zanmipstruct.nodeid = 2;
   }
-  void TearDown() override { miptest::reset(); }
   void handover(miptest::Buffer& b) {
     const Array1<double> none;
     zanmipaddcuts_(0, none, b.a, b.ia, b.ja, b.glob, b.lr, b.ur, b.rows, b.nnz, b.cntmax,

@@ -176,11 +176,7 @@ void checkround(const Model& m, int nb, std::mt19937& g, int node) {
   }
 }
 
-class Validity : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override { miptest::reset(); }
-  void TearDown() override { miptest::reset(); }
-};
+class Validity : public miptest::FreshWith<int> {};
 
 TEST_P(Validity, EveryRowHoldsAtEveryFeasiblePoint) {
   std::mt19937 g(static_cast<unsigned>(GetParam()));
