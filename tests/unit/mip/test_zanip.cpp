@@ -161,30 +161,44 @@ TEST_F(Lifecycle, SeparationWithoutLimitsReturnsAtOnce) {
   EXPECT_EQ(buffer.rows, 0);
 }
 
-TEST_F(Lifecycle, NodeBelowTheRootStopsAfterRoundFour) {
+struct GateCase {
+  const char* name;
+  int node, round;
+  bool separates;
+  int global;  // the flag of the handed-over local cut
+};
+
+const GateCase kGates[] = {
+    {"node_below_the_root_stops_after_round_four", 3, 5, false, 0},
+    {"node_below_the_root_in_round_four", 3, 4, true, 0},
+    {"root_separates_in_every_round", 1, 7, true, 1},
+    {"node_below_the_root_in_round_one", 2, 1, true, 0},
+};
+
+class Gate : public Lifecycle, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(Gate, DecidesWhetherTheRoundRunsAndHowItsCutsAreFiled) {
+  const GateCase& c = GetParam();
   miptest::assemble(model);
   poolonecut();
-  round(3, 5);
-  EXPECT_EQ(zanmipstruct.nodeid, 3);
-  EXPECT_EQ(zanmipstruct.timesep, 0.0);
-  EXPECT_EQ(buffer.rows, 0);
-  EXPECT_EQ(zanmiplocalcutpoolstruct.lpoolnumcuts, 1);
-  round(3, 4);
-  EXPECT_EQ(buffer.rows, 1);
-  EXPECT_EQ(buffer.glob(1), 0);
+  round(c.node, c.round);
+  EXPECT_EQ(zanmipstruct.nodeid, c.node);
+  if (!c.separates) {
+    EXPECT_EQ(zanmipstruct.timesep, 0.0);  // returned before any timer started
+    EXPECT_EQ(buffer.rows, 0);
+    EXPECT_EQ(zanmiplocalcutpoolstruct.lpoolnumcuts, 1);
+    return;
+  }
+  ASSERT_EQ(buffer.rows, 1);
+  EXPECT_EQ(buffer.row(1), (std::vector<std::pair<int, double>>{{1, 1}, {2, 1}}));
+  EXPECT_EQ(buffer.glob(1), c.global);
+  EXPECT_EQ(zanmipstruct.ncuts, 1);
+  EXPECT_EQ(zanmipstruct.necuts, 2);
   EXPECT_EQ(zanmiplocalcutpoolstruct.lpoolnumcuts, 0);
 }
 
-TEST_F(Lifecycle, RootSeparatesInEveryRound) {
-  miptest::assemble(model);
-  poolonecut();
-  round(1, 7);
-  ASSERT_EQ(buffer.rows, 1);
-  EXPECT_EQ(buffer.row(1), (std::vector<std::pair<int, double>>{{1, 1}, {2, 1}}));
-  EXPECT_EQ(buffer.glob(1), 1);
-  EXPECT_EQ(zanmipstruct.ncuts, 1);
-  EXPECT_EQ(zanmipstruct.necuts, 2);
-}
+INSTANTIATE_TEST_SUITE_P(Mip, Gate, ::testing::ValuesIn(kGates),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Lifecycle, RoundOneStartsTheNodesCountsAgain) {
   miptest::assemble(model);
