@@ -33,7 +33,7 @@ int open_for_append() {
     all << in.rdbuf();
     existing = all.str();
   }
-  if (zanio::open(zanio::kResults, iresfname, zanio::OpenStatus::kUnknown) != 0) return 1;
+  if (zanio::openresult(zanio::kResults, iresfname) != 0) return 1;
   zanio::writeraw(zanio::kResults, existing);
   return 0;
 }

@@ -1,10 +1,16 @@
-// A run whose screen log cannot be written must not report success.
+// A run whose screen log or result files cannot be written must not report success, and a
+// model path that cannot be read says what is wrong with it.
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +19,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+void e2e_write(const fs::path& p, const std::string& text) {
+  std::ofstream f(p, std::ios::binary);
+  f << text;
+}
 
 /// Runs zantro on a model in a scratch directory with standard output on the given file.
 int run_with_stdout(const std::string& model, const char* out, std::string& err) {
@@ -53,6 +64,178 @@ TEST(OutputErrors, WritableStandardOutputStillEndsWithZero) {
   const int status = run_with_stdout(std::string(ZANTRO_MODELS) + "/lp.zan", "/dev/null", err);
   EXPECT_EQ(status, 0) << err;
   EXPECT_EQ(err.find("Error writing output"), std::string::npos);
+}
+
+// ---- Files the run may not write or read ------------------------------------------------
+
+constexpr uid_t kNobody = 65534;   // the unprivileged user of a root run
+constexpr int kNoPrivilegeDrop = 125;
+constexpr int kStillWritable = 124;
+
+/// Runs the binary in dir with the arguments so that the permission bits hold: as root, whom
+/// they do not stop, the run drops to an unprivileged user first. kStillWritable when dir
+/// could still be written, kNoPrivilegeDrop when root could not drop its privileges.
+e2e::Outcome run_restricted(const fs::path& dir, const std::vector<std::string>& args,
+                            bool expect_readonly) {
+  const fs::path out = dir.parent_path() / "out.txt";
+  const fs::path err = dir.parent_path() / "err.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(kNoPrivilegeDrop);
+    }
+    if (expect_readonly) {
+      int probe = open("probe", O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (probe >= 0) {
+        close(probe);
+        unlink("probe");
+        _exit(kStillWritable);
+      }
+    }
+    std::vector<std::string> words{"zantro"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(ZANTRO_BIN, argv.data());
+    _exit(127);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  e2e::Outcome r;
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  r.out = e2e::slurp(out);
+  r.err = e2e::slurp(err);
+  return r;
+}
+
+/// A scratch directory inside a private parent, removed at the end (write access restored).
+struct ScratchRun {
+  fs::path parent, dir;
+  ScratchRun() {
+    char pattern[] = "/tmp/zane2e-denied-XXXXXX";
+    parent = mkdtemp(pattern);
+    dir = parent / "run";
+    fs::create_directory(dir);
+    // The unprivileged user of a root run must reach the directory and the binary's outputs.
+    chmod(parent.c_str(), 0755);
+  }
+  ~ScratchRun() {
+    chmod(dir.c_str(), 0755);
+    fs::remove_all(parent);
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+};
+
+void skip_reason(int status, bool& skip, std::string& why) {
+  skip = status == kNoPrivilegeDrop || status == kStillWritable;
+  why = status == kNoPrivilegeDrop
+            ? "running as root and unable to drop to an unprivileged user"
+            : "the directory stays writable for this user (permission bits do not hold here)";
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+constexpr char kMaximise[] =
+    "OPTIONS { lpsol: 8; }\n"
+    "VARIABLES x, y;\n"
+    "LOWER_BOUNDS { x: 0; y: 0; }\n"
+    "UPPER_BOUNDS { x: 10; y: 10; }\n"
+    "EQUATIONS e1;\n"
+    "e1: x + y <= 2;\n"
+    "OBJ: maximize 2*x + 3*y;\n";
+
+constexpr char kNoOptions[] =
+    "VARIABLES x, y;\n"
+    "LOWER_BOUNDS { x: 0; y: 0; }\n"
+    "UPPER_BOUNDS { x: 10; y: 10; }\n"
+    "EQUATIONS e1, e2;\n"
+    "e1: x + y >= 2;\n"
+    "e2: x - y <= 1;\n"
+    "OBJ: minimize 2*x + 3*y;\n";
+
+// The options would be lost: no solve on the defaults (a minimisation of the maximisation).
+TEST(ReadOnlyDirectory, OptionsFileStopsTheRunBeforeTheSolve) {
+  ScratchRun s;
+  e2e_write(s.dir / "m.zan", kMaximise);
+  chmod(s.dir.c_str(), 0555);
+  const e2e::Outcome r = run_restricted(s.dir, {"m.zan"}, true);
+  bool skip = false;
+  std::string why;
+  skip_reason(r.status, skip, why);
+  if (skip) GTEST_SKIP() << why;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("ZANTRO: Cannot create options file zantro-options-XXXXXX: "),
+            std::string::npos) << r.err;
+  EXPECT_EQ(count(r.err, "ZANTRO: Cannot create file tim.lst: "), 1u) << r.err;
+  EXPECT_EQ(r.out.find("Preprocessing"), std::string::npos) << r.out;   // nothing was solved
+  EXPECT_EQ(r.out.find(" All done"), std::string::npos) << r.out;
+  EXPECT_EQ(s.files(), std::vector<std::string>{"m.zan"});
+}
+
+// Without options the solve runs and its answer is on the screen, but each result file that
+// could not be created is named once and the run does not report success.
+TEST(ReadOnlyDirectory, EachResultFileNamedOnceAndStatusOne) {
+  ScratchRun s;
+  e2e_write(s.dir / "m.zan", kNoOptions);
+  chmod(s.dir.c_str(), 0555);
+  const e2e::Outcome r = run_restricted(s.dir, {"m.zan"}, true);
+  bool skip = false;
+  std::string why;
+  skip_reason(r.status, skip, why);
+  if (skip) GTEST_SKIP() << why;
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const char* file : {"sum.lst", "res.lst", "tim.lst"}) {
+    EXPECT_EQ(count(r.err, std::string("ZANTRO: Cannot create file ") + file + ": "), 1u)
+        << file << "\n" << r.err;
+  }
+  EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" All done"), std::string::npos) << r.out;
+  EXPECT_EQ(s.files(), std::vector<std::string>{"m.zan"});
+}
+
+TEST(ModelPath, DirectoryIsNamedAsSuch) {
+  ScratchRun s;
+  fs::create_directory(s.dir / "model.zan");
+  const e2e::Outcome r = e2e::run_binary(s.dir, {"model.zan"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ZANTRO: The model file model.zan is a directory\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(s.files(), std::vector<std::string>{"model.zan"});
+}
+
+TEST(ModelPath, UnreadableFileIsNotReportedMissing) {
+  ScratchRun s;
+  e2e_write(s.dir / "m.zan", kNoOptions);
+  chmod((s.dir / "m.zan").c_str(), 0);
+  const e2e::Outcome r = run_restricted(s.dir, {"m.zan"}, false);
+  if (r.status == kNoPrivilegeDrop) GTEST_SKIP() << "running as root and unable to drop to an unprivileged user";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ZANTRO: Cannot read the model file m.zan: Permission denied\n");
+  EXPECT_EQ(r.out.find("File not found"), std::string::npos) << r.out;
+}
+
+TEST(ModelPath, MissingFileKeepsItsLine) {
+  ScratchRun s;
+  const e2e::Outcome r = e2e::run_binary(s.dir, {"absent.zan"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "File not found : absent.zan\n");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(Options, FileWrittenPrivatelyWithFormats) {
   list = link_opt(list, line("results", 0));
   set_options(list);
   setdefaultstringoptions();
-  write_options(1);
+  ASSERT_EQ(write_options(1), 0);
   ASSERT_FALSE(zanoptionsfile.empty());
   EXPECT_EQ(zanoptionsfile.rfind("zantro-options-", 0), 0U);
   EXPECT_FALSE(std::filesystem::exists(here / "options"));   // the model's name is not used
@@ -142,7 +142,7 @@ TEST_F(Options, RealValuesReadBackExactly) {
   list = link_opt(list, line("epsr", 1.0 / 3.0));
   set_options(list);
   setdefaultstringoptions();
-  write_options(1);
+  ASSERT_EQ(write_options(1), 0);
   EXPECT_EQ(read_file(zanoptionsfile),
             "cutoff         1234564.5\nepsa         0.1\nepsr         0.33333333333333331\n");
 }
@@ -154,7 +154,7 @@ TEST_F(Options, ExistingFileOfOptionNameIsLeftAlone) {
   setdefaultstringoptions();
   std::string n = "optname";
   make_s_opt(n.data(), "model.zan");
-  write_options(1);
+  ASSERT_EQ(write_options(1), 0);
   parserexitroutine(0, 0, nullptr, 0);   // the end of the run removes only its own file
   EXPECT_EQ(read_file("options"), "keep me\n");
   EXPECT_EQ(read_file("model.zan"), "precious\n");
@@ -167,7 +167,7 @@ TEST_F(Options, ExistingFileOfOptionNameIsLeftAlone) {
 TEST_F(Options, EmptyListWritesNoFileButReports) {
   setdefaultstringoptions();
   zanio::startcapture(zanio::kScreen);
-  write_options(0);
+  ASSERT_EQ(write_options(0), 0);
   EXPECT_EQ(zanio::endcapture(zanio::kScreen), "\n Options in file options ");
   EXPECT_TRUE(zanoptionsfile.empty());
   EXPECT_EQ(yesres, 1);

@@ -104,7 +104,7 @@ class Interrupt : public ::testing::Test {
   void parse_and_write_options() {
     fetest::RunResult r = fetest::run_model(kMaxModel);
     ASSERT_EQ(r.status, 0) << r.err;
-    write_options(1);
+    ASSERT_EQ(write_options(1), 0);
     ASSERT_FALSE(zanoptionsfile.empty());
     ASSERT_TRUE(fs::exists(zanoptionsfile));
     ASSERT_TRUE(fs::exists(itimfname));
