@@ -1,5 +1,7 @@
 // Model options: list records, front-end copies, string options and the options file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -162,6 +164,24 @@ TEST_F(Options, ExistingFileOfOptionNameIsLeftAlone) {
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(".")) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 2);
+}
+
+// A file cut short (here by a file size limit, as a full disk would) must not pass for the
+// model's options. The limit leaves room for the message on standard error.
+TEST_F(Options, LostTailOfTheFileIsAFailure) {
+  zanoption* list = link_opt(nullptr, line("maximize", 1));
+  for (int k = 0; k < 100; ++k) list = link_opt(list, line("epsa", 1e-7 + k * 1e-9));
+  set_options(list);
+  setdefaultstringoptions();
+  const auto write_with_little_room = [] {
+    struct rlimit some {};
+    some.rlim_cur = some.rlim_max = 1000;   // the file needs about 2500 bytes
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &some);
+    return write_options(1);
+  };
+  EXPECT_EXIT(std::exit(write_with_little_room()), ::testing::ExitedWithCode(1),
+              "ZANTRO: Cannot write options file zantro-options-");
 }
 
 TEST_F(Options, EmptyListWritesNoFileButReports) {
