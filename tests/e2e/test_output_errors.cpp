@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void e2e_write(const fs::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary);
-  f << text;
-}
 
 /// Runs zantro on a model in a scratch directory with standard output on the given file.
 int run_with_stdout(const std::string& model, const char* out, std::string& err) {
@@ -77,42 +71,21 @@ constexpr int kStillWritable = 124;
 /// could still be written, kNoPrivilegeDrop when root could not drop its privileges.
 e2e::Outcome run_restricted(const fs::path& dir, const std::vector<std::string>& args,
                             bool expect_readonly) {
-  const fs::path out = dir.parent_path() / "out.txt";
-  const fs::path err = dir.parent_path() / "err.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(o, 1);
-    dup2(e, 2);
+  return e2e::run_binary(dir, args, [expect_readonly] {
     if (geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      _exit(kNoPrivilegeDrop);
+      return kNoPrivilegeDrop;
     }
     if (expect_readonly) {
-      int probe = open("probe", O_WRONLY | O_CREAT | O_EXCL, 0600);
+      const int probe = open("probe", O_WRONLY | O_CREAT | O_EXCL, 0600);
       if (probe >= 0) {
         close(probe);
         unlink("probe");
-        _exit(kStillWritable);
+        return kStillWritable;
       }
     }
-    std::vector<std::string> words{"zantro"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(ZANTRO_BIN, argv.data());
-    _exit(127);
-  }
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  e2e::Outcome r;
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  r.out = e2e::slurp(out);
-  r.err = e2e::slurp(err);
-  return r;
+    return 0;
+  });
 }
 
 /// A scratch directory inside a private parent, removed at the end (write access restored).
@@ -138,75 +111,60 @@ struct ScratchRun {
   }
 };
 
-void skip_reason(int status, bool& skip, std::string& why) {
-  skip = status == kNoPrivilegeDrop || status == kStillWritable;
-  why = status == kNoPrivilegeDrop
-            ? "running as root and unable to drop to an unprivileged user"
-            : "the directory stays writable for this user (permission bits do not hold here)";
-}
-
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
-constexpr char kMaximise[] =
-    "OPTIONS { lpsol: 8; }\n"
-    "VARIABLES x, y;\n"
-    "LOWER_BOUNDS { x: 0; y: 0; }\n"
-    "UPPER_BOUNDS { x: 10; y: 10; }\n"
-    "EQUATIONS e1;\n"
-    "e1: x + y <= 2;\n"
-    "OBJ: maximize 2*x + 3*y;\n";
+/// Copies a fixture model into dir as m.zan.
+void copy_model(const char* fixture, const fs::path& dir) {
+  fs::copy_file(fs::path(ZANTRO_MODELS) / fixture, dir / "m.zan");
+}
 
-constexpr char kNoOptions[] =
-    "VARIABLES x, y;\n"
-    "LOWER_BOUNDS { x: 0; y: 0; }\n"
-    "UPPER_BOUNDS { x: 10; y: 10; }\n"
-    "EQUATIONS e1, e2;\n"
-    "e1: x + y >= 2;\n"
-    "e2: x - y <= 1;\n"
-    "OBJ: minimize 2*x + 3*y;\n";
+class ReadOnlyDirectory : public ::testing::Test {
+ protected:
+  /// Runs the fixture in a directory that the run may not write; skips the test where this
+  /// machine cannot deny the write.
+  void run(const char* fixture) {
+    copy_model(fixture, s_.dir);
+    chmod(s_.dir.c_str(), 0555);
+    r_ = run_restricted(s_.dir, {"m.zan"}, true);
+    if (r_.status == kNoPrivilegeDrop)
+      GTEST_SKIP() << "running as root and unable to drop to an unprivileged user";
+    if (r_.status == kStillWritable)
+      GTEST_SKIP() << "the directory stays writable (permission bits do not hold here)";
+  }
+  ScratchRun s_;
+  e2e::Outcome r_;
+};
 
 // The options would be lost: no solve on the defaults (a minimisation of the maximisation).
-TEST(ReadOnlyDirectory, OptionsFileStopsTheRunBeforeTheSolve) {
-  ScratchRun s;
-  e2e_write(s.dir / "m.zan", kMaximise);
-  chmod(s.dir.c_str(), 0555);
-  const e2e::Outcome r = run_restricted(s.dir, {"m.zan"}, true);
-  bool skip = false;
-  std::string why;
-  skip_reason(r.status, skip, why);
-  if (skip) GTEST_SKIP() << why;
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("ZANTRO: Cannot create options file zantro-options-XXXXXX: "),
-            std::string::npos) << r.err;
-  EXPECT_EQ(count(r.err, "ZANTRO: Cannot create file tim.lst: "), 1u) << r.err;
-  EXPECT_EQ(r.out.find("Preprocessing"), std::string::npos) << r.out;   // nothing was solved
-  EXPECT_EQ(r.out.find(" All done"), std::string::npos) << r.out;
-  EXPECT_EQ(s.files(), std::vector<std::string>{"m.zan"});
+TEST_F(ReadOnlyDirectory, OptionsFileStopsTheRunBeforeTheSolve) {
+  run("maximise_small.zan");
+  if (IsSkipped()) return;
+  EXPECT_EQ(r_.status, 1) << r_.err;
+  EXPECT_NE(r_.err.find("ZANTRO: Cannot create options file zantro-options-XXXXXX: "),
+            std::string::npos) << r_.err;
+  EXPECT_EQ(count(r_.err, "ZANTRO: Cannot create file tim.lst: "), 1u) << r_.err;
+  EXPECT_EQ(r_.out.find("Preprocessing"), std::string::npos) << r_.out;   // nothing was solved
+  EXPECT_EQ(r_.out.find(" All done"), std::string::npos) << r_.out;
+  EXPECT_EQ(s_.files(), std::vector<std::string>{"m.zan"});
 }
 
 // Without options the solve runs and its answer is on the screen, but each result file that
 // could not be created is named once and the run does not report success.
-TEST(ReadOnlyDirectory, EachResultFileNamedOnceAndStatusOne) {
-  ScratchRun s;
-  e2e_write(s.dir / "m.zan", kNoOptions);
-  chmod(s.dir.c_str(), 0555);
-  const e2e::Outcome r = run_restricted(s.dir, {"m.zan"}, true);
-  bool skip = false;
-  std::string why;
-  skip_reason(r.status, skip, why);
-  if (skip) GTEST_SKIP() << why;
-  EXPECT_EQ(r.status, 1) << r.err;
+TEST_F(ReadOnlyDirectory, EachResultFileNamedOnceAndStatusOne) {
+  run("lp_no_options.zan");
+  if (IsSkipped()) return;
+  EXPECT_EQ(r_.status, 1) << r_.err;
   for (const char* file : {"sum.lst", "res.lst", "tim.lst"}) {
-    EXPECT_EQ(count(r.err, std::string("ZANTRO: Cannot create file ") + file + ": "), 1u)
-        << file << "\n" << r.err;
+    EXPECT_EQ(count(r_.err, std::string("ZANTRO: Cannot create file ") + file + ": "), 1u)
+        << file << "\n" << r_.err;
   }
-  EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" All done"), std::string::npos) << r.out;
-  EXPECT_EQ(s.files(), std::vector<std::string>{"m.zan"});
+  EXPECT_NE(r_.out.find("*** Normal completion ***"), std::string::npos) << r_.out;
+  EXPECT_NE(r_.out.find(" All done"), std::string::npos) << r_.out;
+  EXPECT_EQ(s_.files(), std::vector<std::string>{"m.zan"});
 }
 
 TEST(ModelPath, DirectoryIsNamedAsSuch) {
@@ -221,7 +179,7 @@ TEST(ModelPath, DirectoryIsNamedAsSuch) {
 
 TEST(ModelPath, UnreadableFileIsNotReportedMissing) {
   ScratchRun s;
-  e2e_write(s.dir / "m.zan", kNoOptions);
+  copy_model("lp_no_options.zan", s.dir);
   chmod((s.dir / "m.zan").c_str(), 0);
   const e2e::Outcome r = run_restricted(s.dir, {"m.zan"}, false);
   if (r.status == kNoPrivilegeDrop) GTEST_SKIP() << "running as root and unable to drop to an unprivileged user";
