@@ -48,6 +48,13 @@ const InterruptCase kCases[] = {
 using e2e::lines_of;
 using e2e::slurp;
 
+std::vector<std::string> words_of(const std::string& line) {
+  std::stringstream s(line);
+  std::vector<std::string> v;
+  for (std::string t; s >> t;) v.push_back(t);
+  return v;
+}
+
 struct Scratch {
   fs::path dir;
   Scratch() {
@@ -105,9 +112,7 @@ TEST_P(InterruptRun, EndsInOrderWithStatus130) {
   }
   std::vector<std::string> tim = lines_of(slurp(s.dir / "tim.lst"));
   ASSERT_EQ(tim.size(), 2u);
-  std::stringstream first_line(tim[0]);
-  std::vector<std::string> tokens;
-  for (std::string t; first_line >> t;) tokens.push_back(t);
+  const std::vector<std::string> tokens = words_of(tim[0]);
   ASSERT_GE(tokens.size(), 8u);
   EXPECT_EQ(tokens[7], "6");
   EXPECT_EQ(tim[1], kIntermediate);
@@ -133,13 +138,6 @@ const SearchCase kSearchCases[] = {
     {"no_point_sigint", "interrupt_nopoint.zan", SIGINT, false, false},
     {"no_point_sigint_as_timeout_sends_it", "interrupt_nopoint.zan", SIGINT, true, false},
 };
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::stringstream s(line);
-  std::vector<std::string> v;
-  for (std::string t; s >> t;) v.push_back(t);
-  return v;
-}
 
 // Starts the binary in dir on the model, in a process group of its own.
 pid_t start_search(const fs::path& dir, const std::string& model) {
