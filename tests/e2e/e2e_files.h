@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,8 +38,11 @@ struct Outcome {
 };
 
 /// Runs the binary with args (after the program name) in dir; the exit status (128 + the
-/// signal number after a signal), standard output and standard error.
-inline Outcome run_binary(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+/// signal number after a signal), standard output and standard error. A preparation step,
+/// when given, runs in the child just before the binary starts; a nonzero result ends the
+/// child with that status instead.
+inline Outcome run_binary(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                          const std::function<int()>& prepare = {}) {
   std::filesystem::path out = dir / ".." / (dir.filename().string() + ".out");
   std::filesystem::path err = dir / ".." / (dir.filename().string() + ".err");
   pid_t pid = fork();
@@ -48,6 +52,9 @@ inline Outcome run_binary(const std::filesystem::path& dir, const std::vector<st
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(o, 1);
     dup2(e, 2);
+    if (prepare) {
+      if (const int status = prepare(); status != 0) _exit(status);
+    }
     std::vector<std::string> words{"zantro"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;

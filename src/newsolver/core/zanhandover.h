@@ -137,6 +137,18 @@ double zantro_(double* xlo, double* xup, int& n, int& status, double& lbound, do
                double* xbest, double* vardual, double* rowdual, int& rayflag,
                double* rayvertex, double* raydir, double& cpu);
 
+/// Registers the best point (elements 1..n) and its objective value (minimisation form,
+/// without the objective constant) of the solve in progress; two nulls clear it. zantro_
+/// registers its own copies for the length of the solve.
+void zanrunningincumbent_(const Array1<double>* xbest, const double* ubound);
+/// The best point of the solve in progress, for the interrupt and crash paths: when a
+/// feasible point is known, copies its first n entries into x (element k at x[k - 1]), sets
+/// z to its objective value in the user's sense (constant added, sign of a maximisation
+/// undone) and returns 1. Returns 0 and leaves both unchanged when no solve is running, no
+/// feasible point has been found (an incumbent bound from the cutoff or a bounding LP is no
+/// point), or the infeasibility analysis is searching a relaxed problem.
+[[nodiscard]] int zanincumbent_(double* x, int n, double& z);
+
 // ---- Variable classification (front-end arrays, element k at p[k - 1]) -------------------
 
 /// Kind code of every variable: -19 argument of a term (or in the defining row of a kind-0
