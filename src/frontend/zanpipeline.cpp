@@ -32,7 +32,6 @@
 #include "newsolver/core/zanentry.h"
 #include "newsolver/core/zanhandover.h"
 #include "newsolver/core/zanstandins.h"
-#include "newsolver/lp/zanlplimits.h"
 
 zansparse* aorig = nullptr;
 zansparse* borigcons = nullptr;
@@ -75,54 +74,6 @@ struct Build {
   int mref = 0, neref = 0, minit = 0, neinit = 0, nerefcuts = 0;
   std::vector<int> rowofcons;
 };
-
-// ---- Coefficients beyond the LP relaxation's limits ----------------------------------------
-
-using RowNames = std::unordered_map<const lin_con*, const char*>;
-
-/// The model's rows by their linear records, while the row list still holds all of them.
-RowNames linearrownames() {
-  RowNames names;
-  for (int i = 1; const zanrow* r = get_ind_row(i); ++i)
-    if (r->linear != nullptr) names.emplace(r->linear, r->name);
-  return names;
-}
-
-std::string columnlabel(int j) {
-  const zancolumn* c = j <= colindex - new_var ? get_ind_col(j) : nullptr;
-  if (c == nullptr || c->name == nullptr) return "a nonlinear term";
-  return std::string("variable ") + c->name;
-}
-
-/// The refusal of coefficient v of column j in where, beyond limit.
-std::string refusal(double v, int j, const std::string& where, double limit) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Coefficient %g of ", v);
-  std::string m = text + columnlabel(j) + " in " + where;
-  std::snprintf(text, sizeof text, " is too large (limit %g); rescale the model", limit);
-  return m + text;
-}
-
-/// Why the model cannot be handed to the LP relaxation: the first coefficient of a linear
-/// row or of the objective beyond the limits of the LP layer, with its row and variable;
-/// "" when there is none.
-std::string coefficientrefusal(const RowNames& names) {
-  for (const lin_con* l = ori_lin_con_first; l != nullptr; l = l->next) {
-    if (l->elim >= 2) continue;
-    for (int e = 0; e < l->count; ++e) {
-      if (zanlprowcoefficientok(l->coefs[e])) continue;
-      const auto found = names.find(l);
-      // A record of no model row defines an auxiliary: the linear part of a nonlinear term.
-      const std::string where =
-          found != names.end() ? std::string("row ") + found->second : "a nonlinear term";
-      return refusal(l->coefs[e], static_cast<int>(l->cols[e]), where, kLpRowCoefficientLimit);
-    }
-  }
-  for (int j = 1; coeff != nullptr && j <= colindex; ++j)
-    if (!zanlpobjcoefficientok(coeff[j]))
-      return refusal(coeff[j], j, "the objective", kLpObjectiveCoefficientLimit);
-  return "";
-}
 
 // ---- Steps 5 to 21: patterns, programs, orders -------------------------------------------
 
@@ -481,14 +432,12 @@ void build(const char* const names[5], int length) {
   zanorderintegersfirst();
   objadd = coeff != nullptr ? coeff[0] : 0.0;
   zandeleteundefinedrows();
-  const RowNames rownames = linearrownames();
+  const zanrownamemap rownames = zanlinearrownames();
   zanmoverelaxrows();
   if (presolvedo != 0) {
     zanpresolve();
     zanmoveeliminatedrows();
   }
-  const std::string refused = coefficientrefusal(rownames);
-  if (!refused.empty()) parserexitroutine(1, 2, refused.c_str(), 0);
   originalrows(b);
   solverorder(b);
   linearcoefficients();
@@ -497,6 +446,9 @@ void build(const char* const names[5], int length) {
   splitprograms(b);
   firstrelaxation(b);
   classify(b, names, length);
+  // Before any relaxation is built; the options file is known from here on.
+  const std::string refused = zanlprefusal(rownames);
+  if (!refused.empty()) parserexitroutine(1, 2, refused.c_str(), 0);
   assemblers(b);
   finalrelaxation(b);
   relaxationsize(b);

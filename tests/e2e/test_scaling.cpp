@@ -1,6 +1,6 @@
-// End-to-end runs on badly scaled models: coefficients the LP relaxation cannot take end the
-// build with a message that names the row and the variable; the largest ones it takes are
-// solved, a linear model by its first LP.
+// End-to-end runs on badly scaled models: coefficients, row sides and bounds the LP relaxation
+// cannot take end the build with a message that names the row or the variable; the largest
+// coefficients it takes are solved, a linear model by its first LP.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -71,6 +71,13 @@ const RefusalCase kRefusals[] = {
     {"scale_term_1e12",
      "ZANTRO: Coefficient 1e+12 of variable x in a nonlinear term is too large (limit 1e+10); "
      "rescale the model\n"},
+    // Clp took the side as infinite: "Problem is unbounded" of a model with the optimum 1e25.
+    {"scale_side_1e25",
+     "ZANTRO: Upper side 1e+25 of row e1 is too large (limit 1e+20); rescale the model\n"},
+    // Finite for the search, infinite for Clp: the search ran without end.
+    {"scale_bound_1e40",
+     "ZANTRO: Upper bound 1e+40 of variable x is too large (limit 1e+20); rescale the model or "
+     "leave the bound out\n"},
 };
 
 class Refusal : public ScaleRun, public ::testing::WithParamInterface<RefusalCase> {};

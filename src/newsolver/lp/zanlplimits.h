@@ -1,6 +1,6 @@
 // Limits of the numbers the LP layer hands to its back ends. The problem build refuses a
 // model that breaks them before any LP is built, and the row management drops generated rows
-// that break the row limit.
+// that break the coefficient limit of rows.
 #pragma once
 
 #include <cmath>
@@ -13,6 +13,11 @@ inline constexpr double kLpRowCoefficientLimit = 1e10;
 /// element above it and aborts on an objective coefficient near 1e25 after its own scaling,
 /// and CPLEX reads 1e20 as infinite.
 inline constexpr double kLpObjectiveCoefficientLimit = 1e20;
+
+/// A finite variable bound or row side must stay below this magnitude: Clp takes larger ones
+/// as infinite (a row x + y <= 1e20 does not bound a maximisation of x + y), and so does
+/// CPLEX. Values the LP layer counts as infinite anyway are not finite here.
+inline constexpr double kLpValueLimit = 1e20;
 
 /// True when v may be a coefficient of an LP row (false for a NaN).
 inline bool zanlprowcoefficientok(double v) { return std::fabs(v) < kLpRowCoefficientLimit; }
