@@ -2,7 +2,6 @@
 // cannot take end the build with a message that names the row or the variable; the largest
 // coefficients it takes are solved, a linear model by its first LP.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,15 +19,7 @@ using e2e::slurp;
 
 class ScaleRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("zan-scale-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = e2e::test_scratch_dir("zan-scale-"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   e2e::Outcome run(const std::string& model) {

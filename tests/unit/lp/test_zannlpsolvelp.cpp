@@ -250,15 +250,9 @@ using lptest::Form;
 
 // min a x + y subject to a x + y >= 2 on [0, 10]^2; the optimum is 2.
 Form largecoefficientform(double a) {
-  Form f;
-  f.n = 2;
-  f.r = 2;
-  f.a = reals({a, 1, a, 1});
-  f.ia = ints({1, 3, 5});
-  f.ja = ints({1, 2, 1, 2});
-  f.lr = reals({2, -1e51});
-  f.ur = reals({1e51, 1e51});
-  f.lb = reals({0, 0});
+  Form f = lptest::infeasibleform();
+  f.a(1) = a;
+  f.lr(1) = 2;
   f.ub = reals({10, 10});
   f.obj = reals({a, 1});
   return f;
