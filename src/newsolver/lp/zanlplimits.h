@@ -25,3 +25,8 @@ inline bool zanlprowcoefficientok(double v) { return std::fabs(v) < kLpRowCoeffi
 inline bool zanlpobjcoefficientok(double v) {
   return std::fabs(v) <= kLpObjectiveCoefficientLimit;
 }
+
+/// The LP feasibility tolerance that an infeasible verdict must also hold at. Solves run at a
+/// tighter one for accurate bounds (see the problem set-up), but a node is fathomed, or a box
+/// emptied, as infeasible only when the LP is infeasible at this one too.
+inline constexpr double kLpUsualFeasibilityTolerance = 1e-6;

@@ -38,6 +38,33 @@ TEST_F(LpTest, InfeasibleLpComesWithAFarkasRayOfTheRightSign) {
   }
 }
 
+// An infeasible verdict must hold at the usual feasibility tolerance. x + y >= 2 + 5e-8 over
+// [0, 1]^2 misses its row by 5e-8: infeasible at a tolerance of 1e-9, within 1e-6 of
+// feasible. At the tighter tolerance the solve may not fathom it; the usual one decides, as
+// it does for a row missed by 1e-3.
+TEST_F(LpTest, InfeasibleVerdictMustHoldAtTheUsualTolerance) {
+  struct Case {
+    double side;
+    int status;
+  };
+  for (const Case c : {Case{2 + 5e-8, 0}, Case{2 + 1e-3, 1}}) {
+    lptest::Form f = lptest::infeasibleform();
+    f.lr(1) = c.side;
+    lptest::load(f);
+    zanspace.subfeastol = 1e-9;
+    for (int method : {1, 2}) {
+      zanspace.lpalg = method;
+      Array1<double> x = lptest::zeros(2), dj = lptest::zeros(2), y = lptest::zeros(1);
+      int status = -1, got = 0;
+      double obj = 0;
+      zanlpchgobj_(0, 2, f.obj);
+      zanlpsolvelp_(0, x, dj, 10, status, obj, got, y, 1e51);
+      EXPECT_EQ(status, c.status) << "side " << c.side << ", method " << method;
+    }
+    EXPECT_EQ(zanspace.subfeastol, 1e-9);  // the run's own tolerance is kept
+  }
+}
+
 // Clp abandons an LP with a matrix element beyond 1e20; a later solve of the slot then still
 // claims infeasibility, without a ray. x + 1e300 y >= 3 on [0, 1]^2 is feasible (y = 1): no
 // solve of it may come back infeasible.
