@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,20 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   std::stringstream s(text);
   for (std::string l; std::getline(s, l);) v.push_back(l);
   return v;
+}
+
+/// A fresh scratch directory for the running test, named after it (prefix, test suite and
+/// test, process id), created empty; removed again by remove_all in the test's TearDown.
+inline std::filesystem::path test_scratch_dir(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    (prefix + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
 }
 
 #ifdef ZANTRO_BIN

@@ -124,6 +124,12 @@ void zannlpstoreprob_(
 /// (mcutrounds) from the stored dimensions and the option values of the hand-over.
 void zannlpmoredimensions_();
 
+/// Feasibility tolerance of the problem's LPs for the absolute gap tolerance epsa: epsa/1000
+/// within [1e-9, 1e-6]. The LP bound falls short of the LP's optimum by about the row prices
+/// times the violations the LP solver allows, and the prices of the bilinear rows grow as
+/// the reciprocal of the factors' bounds.
+[[nodiscard]] double zanlpfeastol_(double epsa);
+
 /// Clamps the bounds of the original variables 1..norig to [-infinity, infinity] and sets
 /// those of the auxiliaries to -infinity and infinity (skipped when status is 7), then runs
 /// the solver entry and returns the CPU time it returns. Arrays hold n elements, indexed from

@@ -278,6 +278,19 @@ TEST_F(HandOver, IntegerLimitFailsTheSetUp) {
   EXPECT_EQ(zanspace.fbbt.size(), 0);
 }
 
+// The LP feasibility tolerance follows the problem's gap tolerance; one that an earlier
+// problem's LPs tightened does not carry over.
+TEST_F(HandOver, LpFeasibilityToleranceFollowsTheGapTolerance) {
+  struct Case { double epsa, tol; };
+  for (const Case c : {Case{1e-6, 1e-9}, Case{1e-4, 1e-7}, Case{1e-2, 1e-6}, Case{1e-12, 1e-9}}) {
+    zantest::resetProblemState();
+    zanspace.subfeastol = 1e-10;
+    zanspace.epsa = c.epsa;
+    ASSERT_EQ(m_.store(), -100);
+    EXPECT_DOUBLE_EQ(zanspace.subfeastol, c.tol) << "epsa " << c.epsa;
+  }
+}
+
 TEST_F(HandOver, StoringAgainAfterTheReleaseWorks) {
   ASSERT_EQ(m_.store(), -100);
   zanfreemem_();
