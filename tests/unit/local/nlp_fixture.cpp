@@ -100,9 +100,15 @@ double rowValue(int k, const Vec& x) {
 
 void answerFor(const Model& md) { current = md; }
 
+bool& capWithoutLimit() {
+  static bool lifted = false;
+  return lifted;
+}
+
 void install(const Model& md) {
   current = md;
   evals() = {};
+  capWithoutLimit() = false;
   ZanSpace& s = zanspace;
   zannlpfree_();
   static_cast<ZanScalars&>(s) = {};
