@@ -83,6 +83,15 @@ TEST_F(HandOver, DerivesRowSidesMarksAndPreferences) {
   EXPECT_EQ(zanspace.active.size(), 12);
 }
 
+// Hook 6 hands margloc to the heuristics, whose dives save, restore and reduce with the
+// marginals of all n variables, auxiliaries included.
+TEST_F(HandOver, MarginalsOfALocalSearchCoverEveryVariable) {
+  ASSERT_EQ(m_.store(), -100);
+  EXPECT_EQ(elems(zanspace.margloc), std::vector<double>(4, 0.0));
+  EXPECT_EQ(zanspace.margdar.size(), s.n);
+  EXPECT_EQ(zanspace.margn.size(), s.n);
+}
+
 TEST_F(HandOver, ConstraintRowsComeFromTheFrontEndsRecord) {
   ASSERT_EQ(m_.store(), -100);
   EXPECT_EQ(elems(zanspace.mapmtoalin), std::vector<int>({1, 2}));
@@ -339,6 +348,23 @@ TEST_F(StoredChecks, ObjectiveIsIntegralOnlyOnIntegralVariables) {
   EXPECT_EQ(zannlpobjisint_(), 0);
   // Row 2 (z - y) lies on the two binaries.
   EXPECT_EQ(zannlpobjisintactual_(zanspace.alin, zanspace.ialin, zanspace.jalin, 2), 1);
+}
+
+TEST_F(StoredChecks, ObjectiveWithAnAuxiliaryANonlinearPartOrAFractionalConstantIsNot) {
+  ASSERT_EQ(m_.store(), -100);
+  zanspace.typeofvar(3) = 2;
+  ASSERT_EQ(zannlpobjisint_(), 1);  // y + w on integral originals
+  zanspace.objadd = 0.5;
+  EXPECT_EQ(zannlpobjisint_(), 0);
+  zanspace.objadd = -3;
+  EXPECT_EQ(zannlpobjisint_(), 1);
+  s.nnobj = 1;
+  EXPECT_EQ(zannlpobjisint_(), 0);
+  s.nnobj = 0;
+  // y + a with the auxiliary a = w^2: integral type codes, yet an auxiliary.
+  zanspace.typeofvar(4) = 2;
+  zanspace.jalin(6) = 4;
+  EXPECT_EQ(zannlpobjisint_(), 0);
 }
 
 TEST_F(StoredChecks, NonlinearFixedLooksOnlyAtBranchingKinds) {
