@@ -3,6 +3,7 @@
 #include "newsolver/core/zanpool.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
+#include "newsolver/relax/mult/zanmult.h"
 
 namespace {
 
