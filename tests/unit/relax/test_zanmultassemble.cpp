@@ -413,17 +413,25 @@ TEST_F(Assembly, DenseRowReusesTheGroupingOfAnEarlierRow) {
   EXPECT_EQ(elem(2).nterms, 3);
 }
 
-// A duplicate made while a dense pattern is recorded completes the pattern but is inactive.
+// A row that is not dense (a second, separate product) makes the element of x*y, y*z, z*x
+// and x*y*z; a later dense row of those four products is partitioned into the same group and
+// recorded as a pattern: its copy of the element completes the pattern but is inactive.
 TEST_F(Assembly, DuplicateInANewDensePatternIsInactive) {
   Problem p;
-  for (int i = 0; i < 3; ++i) p.var();
+  for (int i = 0; i < 6; ++i) p.var();
   p.objective = {{1, 1.0}};
-  const int a = p.prod(1, 2), b = p.prod(2, 3), c = p.prod(1, 3);
-  p.row({{a, 1}, {b, 1}, {c, 1}}, -kInf, 1);   // recorded
-  p.row({{a, 1}, {b, 1}, {c, 1}}, -kInf, 2);   // the pattern gives the same group
+  const int a = p.prod(1, 2), b = p.prod(2, 3), c = p.prod(1, 3), d = p.prod(a, 3);
+  const int e = p.prod(p.prod(4, 5), 6);
+  p.row({{a, 1}, {b, 1}, {c, 1}, {d, 1}, {e, 1}}, -kInf, 1);
+  p.row({{a, 2}, {b, 2}, {c, 2}, {d, 2}}, -kInf, 1);
   p.assemble();
-  ASSERT_EQ(mult.nelem, 1);
+  ASSERT_EQ(shapes(), (std::vector<Shape>{{3, 4, 9, 1, 3}, {3, 1, 3, 1, 3}, {3, 4, 9, 1, 3}}));
   EXPECT_EQ(elem(1).inactive, 0);
+  EXPECT_EQ(elem(1).densepos.size(), 0);
+  EXPECT_EQ(elem(3).inactive, 1);
+  ASSERT_EQ(elem(3).densepos.size(), 3);
+  EXPECT_EQ(elem(3).densepos(2), 2);
+  EXPECT_EQ(mult.nsplit, 1);
 }
 
 TEST_F(Assembly, ElementArraysLeftFromAnEarlierRunFailTheAssembly) {

@@ -120,6 +120,33 @@ TEST_P(Partition, CoversTheProductsByGroups) {
 INSTANTIATE_TEST_SUITE_P(Mult, Partition, ::testing::ValuesIn(kPartitions),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A ring of 250 variables with chords: one biconnected component far larger than a group,
+// cut with a single part count; every group lists products of the row.
+TEST_F(Partition, LargeComponentIsCutIntoGroups) {
+  Products p;
+  for (int v = 1; v <= 250; ++v) p.push_back({v, v % 250 + 1});
+  for (int v = 1; v <= 250; v += 3) p.push_back({v, (v + 7) % 250 + 1});
+  for (int v = 2; v <= 250; v += 5) p.push_back({v, (v + 1) % 250 + 1, (v + 2) % 250 + 1});
+  handOver(p);
+  int nind = 0;
+  for (const auto& f : p) nind += static_cast<int>(f.size());
+  const int u = static_cast<int>(p.size());
+  for (int dense : {0, 1}) {
+    int ngroups = -1;
+    ASSERT_EQ(zanmultpartition_(250, 250, u, nind, ngroups, dense, 5), 0);
+    EXPECT_GT(ngroups, 1);
+    for (const std::set<int>& g : groupsOf(ngroups)) {
+      ASSERT_FALSE(g.empty());
+      EXPECT_GE(*g.begin(), 1);
+      EXPECT_LE(*g.rbegin(), u);
+      std::set<int> vars;
+      for (int t : g) vars.insert(p[static_cast<std::size_t>(t - 1)].begin(),
+                                  p[static_cast<std::size_t>(t - 1)].end());
+      EXPECT_GE(vars.size(), 3u);
+    }
+  }
+}
+
 class Decomposition : public multtest::Fixture {};
 
 // Term t over the factors f[t - 1]; the components as sets of variables, and each term's.
