@@ -233,7 +233,7 @@ int zanmultpartition_(int n, int nv, int u, int nind, int& ngroups, int dense, i
   ngroups = c.ngroups;
   if (!ok) return 1;
   const double started = zantime_();
-  while (m.activelist > 0 && zantime_() - started < 0.5 && c.ncovered < 0.85 * c.need) {
+  while (m.activelist > 0 && zantime_() - started < 0.5) {
     int cnv = 0, cnt = 0;
     if (!pop(cnv, cnt) || !localStructure(n, cnv, cnt)) return 1;
     const int before = c.ncovered;
@@ -242,16 +242,17 @@ int zanmultpartition_(int n, int nv, int u, int nind, int& ngroups, int dense, i
     ngroups = c.ngroups;
     if (status == 0) return 1;
     if (c.ncovered > 0.85 * c.need) break;
-    if (done != 0) continue;
-    bool dropped = false;
-    if (!reduce(cnv, cnt, dropped)) return 1;
-    // Unchanged and nothing newly covered: decomposing it again would only repeat this pass.
-    if (!dropped && c.ncovered == before) continue;
-    if (cnv > 2 && !zanmultbiadd(n, cnt, m.mapstarts, m.mapindlist, c, false, maxsize)) {
+    if (done == 0) {
+      bool dropped = false;
+      if (!reduce(cnv, cnt, dropped)) return 1;
+      // Unchanged and nothing newly covered: decomposing it again would only repeat this pass.
+      const bool progress = dropped || c.ncovered > before;
+      const bool filed = !progress || cnv <= 2 ||
+                      zanmultbiadd(n, cnt, m.mapstarts, m.mapindlist, c, false, maxsize);
       ngroups = c.ngroups;
-      return 1;
+      if (!filed) return 1;
     }
-    ngroups = c.ngroups;
+    if (c.ncovered >= 0.85 * c.need) break;
   }
   return 0;
 }
