@@ -2,7 +2,6 @@
 // known optimum (or proven infeasible) by the real binary, the node and memory limits with
 // their statuses, and the progress log.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,15 +50,7 @@ bool reportedValue(const fs::path& dir, double& value) {
 
 class SearchRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("zan-search-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = e2e::test_scratch_dir("zan-search-"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   e2e::Outcome run(const std::string& model, const std::string& extraoptions = "") {
