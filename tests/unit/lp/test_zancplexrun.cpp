@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e_files.h"
+#include "knapsack_model.h"
 
 namespace {
 
@@ -17,19 +18,11 @@ namespace fs = std::filesystem;
 const char* const kFallback =
     " Unable to find/open CPLEX.\n Changing option LPSol to 8 (CLP) and continuing.\n";
 
-// Capacity 8 for items of weight 3, 4 and 5; optimum -12.25.
+// The knapsack model with the library named in its options; optimum -12.25.
 std::string model(const std::string& library) {
   std::string options = "OPTIONS {\n  summary: 0;\n  results: 0;\n  times: 0;\n";
   if (!library.empty()) options += "  cplexlibname: \"" + library + "\";\n";
-  return options +
-         "}\n"
-         "BINARY_VARIABLES y1, y2, y3;\n"
-         "POSITIVE_VARIABLES x;\n"
-         "EQUATIONS cap, link;\n"
-         "UPPER_BOUNDS { x: 10; }\n"
-         "cap: 3*y1 + 4*y2 + 5*y3 <= 8;\n"
-         "link: x - 10*y1 <= 0;\n"
-         "OBJ: minimize -5*y1 - 6*y2 - 7*y3 - 0.1*x + 0.01*x^2;\n";
+  return options + "}\n" + lptest::kKnapsackBody;
 }
 
 class CplexRun : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "knapsack_model.h"
 #include "lower_test_util.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/lp/zanlowerbound.h"
@@ -18,17 +19,10 @@ namespace {
 using lowertest::Node;
 using lowertest::Result;
 
-// Capacity 8 for items of weight 3, 4 and 5, x open only with y1; optimum -12.25 at
-// y1 = y3 = 1, y2 = 0, x = 5. Problem order: y1, y2, y3, x.
 const std::string kKnapsack =
-    "OPTIONS { lpsol: 8; maxtime: 20; prlevel: 0; summary: 0; results: 0; times: 0; }\n"
-    "BINARY_VARIABLES y1, y2, y3;\n"
-    "POSITIVE_VARIABLES x;\n"
-    "EQUATIONS cap, link;\n"
-    "UPPER_BOUNDS { x: 10; }\n"
-    "cap: 3*y1 + 4*y2 + 5*y3 <= 8;\n"
-    "link: x - 10*y1 <= 0;\n"
-    "OBJ: minimize -5*y1 - 6*y2 - 7*y3 - 0.1*x + 0.01*x^2;\n";
+    std::string("OPTIONS { lpsol: 8; maxtime: 20; prlevel: 0; summary: 0; results: 0; "
+                "times: 0; }\n") +
+    lptest::kKnapsackBody;
 
 constexpr double kNone = 1e51;  // no feasible point in the box
 
