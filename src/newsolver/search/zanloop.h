@@ -176,11 +176,28 @@ struct ZanRunningLoop {
 /// root of the best block's violation heap.
 void zanmininf_(int cb, int numblks, int& node, int& blk);
 
-// ---- Services of later subsystems (stand-ins until they are built) ----------------------
+// ---- MIP-relaxation decision ----------------------------------------------------------
 
-/// MIP-relaxation decision: 1 when the next pass shall solve the node's relaxation as a MIP.
+/// What the MIP-relaxation decision learns over the whole run (nothing resets it).
+struct ZanMipDecisionState {
+  int mipfreq = 5;         ///< a MIP is requested at least every mipfreq first decisions
+  double mipcalls = 0;     ///< first decisions at a node since the last request
+  int mipcnt = 0;          ///< MIP outcomes recorded
+  double mipdiff = 0;      ///< sum of their gains: MIP-based value minus the first LP value
+  int prevnodeid = -6;     ///< node seen at the previous call
+};
+extern ZanMipDecisionState zanmipdecisionstate;
+
+/// MIP-relaxation decision at the node in process (zanmipstruct.nodeid): with mipsolved set it
+/// records the outcome of the MIP pass (zl the node's bound, lbstatus 0 solved, 1 infeasible)
+/// and returns 0; otherwise, at the first call at a node with skip 0, it returns 1 and sets
+/// mipsolved when the next pass shall solve the node's relaxation as a MIP. lpfirst is the
+/// node LP's value after its first solve.
 [[nodiscard]] int zanmipdecision_(double zl, double lpfirst, int& mipsolved, int skip,
                                   int lbstatus);
+
+// ---- Services of later subsystems (stand-ins until they are built) ----------------------
+
 /// Pseudo-cost initialisation: 0 nothing, 1 the box was reduced, 2 reduced and solve again.
 [[nodiscard]] int zanmippseudoinit_(Array1<double>& ylevel, Array1<double>& ylo,
                                     Array1<double>& yup, Array1<double>& marg, double zub);
