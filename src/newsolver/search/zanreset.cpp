@@ -55,7 +55,7 @@ void emptyStore() {
     zanblock& k = zanbbb.bbb[static_cast<std::size_t>(b - 1)];
     bool fathomed = false;
     while (zanheapsize_(k.upperheap) > 0) {
-      const int slot = k.upperheap.entries(1).id;
+      const int slot = zanheapfindmin_(k.upperheap);
       zanfathomslot(slot, b, headslot, headblk, s.opennodes);
       fathomed = true;
     }
