@@ -122,10 +122,11 @@ const LimitCase kLimits[] = {
 class Limit : public SearchRun, public ::testing::WithParamInterface<LimitCase> {};
 
 // A limit ends the search early with its status; the incumbent is the optimum found in
-// preprocessing and the lower bound stays valid.
+// preprocessing and the lower bound stays valid. Probing would close the root of this model
+// before any limit is reached, so it is off here.
 TEST_P(Limit, EndsWithItsStatusAndAValidBound) {
   const LimitCase& c = GetParam();
-  const e2e::Outcome r = run(c.model);
+  const e2e::Outcome r = run(c.model, "pdo: 0;");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   const std::vector<std::string> t = timeTokens(dir_);
