@@ -15,6 +15,7 @@
 #include "newsolver/core/zanunits.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
+#include "newsolver/relax/mult/zanmultstruct.h"
 
 namespace {
 
@@ -202,6 +203,9 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   // The bilinear line: the static, initial and cut rows the family filed, and its time.
   s.bilcuts = zanbilstruct::zanbilrowcount();
   s.biltime = zanbilstruct::bil.time;
+  // The multilinear line: the facet cuts of the family's rounds, and its time.
+  s.multcuts = zanmultstruct::mult.ncuts;
+  s.multtime = zanmultstruct::mult.time;
   if (s.gotraybest == 0)
     zanwritefinalgaps_(s.zlbest, s.zub, s.zubreduce, status, s.itera, s.nodeopt,
                        s.numsolfound);
