@@ -7,23 +7,14 @@
 #include <set>
 #include <vector>
 
-#include "newsolver/core/zanmem.h"
 #include "newsolver/relax/mult/zangray.h"
+#include "relax_test_util.h"
 
 namespace {
 
-Array1<int> ints(int n) {
-  Array1<int> a;
-  EXPECT_EQ(zanmem::zanchksizeint(a, n), 0);
-  return a;
-}
+Array1<int> ints(int n) { return relaxtest::ints(std::vector<int>(static_cast<std::size_t>(n))); }
 
-Array1<double> reals(const std::vector<double>& v) {
-  Array1<double> a;
-  EXPECT_EQ(zanmem::zanchksizereal(a, static_cast<int>(v.size())), 0);
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
-  return a;
-}
+using relaxtest::reals;
 
 struct WalkCase {
   const char* name;

@@ -53,6 +53,11 @@ struct Factors {
     }
     --n;
   }
+  // Column kcol of B (and of the factorised matrix) becomes col.
+  void replacecolumn(Matrix& B, int kcol, const std::vector<double>& col) {
+    for (int i = 1; i <= n; ++i) B[i - 1][kcol - 1] = col[i - 1], z(i) = col[i - 1];
+    lumod_(2, kMax, n, 0, kcol, L, U, y, z, w);
+  }
   std::vector<double> solve(const std::vector<double>& b) {
     Array1<double> x = zeros(kMax), v = zeros(kMax);
     for (int i = 1; i <= n; ++i) x(i) = b[i - 1];
@@ -120,9 +125,7 @@ TEST(Zanlumod, ColumnReplacementsAgreeWithFreshFactorisations) {
     f.build(B);
     for (int step = 0; step < 8; ++step) {
       const int kcol = 1 + static_cast<int>(rng() % 6);
-      const std::vector<double> col = randomvector(rng, 6);
-      for (int i = 1; i <= 6; ++i) B[i - 1][kcol - 1] = col[i - 1], f.z(i) = col[i - 1];
-      lumod_(2, kMax, 6, 0, kcol, f.L, f.U, f.y, f.z, f.w);
+      f.replacecolumn(B, kcol, randomvector(rng, 6));
       const std::vector<double> b = randomvector(rng, 6);
       expectnear(f.solve(b), reference(B, b, false), "B x = b");
       expectnear(f.solvetransposed(b), reference(B, b, true), "B' x = b");
@@ -136,9 +139,7 @@ TEST(Zanlumod, ReplacingTheLastColumnRewritesOnlyColumnNOfU) {
   Factors f;
   f.build(B);
   const Array1<double> before = f.U;
-  const std::vector<double> col = randomvector(rng, 5);
-  for (int i = 1; i <= 5; ++i) B[i - 1][4] = col[i - 1], f.z(i) = col[i - 1];
-  lumod_(2, kMax, 5, 0, 5, f.L, f.U, f.y, f.z, f.w);
+  f.replacecolumn(B, 5, randomvector(rng, 5));
   for (int i = 1; i <= 5; ++i)
     for (int j = i; j <= 4; ++j)
       EXPECT_EQ(f.U(zanupos(kMax, i, j)), before(zanupos(kMax, i, j))) << i << "," << j;

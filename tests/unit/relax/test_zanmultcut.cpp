@@ -10,26 +10,18 @@
 #include <vector>
 
 #include "mult_test_util.h"
-#include "newsolver/core/zanmem.h"
 #include "newsolver/relax/mult/zanmultcut.h"
 #include "newsolver/relax/mult/zanmultrecords.h"
 #include "newsolver/relax/mult/zanmultstruct.h"
 #include "newsolver/relax/mult/zanmultwork.h"
+#include "relax_test_util.h"
 
 namespace {
 
 using zanmultstruct::mult;
 
-template <class T>
-Array1<T> array(const std::vector<T>& v) {
-  Array1<T> a;
-  if constexpr (std::is_same_v<T, int>)
-    EXPECT_EQ(zanmem::zanchksizeint(a, static_cast<int>(v.size())), 0);
-  else
-    EXPECT_EQ(zanmem::zanchksizereal(a, static_cast<int>(v.size())), 0);
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
-  return a;
-}
+using relaxtest::ints;
+using relaxtest::reals;
 
 // A multilinear function: terms as lists of local variables with their coefficients.
 struct Function {
@@ -71,9 +63,9 @@ class MultCut : public multtest::Fixture {
       vars.insert(vars.end(), t.begin(), t.end());
       start.push_back(static_cast<int>(vars.size()) + 1);
     }
-    const Array1<int> ts = array(start), tv = array(vars);
-    const Array1<double> c = array(f.coef), l = array(lo), u = array(up), p = array(x);
-    Array1<double> cut = array(std::vector<double>(static_cast<std::size_t>(f.n + 1), 0.0));
+    const Array1<int> ts = ints(start), tv = ints(vars);
+    const Array1<double> c = reals(f.coef), l = reals(lo), u = reals(up), p = reals(x);
+    Array1<double> cut = reals(std::vector<double>(static_cast<std::size_t>(f.n + 1), 0.0));
     Result r;
     zanmultcut_(f.n, static_cast<int>(f.terms.size()), ts, tv, c, l, u, p, target, r.status, cut,
                 r.iter);
@@ -136,7 +128,7 @@ TEST_F(MultCut, KuhnStartIsFeasibleOnAFace) {
   const std::vector<double> lo{-1, 0, 2, -3}, up{1, 2, 3, 5};
   // Equal normalised coordinates (0.5) in the first two variables, the third at its bound.
   const std::vector<double> x{0.0, 1.0, 3.0, -1.0};
-  const Array1<double> l = array(lo), u = array(up), p = array(x);
+  const Array1<double> l = reals(lo), u = reals(up), p = reals(x);
   ASSERT_EQ(zanmultfeasol2_(4, l, u, p, zanmultwork.basm), 0);
   // Weights from the successive vertices: each vertex adds one variable at its upper bound.
   std::vector<double> sum(4, 0.0);

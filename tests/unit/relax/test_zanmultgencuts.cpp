@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "mult_test_util.h"
-#include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/relax/mult/zanmult.h"
 #include "newsolver/relax/mult/zanmultstruct.h"
+#include "relax_test_util.h"
 
 namespace {
 
@@ -21,48 +21,28 @@ using multtest::kInf;
 using multtest::Problem;
 using zanmultstruct::mult;
 
-struct Buffer {
-  Array1<double> a, lr, ur;
-  Array1<int> ia, ja;
-  int rows = 0, nnz = 0;
-
-  explicit Buffer(const multtest::Counts& c) {
-    const int r = std::max(c.nrowcut, 1) + 1, e = std::max(c.nnzcut, 1);
-    EXPECT_EQ(zanmem::zanchksizereal(a, e), 0);
-    EXPECT_EQ(zanmem::zanchksizeint(ja, e), 0);
-    EXPECT_EQ(zanmem::zanchksizeint(ia, r + 1), 0);
-    EXPECT_EQ(zanmem::zanchksizereal(lr, r), 0);
-    EXPECT_EQ(zanmem::zanchksizereal(ur, r), 0);
-    ia(1) = 1;
-  }
-  double activity(int k, const std::vector<double>& v) const {
-    double s = 0.0;
-    for (int e = ia(k); e < ia(k + 1); ++e) s += a(e) * v[static_cast<std::size_t>(ja(e) - 1)];
-    return s;
-  }
+// A row buffer with the room the assembly reported for one round.
+struct Buffer : relaxtest::RowBuffer {
+  explicit Buffer(const multtest::Counts& c)
+      : relaxtest::RowBuffer(std::max(c.nrowcut, 1) + 1, std::max(c.nnzcut, 1)) {}
 };
 
-Array1<double> array(const std::vector<double>& v) {
-  Array1<double> a;
-  EXPECT_EQ(zanmem::zanchksizereal(a, static_cast<int>(v.size())), 0);
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
-  return a;
-}
+using relaxtest::reals;
 
 class MultGenCuts : public multtest::Fixture {
  protected:
   // One cut round at the point x over the node box [lo, up].
   void round(Buffer& b, const std::vector<double>& lo, const std::vector<double>& up,
              const std::vector<double>& x, int r = 1) {
-    const Array1<double> l = array(lo), u = array(up), p = array(x);
+    const Array1<double> l = reals(lo), u = reals(up), p = reals(x);
     const int unused = 0;
-    zanmultgencuts_(unused, b.a, b.ia, b.ja, b.rows, b.nnz, b.lr, b.ur, l, u, p, 1e51, r);
+    zanmultgencuts_(unused, b.a, b.ia, b.ja, b.nrow, b.nnz, b.lr, b.ur, l, u, p, 1e51, r);
   }
 };
 
 // Every row of the buffer at the feasible point v (auxiliaries exact).
 void expectholds(const Buffer& b, const std::vector<double>& v, const char* what) {
-  for (int k = 1; k <= b.rows; ++k) {
+  for (int k = 1; k <= b.nrow; ++k) {
     const double s = b.activity(k, v), tol = 1e-7 * (1.0 + std::fabs(s));
     EXPECT_GE(s, b.lr(k) - tol) << what << " row " << k;
     EXPECT_LE(s, b.ur(k) + tol) << what << " row " << k;
@@ -130,10 +110,10 @@ TEST_F(MultGenCuts, RandomRowsHoldAtEveryVertexAndPointOfTheNodeBox) {
       for (int j = norig; j < n; ++j) x[j] = big(rng);
       Buffer b(p.counts);
       round(b, lo, up, x);
-      ASSERT_LE(b.rows, p.counts.nrowcut);
+      ASSERT_LE(b.nrow, p.counts.nrowcut);
       ASSERT_LE(b.nnz, p.counts.nnzcut);
-      EXPECT_EQ(b.ia(b.rows + 1), b.nnz + 1);
-      appended += b.rows;
+      EXPECT_EQ(b.ia(b.nrow + 1), b.nnz + 1);
+      appended += b.nrow;
       for (int code = 0; code < (1 << norig); ++code) {
         std::vector<double> v(static_cast<std::size_t>(norig));
         for (int i = 0; i < norig; ++i) v[i] = (code >> i) & 1 ? up[i] : lo[i];
@@ -191,7 +171,7 @@ TEST_F(MultGenCuts, FacetAtTheUpperCornerAndItsLimits) {
     Buffer b(t.p.counts);
     std::vector<double> lo(t.p.xl), up(t.p.xu);
     round(b, lo, up, t.point(0.9, 0.9, 0.9, c.wpoint));
-    ASSERT_EQ(b.rows, c.rows) << c.name;
+    ASSERT_EQ(b.nrow, c.rows) << c.name;
     if (c.rows == 0) {
       EXPECT_EQ(b.nnz, 0) << c.name;
       continue;
@@ -215,7 +195,7 @@ TEST_F(MultGenCuts, TwoFreeVariablesGiveNoCut) {
   std::vector<double> lo(t.p.xl), up(t.p.xu);
   lo[2] = up[2] = 0.5;  // z fixed within 1e-8
   round(b, lo, up, t.point(0.9, 0.9, 0.5, 0.1));
-  EXPECT_EQ(b.rows, 0);
+  EXPECT_EQ(b.nrow, 0);
   EXPECT_EQ(mult.nsep, 0);
 }
 
@@ -227,7 +207,7 @@ TEST_F(MultGenCuts, BadlyScaledRowIsWithdrawnAndNotCounted) {
   std::vector<double> lo(t.p.xl), up(t.p.xu);
   round(b, lo, up, t.point(0.9e-4, 0.9e-4, 0.9e8, 0.0));
   EXPECT_EQ(mult.nsep, 1);
-  EXPECT_EQ(b.rows, 0);
+  EXPECT_EQ(b.nrow, 0);
   EXPECT_EQ(b.nnz, 0);
   EXPECT_EQ(b.ia(1), 1);
   EXPECT_EQ(mult.ncuts, 0);
@@ -245,12 +225,12 @@ TEST_F(MultGenCuts, FewPayingCutsSwitchTheFamilyOffForTheNodesRounds) {
   b.ia(1) = -7;
   round(b, lo, up, t.point(0.9, 0.9, 0.9, 0.5), 2);
   EXPECT_EQ(b.ia(1), -7);
-  EXPECT_EQ(b.rows, 0);
+  EXPECT_EQ(b.nrow, 0);
   // Round 1 of the next node starts again.
   b.ia(1) = 1;
   round(b, lo, up, t.point(0.9, 0.9, 0.9, 0.5), 1);
   EXPECT_EQ(mult.active, 1);
-  EXPECT_EQ(b.rows, 1);
+  EXPECT_EQ(b.nrow, 1);
 }
 
 }  // namespace

@@ -6,31 +6,18 @@
 #include <vector>
 
 #include "mult_test_util.h"
-#include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/relax/mult/zanmult.h"
 #include "newsolver/relax/mult/zanmultstruct.h"
+#include "relax_test_util.h"
 
 namespace {
 
 using multtest::kInf;
 using zanmultstruct::mult;
 
-Array1<double> array(const std::vector<double>& v) {
-  Array1<double> a;
-  EXPECT_EQ(zanmem::zanchksizereal(a, static_cast<int>(v.size())), 0);
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
-  return a;
-}
-
-template <class... T>
-Array1<int> ints(T... v) {
-  const std::vector<int> list{v...};
-  Array1<int> a;
-  EXPECT_EQ(zanmem::zanchksizeint(a, static_cast<int>(list.size())), 0);
-  for (std::size_t i = 0; i < list.size(); ++i) a(static_cast<int>(i) + 1) = list[i];
-  return a;
-}
+using relaxtest::ints;
+using relaxtest::reals;
 
 class MultGenInit : public multtest::Fixture {
  protected:
@@ -43,28 +30,22 @@ class MultGenInit : public multtest::Fixture {
     zanmultstruct::multeleminit.resize(2);
     for (auto& e : zanmultstruct::multeleminit) {
       e.nvars = 2, e.nterms = 1, e.nind = 2, e.nlin = 1;
-      e.vars = ints(x, y), e.termpos = ints(2, 1), e.termstart = ints(1, 3);
-      e.termvars = ints(1, 2), e.linvars = ints(1);
+      e.vars = ints({x, y}), e.termpos = ints({2, 1}), e.termstart = ints({1, 3});
+      e.termvars = ints({1, 2}), e.linvars = ints({1});
     }
     mult.ninit = 1;
   }
 
   int run(std::vector<double> lo, std::vector<double> up) {
-    b.ia = ints(1, 0, 0, 0), b.a = array({0, 0, 0, 0, 0, 0});
-    b.ja = ints(0, 0, 0, 0, 0, 0), b.lr = array({0, 0, 0}), b.ur = array({0, 0, 0});
-    b.rows = 0, b.nnz = 0;
-    const Array1<double> l = array(lo), u = array(up);
-    zanmultgeninit_(b.a, b.ia, b.ja, b.nnz, b.rows, b.lr, b.ur, l, u, 1e-6, 1e51);
-    return b.rows;
+    b = relaxtest::RowBuffer(3, 6);
+    const Array1<double> l = reals(lo), u = reals(up);
+    zanmultgeninit_(b.a, b.ia, b.ja, b.nnz, b.nrow, b.lr, b.ur, l, u, 1e-6, 1e51);
+    return b.nrow;
   }
 
   multtest::Problem p;
   int x = 0, y = 0, w = 0;
-  struct {
-    Array1<double> a, lr, ur;
-    Array1<int> ia, ja;
-    int rows, nnz;
-  } b;
+  relaxtest::RowBuffer b{3, 6};
 };
 
 TEST_F(MultGenInit, VertexRangeTighterThanTheColumnsGivesOneRowLinearEntriesFirst) {
@@ -100,6 +81,21 @@ TEST_F(MultGenInit, TwoElementsCloseTheBufferAndAnEmptyListAppendsNothing) {
   EXPECT_EQ(run({0, 0, -5}, {1, 1, 5}), 0);
   EXPECT_EQ(b.ia(1), 1);
   EXPECT_GE(mult.time, before);
+}
+
+TEST(MultVertexValues, BinaryDigitsAndTheElementsValueAtAVertex) {
+  Array1<int> flags = ints({9, 9, 9, 9, 9});
+  zandec2bin_(5, 6, flags);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(flags(i), i == 2 || i == 3 ? 1 : 0) << i;
+  // 2*x*y - z + 3*x at x = up, y = lo, z = up.
+  const Array1<int> start = ints({1, 3}), vars = ints({1, 2}), lin = ints({3, 1});
+  const Array1<double> coef = reals({2, -1, 3}), lo = reals({-1, 4, 0}), up = reals({2, 5, 7});
+  const Array1<int> at = ints({1, 0, 1});
+  double value = 0.0;
+  zancomputemult_(1, start, vars, coef, lo, up, at, value);
+  EXPECT_DOUBLE_EQ(value, 16.0);
+  zancomputemultext_(2, 1, start, vars, lin, coef, lo, up, at, value);
+  EXPECT_DOUBLE_EQ(value, 16.0 - 7.0 + 6.0);
 }
 
 }  // namespace

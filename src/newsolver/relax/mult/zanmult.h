@@ -53,6 +53,9 @@ void zancomputemultext_(int nlin, int nterms, const Array1<int>& termstart,
                         const Array1<double>& coef, const Array1<double>& lo,
                         const Array1<double>& up, const Array1<int>& flags, double& value);
 
+/// The binary digits of k, least significant first, in flags(1..n) (0 beyond its length).
+void zandec2bin_(int n, int k, Array1<int>& flags);
+
 /// Changes the capacity of the element array from cap to newcap records, the first
 /// min(cap, newcap) keeping their contents (records 1..nrow are row elements); 0, or 1 when
 /// the allocation fails.

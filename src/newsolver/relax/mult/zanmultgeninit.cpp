@@ -118,6 +118,13 @@ void zancomputemultext_(int nlin, int nterms, const Array1<int>& termstart,
   }
 }
 
+void zandec2bin_(int n, int k, Array1<int>& flags) {
+  for (int i = 1; i <= n; ++i) {
+    flags(i) = k & 1;
+    k >>= 1;
+  }
+}
+
 void zanmultgeninit_(Array1<double>& rowa, Array1<int>& rowia, Array1<int>& rowja, int& nnz,
                      int& nrows, Array1<double>& rowlr, Array1<double>& rowur,
                      const Array1<double>& lo, const Array1<double>& up, const double& tol,
