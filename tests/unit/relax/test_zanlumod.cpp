@@ -95,15 +95,19 @@ void expectnear(const std::vector<double>& a, const std::vector<double>& b, cons
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << what << " " << i;
 }
 
+// Both systems with the factors of B agree with LAPACK.
+void expectsolves(Factors& f, const Matrix& B, const std::vector<double>& b) {
+  expectnear(f.solve(b), reference(B, b, false), "B x = b");
+  expectnear(f.solvetransposed(b), reference(B, b, true), "B' x = b");
+}
+
 TEST(Zanlumod, RowAndColumnAdditionsSolveBothSystems) {
   std::mt19937 rng(11);
   for (int trial = 0; trial < 20; ++trial) {
     const Matrix B = randommatrix(rng, 6);
     Factors f;
     f.build(B);
-    const std::vector<double> b = randomvector(rng, 6);
-    expectnear(f.solve(b), reference(B, b, false), "B x = b");
-    expectnear(f.solvetransposed(b), reference(B, b, true), "B' x = b");
+    expectsolves(f, B, randomvector(rng, 6));
   }
 }
 
@@ -112,9 +116,7 @@ TEST(Zanlumod, ZeroLeadingPivotsAreInterchanged) {
   const Matrix B = {{0, 2, 2, 2}, {0, 0, 3, 3}, {0, 0, 0, 4}, {1, 1, 1, 1}};
   Factors f;
   f.build(B);
-  const std::vector<double> b = {1, 2, 3, 4};
-  expectnear(f.solve(b), reference(B, b, false), "B x = b");
-  expectnear(f.solvetransposed(b), reference(B, b, true), "B' x = b");
+  expectsolves(f, B, {1, 2, 3, 4});
 }
 
 TEST(Zanlumod, ColumnReplacementsAgreeWithFreshFactorisations) {
@@ -126,9 +128,7 @@ TEST(Zanlumod, ColumnReplacementsAgreeWithFreshFactorisations) {
     for (int step = 0; step < 8; ++step) {
       const int kcol = 1 + static_cast<int>(rng() % 6);
       f.replacecolumn(B, kcol, randomvector(rng, 6));
-      const std::vector<double> b = randomvector(rng, 6);
-      expectnear(f.solve(b), reference(B, b, false), "B x = b");
-      expectnear(f.solvetransposed(b), reference(B, b, true), "B' x = b");
+      expectsolves(f, B, randomvector(rng, 6));
     }
   }
 }
