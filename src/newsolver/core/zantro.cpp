@@ -13,6 +13,8 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/mip/zanmipknap.h"
+#include "newsolver/mip/zanmipstruct.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
 #include "newsolver/relax/mult/zanmultstruct.h"
@@ -206,6 +208,10 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   // The multilinear line: the facet cuts of the family's rounds, and its time.
   s.multcuts = zanmultstruct::mult.ncuts;
   s.multtime = zanmultstruct::mult.time;
+  // The integrality line: the cuts the MIP layer's separators added, its assembly and rounds.
+  s.nknapcutsgen = zanmipknapstruct.nknapcutsgen;
+  s.timeassemble = zanmipstruct.timeassemble;
+  s.timesep = zanmipstruct.timesep;
   if (s.gotraybest == 0)
     zanwritefinalgaps_(s.zlbest, s.zub, s.zubreduce, status, s.itera, s.nodeopt,
                        s.numsolfound);
