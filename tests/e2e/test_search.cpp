@@ -240,4 +240,25 @@ TEST_F(SearchRun, UnboundedModelEndsWithTheRay) {
   EXPECT_EQ(std::stod(t[6]), -1e51);
 }
 
+// The footer's multilinear line counts the facet cuts of the family's rounds: some on the
+// trilinear objective at the default, none with the family off.
+TEST_F(SearchRun, MultilinearFooterCountsTheFacetCuts) {
+  struct Case {
+    const char* model;
+    bool some;
+  };
+  for (const Case c : {Case{"mult_trilinear_bilinear", true}, Case{"mult_trilinear_off", false}}) {
+    const e2e::Outcome r = run(c.model, kSearchRoot);
+    ASSERT_EQ(r.status, 0) << c.model;
+    EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
+    int count = -1;
+    for (const std::string& l : lines_of(r.out))
+      if (l.rfind("    Multilinears", 0) == 0) count = std::stoi(l.substr(16, 22));
+    if (c.some)
+      EXPECT_GT(count, 0) << c.model << "\n" << r.out;
+    else
+      EXPECT_EQ(count, 0) << c.model << "\n" << r.out;
+  }
+}
+
 }  // namespace

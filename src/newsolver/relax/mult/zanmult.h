@@ -35,11 +35,26 @@ void zanmultgencuts_(const int& unused1, Array1<double>& rowa, Array1<int>& rowi
                      const Array1<double>& up, const Array1<double>& x,
                      const double& infinity, const int& round);
 
-/// Root rows at the node box appended to the row buffer; none are built.
+/// Root rows at the node box appended to the row buffer: for each root element the range of
+/// its entries of the aggregated row over the vertices of the box, when tighter by tol than
+/// the columns' own bounds give. The assembly builds no root elements.
 void zanmultgeninit_(Array1<double>& rowa, Array1<int>& rowia, Array1<int>& rowja, int& nnz,
                      int& nrows, Array1<double>& rowlr, Array1<double>& rowur,
                      const Array1<double>& lo, const Array1<double>& up, const double& tol,
                      const double& infinity);
+
+/// The product terms' value at the vertex flags (1: the variable at its upper bound).
+void zancomputemult_(int nterms, const Array1<int>& termstart, const Array1<int>& termvars,
+                     const Array1<double>& coef, const Array1<double>& lo,
+                     const Array1<double>& up, const Array1<int>& flags, double& value);
+/// The same plus the linear entries coef(nterms + l) * x(linvars(l)).
+void zancomputemultext_(int nlin, int nterms, const Array1<int>& termstart,
+                        const Array1<int>& termvars, const Array1<int>& linvars,
+                        const Array1<double>& coef, const Array1<double>& lo,
+                        const Array1<double>& up, const Array1<int>& flags, double& value);
+
+/// The binary digits of k, least significant first, in flags(1..n) (0 beyond its length).
+void zandec2bin_(int n, int k, Array1<int>& flags);
 
 /// Changes the capacity of the element array from cap to newcap records, the first
 /// min(cap, newcap) keeping their contents (records 1..nrow are row elements); 0, or 1 when
