@@ -71,6 +71,7 @@ struct TermModel {
   int lin(std::vector<std::pair<int, double>> terms, double lower) {
     relaxtest::Row r;
     r.terms = std::move(terms);
+    std::sort(r.terms.begin(), r.terms.end());
     const int j = aux(0);
     nlinvar[static_cast<std::size_t>(j - 1)] = 10 * (static_cast<int>(rows.size()) + 1);
     r.terms.emplace_back(j, -1.0);
