@@ -44,12 +44,13 @@ void empty(Box& b, int v) {
 }
 
 // The image test: false (and v emptied) when [lo, hi] misses v's bounds; otherwise the
-// bounds are tightened to it. The slack grows with the bounds' magnitude, so that rounding
-// in the image of a large value never proves a node infeasible.
+// bounds are tightened to it. The slack grows with the magnitude of the bound compared, so
+// that rounding in the image of a large value never proves a node infeasible.
 bool apply(Box& b, int v, Range r) {
   if (hasNan(r)) return true;
-  const double tol = 1e-8 * std::max({1.0, std::fabs(b.xl(v)), std::fabs(b.xu(v))});
-  if (r.hi < b.xl(v) - tol || b.xu(v) + tol < r.lo) {
+  const double tl = 1e-8 * std::max(1.0, std::fabs(b.xl(v)));
+  const double tu = 1e-8 * std::max(1.0, std::fabs(b.xu(v)));
+  if (r.hi < b.xl(v) - tl || b.xu(v) + tu < r.lo) {
     empty(b, v);
     return false;
   }
