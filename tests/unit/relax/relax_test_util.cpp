@@ -108,10 +108,14 @@ double RowBuffer::worstViolation(const std::vector<double>& x) const {
   return worst;
 }
 
-void resetCvx(int npoints) {
+void resetCvxRecords() {
   zancvxfree_();
   zancvxinitfree_();
   zancvxstruct::cvx = {};
+}
+
+void resetCvx(int npoints) {
+  resetCvxRecords();
   zancvxstruct::initoa = 1;
   zancvxstruct::ZanCvxInitOa& o = zancvxinitoa;
   o.npoints = npoints;

@@ -64,6 +64,8 @@ struct RowBuffer {
   double worstViolation(const std::vector<double>& x) const;
 };
 
+/// Convex records, their lists and counts emptied, as before an assembly.
+void resetCvxRecords();
 /// Convex records emptied and the lists of the initial outer approximation prepared for
 /// npoints tangent points.
 void resetCvx(int npoints);

@@ -55,9 +55,7 @@ class CvxAssembly : public ::testing::Test {
  protected:
   void SetUp() override {
     relaxtest::resetState();
-    zancvxfree_();
-    zancvxinitfree_();
-    zancvxstruct::cvx = {};
+    relaxtest::resetCvxRecords();
     zancvxstruct::initoa = 0;
   }
   void TearDown() override {

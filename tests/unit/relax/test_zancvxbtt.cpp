@@ -100,7 +100,7 @@ TEST_F(CvxBtt, ImageMissingTheBoundsEmptiesTheInterval) {
     zancvxstruct::cvx.dobtt = 1;
     xlogx();
     // x*log x on [1, 3] lies in [0, 3 log 3]: w in [5, 10] or in [-1e30, -1] is infeasible.
-    run({1, wl}, {3, wl > 0 ? 10 : -1});
+    run({1, wl}, {3, wl > 0 ? 10.0 : -1.0});
     EXPECT_LT(up(2), lo(2) - 1e-6) << "[" << lo(2) << ", " << up(2) << "]";
     EXPECT_EQ(lo(2), wl);
   }

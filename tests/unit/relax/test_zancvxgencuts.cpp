@@ -160,7 +160,9 @@ TEST_F(CvxRound, PowerProductsNeedNonnegativeFactorsAndTwoFree) {
   ASSERT_EQ(b.nrow, 1);
   for (double x1 : {0.5, 0.8, 1.0, 2.0})
     for (double x2 : {0.5, 0.9, 1.5, 2.0})
-      if (x1 * x2 >= 1) EXPECT_LE(b.activity(1, {x1, x2, x1 * x1 * x2 * x2}), b.ur(1) + 1e-12);
+      if (x1 * x2 >= 1) {
+        EXPECT_LE(b.activity(1, {x1, x2, x1 * x1 * x2 * x2}), b.ur(1) + 1e-12);
+      }
   EXPECT_GT(b.activity(1, {0.5, 0.5, 1}), b.ur(1));
   // Bounded from above, the product's level set is not convex: no cut.
   b = relaxtest::RowBuffer{};

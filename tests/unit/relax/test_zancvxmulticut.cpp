@@ -62,7 +62,9 @@ TEST_P(PowerClass, FollowsTheExponents) {
   EXPECT_EQ(cls, c.cls);
   if (c.cls == -1) return;
   EXPECT_EQ(flag, c.flag);
-  if (c.j > 0) EXPECT_EQ(j, c.j);
+  if (c.j > 0) {
+    EXPECT_EQ(j, c.j);
+  }
   EXPECT_NEAR(e, c.e, 1e-12);
 }
 

@@ -35,11 +35,15 @@ class CvxRecognise : public ::testing::Test {
  protected:
   void SetUp() override {
     relaxtest::resetState();
-    zancvxfree_();
-    zancvxinitfree_();
-    zancvxstruct::cvx = {};
+    relaxtest::resetCvxRecords();
   }
   void TearDown() override { zancvxfree_(); }
+  // A new model in place of m, the records of the last assembly released.
+  TermModel& fresh() {
+    relaxtest::resetCvxRecords();
+    m = TermModel{};
+    return m;
+  }
   // The items of one group.
   static std::vector<const ZanCvxItem*> group(int g) {
     std::vector<const ZanCvxItem*> out;
@@ -185,9 +189,7 @@ TEST_F(CvxRecognise, NormFoldsFixedTermsAndStopsAtAnEvenPower) {
   const auto g = group(2);
   ASSERT_EQ(g.size(), 1u);
   EXPECT_NEAR(g[0]->coefficients(g[0]->nvars), 6, 1e-12);   // 3*w folded
-  zancvxfree_();
-  zancvxstruct::cvx = {};
-  TermModel r;
+  TermModel& r = fresh();
   const int a = r.var(-2, 2), b = r.var(0, 2);
   const int sq = r.mono(a, 2);
   const int jr = r.lin({{r.mono(sq, 0.5), 1}, {r.mono(b, 0.5), 1}}, 0);
@@ -207,10 +209,8 @@ TEST_F(CvxRecognise, PowersOfASumThroughMonomialChains) {
   m.use({j});
   m.assemble();
   EXPECT_TRUE(group(2).empty());
-  zancvxfree_();
-  zancvxstruct::cvx = {};
   // s^3 and (s^3)^(1/6) used: F = 3 is no norm exponent, F = 0.5 through the chain is.
-  TermModel c;
+  TermModel& c = fresh();
   const int a = c.var(-1, 1), b = c.var(-1, 1);
   const int s = c.lin({{c.mono(a, 2), 1}, {c.mono(b, 2), 1}}, 0);
   const int s3 = c.mono(s, 3);
@@ -221,10 +221,8 @@ TEST_F(CvxRecognise, PowersOfASumThroughMonomialChains) {
   ASSERT_EQ(g.size(), 1u);
   EXPECT_EQ(g[0]->indices(g[0]->nvars), root);
   EXPECT_NEAR(g[0]->powers(2), 0.5, 1e-12);
-  zancvxfree_();
-  zancvxstruct::cvx = {};
   // (s^2)^0.25 is |s|^0.5: the chain is not followed through the even power.
-  TermModel e;
+  TermModel& e = fresh();
   const int p = e.var(-1, 1), q = e.var(-1, 1);
   const int t = e.lin({{e.mono(p, 2), 1}, {e.mono(q, 2), 1}}, 0);
   const int t2 = e.mono(t, 2);
@@ -276,9 +274,7 @@ TEST_F(CvxRecognise, ProductsOfOriginalsNeedAPowerOfTheirOwn) {
   m.assemble();
   EXPECT_TRUE(group(1).empty());
   EXPECT_TRUE(group(5).empty());
-  zancvxfree_();
-  zancvxstruct::cvx = {};
-  TermModel c;
+  TermModel& c = fresh();
   const int a = c.var(1, 2), b = c.var(1, 2);
   const int sq = c.mono(c.bil(a, b), 2);
   c.use({sq});
@@ -289,9 +285,7 @@ TEST_F(CvxRecognise, ProductsOfOriginalsNeedAPowerOfTheirOwn) {
   EXPECT_EQ(reals(g5[0]->powers), (std::vector<double>{2, 2}));
   EXPECT_EQ(g5[0]->cuttype, sq);
   EXPECT_TRUE(group(1).empty());
-  zancvxfree_();
-  zancvxstruct::cvx = {};
-  TermModel o;   // only bounded from below: no power product
+  TermModel& o = fresh();   // only bounded from below: no power product
   const int p = o.var(1, 2), q = o.var(1, 2);
   o.objective = {{1, 0.0}, {o.mono(o.bil(p, q), 2), 1.0}};
   o.assemble();
@@ -317,9 +311,7 @@ TEST_F(CvxRecognise, FractionalPowerOfAProductNeedsNonnegativeFactors) {
   m.assemble();
   EXPECT_TRUE(group(1).empty());
   EXPECT_TRUE(group(5).empty());
-  zancvxfree_();
-  zancvxstruct::cvx = {};
-  TermModel c;
+  TermModel& c = fresh();
   const int a = c.var(0, 3), b = c.var(0, 3);
   c.use({c.mono(c.bil(a, b), 0.5)});
   c.assemble();
@@ -341,9 +333,7 @@ TEST_F(CvxRecognise, AffineProductAndRatioOfOneVariable) {
   EXPECT_EQ(ints(g[1]->indices), (std::vector<int>{z, q}));
   EXPECT_EQ(g[1]->functions(1), 2);
   EXPECT_EQ(zancvxstruct::cvx.dobtt, 1);
-  zancvxfree_();
-  zancvxstruct::cvx = {};
-  TermModel o;   // both factors original: not an affine item
+  TermModel& o = fresh();   // both factors original: not an affine item
   const int a = o.var(-1, 2);
   o.use({o.bil(a, a)});
   o.assemble();

@@ -134,11 +134,10 @@ void zancvxlogexp_(const ZanCvxChainData& d, int j, ZanCvxCounters& k) {
   ZanCvxStaged item;
   item.group = 3;
   item.cuttype = ct;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    item.indices.push_back(kept[i].x);
-    item.coefficients.push_back(kept[i].c);
-    item.powers.push_back(kept[i].b);
-    item.shift.push_back(i > 0 && kept[i].x == kept[i - 1].x ? 1 : 0);
+  for (const Term& t : kept) {
+    addSortedEntry(item, t.x);
+    item.coefficients.push_back(t.c);
+    item.powers.push_back(t.b);
   }
   item.indices.push_back(y);
   item.coefficients.push_back(c0);

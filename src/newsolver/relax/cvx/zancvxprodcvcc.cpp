@@ -122,12 +122,10 @@ bool stageProduct(const std::vector<Factor>& f, int z, double K, int ct, ZanCvxC
   ZanCvxStaged item;
   item.group = 1;
   item.cuttype = ct;
-  const std::vector<Factor> s = sorted(f);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    item.indices.push_back(s[i].v);
-    item.functions.push_back(s[i].kind);
-    item.powers.push_back(s[i].p);
-    item.shift.push_back(i > 0 && s[i].v == s[i - 1].v ? 1 : 0);
+  for (const Factor& x : sorted(f)) {
+    addSortedEntry(item, x.v);
+    item.functions.push_back(x.kind);
+    item.powers.push_back(x.p);
   }
   item.indices.push_back(z);
   item.coefficients = {K};

@@ -40,6 +40,13 @@ bool definingRow(const ZanCvxChainData& d, int v, RowSpan& row);
 bool isInteger(double r);
 bool evenInteger(double r);
 
+/// Appends variable v to a staged item whose entries come in increasing variable order, with
+/// the repeat mark 1 when v equals the entry before.
+inline void addSortedEntry(ZanCvxStaged& item, int v) {
+  item.shift.push_back(!item.indices.empty() && item.indices.back() == v ? 1 : 0);
+  item.indices.push_back(v);
+}
+
 /// Cut type of output y from the occurrence marks: 2 when it is the argument of a term, else
 /// its linear mark with -1 read as 2.
 int cutType(int y);
