@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <numeric>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -431,6 +432,7 @@ void build(const char* const names[5], int length) {
   zanorderintegersfirst();
   objadd = coeff != nullptr ? coeff[0] : 0.0;
   zandeleteundefinedrows();
+  const zanrownamemap rownames = zanlinearrownames();
   zanmoverelaxrows();
   if (presolvedo != 0) {
     zanpresolve();
@@ -444,6 +446,9 @@ void build(const char* const names[5], int length) {
   splitprograms(b);
   firstrelaxation(b);
   classify(b, names, length);
+  // Before any relaxation is built; the options file is known from here on.
+  const std::string refused = zanlprefusal(rownames);
+  if (!refused.empty()) parserexitroutine(1, 2, refused.c_str(), 0);
   assemblers(b);
   finalrelaxation(b);
   relaxationsize(b);

@@ -124,6 +124,12 @@ void zannlpstoreprob_(
 /// (mcutrounds) from the stored dimensions and the option values of the hand-over.
 void zannlpmoredimensions_();
 
+/// Feasibility tolerance of the problem's LPs for the absolute gap tolerance epsa: epsa/1000
+/// within [1e-9, 1e-6]. The LP bound falls short of the LP's optimum by about the row prices
+/// times the violations the LP solver allows, and the prices of the bilinear rows grow as
+/// the reciprocal of the factors' bounds.
+[[nodiscard]] double zanlpfeastol_(double epsa);
+
 /// Clamps the bounds of the original variables 1..norig to [-infinity, infinity] and sets
 /// those of the auxiliaries to -infinity and infinity (skipped when status is 7), then runs
 /// the solver entry and returns the CPU time it returns. Arrays hold n elements, indexed from
@@ -136,6 +142,18 @@ double zannlp_(double* xlo, double* xup, int& n, int& status, double& lbound, do
 double zantro_(double* xlo, double* xup, int& n, int& status, double& lbound, double& ubound,
                double* xbest, double* vardual, double* rowdual, int& rayflag,
                double* rayvertex, double* raydir, double& cpu);
+
+/// Registers the best point (elements 1..n) and its objective value (minimisation form,
+/// without the objective constant) of the solve in progress; two nulls clear it. zantro_
+/// registers its own copies for the length of the solve.
+void zanrunningincumbent_(const Array1<double>* xbest, const double* ubound);
+/// The best point of the solve in progress, for the interrupt and crash paths: when a
+/// feasible point is known, copies its first n entries into x (element k at x[k - 1]), sets
+/// z to its objective value in the user's sense (constant added, sign of a maximisation
+/// undone) and returns 1. Returns 0 and leaves both unchanged when no solve is running, no
+/// feasible point has been found (an incumbent bound from the cutoff or a bounding LP is no
+/// point), or the infeasibility analysis is searching a relaxed problem.
+[[nodiscard]] int zanincumbent_(double* x, int n, double& z);
 
 // ---- Variable classification (front-end arrays, element k at p[k - 1]) -------------------
 

@@ -10,6 +10,7 @@
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/core/zanutil.h"
+#include "newsolver/relax/bil/zanbilstruct.h"
 
 namespace {
 
@@ -356,13 +357,14 @@ void buildStaticBilinearLists() {
     z.lrbilstat(k) = z.lrlin(first + k);
     z.urbilstat(k) = z.urlin(first + k);
   }
-  const zanbilrel::StatRowId& id = zanbilrel::statrowid;
-  const int count = std::min({id.count, id.row.size(), s.mbilstat});
+  // Static row k of the bilinear block was made from template k, of linear row statrowid(k).
+  const Array1<int>& id = zanbilstruct::statrowid;
+  const int count = std::min({zanbilstruct::bil.nstattempl, id.size(), s.mbilstat});
   int pos = 1;
   for (int r = 1; r <= s.mlin; ++r) {
     z.alin2bilstat(r) = pos;
     for (int k = 1; k <= count; ++k)
-      if (id.row(k) == r) z.bilstatrows(pos++) = first + k;
+      if (id(k) == r) z.bilstatrows(pos++) = first + k;
   }
   z.alin2bilstat(s.mlin + 1) = pos;
 }
