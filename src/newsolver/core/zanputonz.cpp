@@ -68,8 +68,10 @@ void allocateWorkVectors(Allocation& al) {
   al.reals(n, z.xlopres, z.xuppres, z.violas, z.xlevel, z.ylevel, z.ylevelprime, z.ylo, z.yup);
   al.reals(n, z.marg, z.length, z.lc6, z.uc6, z.vertex, z.direction, z.trialpoint, z.marg6);
   al.reals(n, z.lc2, z.uc2, z.pplc1, z.ppuc1, z.pplc2, z.ppuc2, z.xn, z.margn, z.margcopy);
-  al.reals(n, z.ycopy, z.lccopy, z.uccopy, z.xcoeff, z.arefpr, z.cprelp);
-  al.reals(s.norig, z.nlpslc, z.nlpsuc, z.nlpsxin, z.nlpsmarg, z.margloc, z.xboundinglp);
+  // margloc receives the marginals of the local searches over all n variables (hook 6 and the
+  // lower bounding write them, the dives of the heuristics read them).
+  al.reals(n, z.ycopy, z.lccopy, z.uccopy, z.xcoeff, z.arefpr, z.cprelp, z.margloc);
+  al.reals(s.norig, z.nlpslc, z.nlpsuc, z.nlpsxin, z.nlpsmarg, z.xboundinglp);
   al.reals(s.mb, z.nlpslr, z.nlpsur, z.lr6, z.ur6);
   al.reals(s.mb + s.nb, z.nlpsx, z.xs1);
   if (z.numint > 0) al.reals(n, z.lcdar, z.ucdar, z.xdar, z.margdar);

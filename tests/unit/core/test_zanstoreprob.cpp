@@ -83,6 +83,15 @@ TEST_F(HandOver, DerivesRowSidesMarksAndPreferences) {
   EXPECT_EQ(zanspace.active.size(), 12);
 }
 
+// Hook 6 hands margloc to the heuristics, whose dives save, restore and reduce with the
+// marginals of all n variables, auxiliaries included.
+TEST_F(HandOver, MarginalsOfALocalSearchCoverEveryVariable) {
+  ASSERT_EQ(m_.store(), -100);
+  EXPECT_EQ(elems(zanspace.margloc), std::vector<double>(4, 0.0));
+  EXPECT_EQ(zanspace.margdar.size(), s.n);
+  EXPECT_EQ(zanspace.margn.size(), s.n);
+}
+
 TEST_F(HandOver, ConstraintRowsComeFromTheFrontEndsRecord) {
   ASSERT_EQ(m_.store(), -100);
   EXPECT_EQ(elems(zanspace.mapmtoalin), std::vector<int>({1, 2}));
