@@ -254,14 +254,21 @@ void zannlpbasis_(int baskp, int& baslen);
 void zanrowtocol_(double* a, int* ia, int* ja, int m, int n, int ne, int debug, int dout,
                   double* w1, int* w2, int* w3);
 
-// ---- Checks on the stored problem (not called by the solver itself) -----------------------
+// ---- Objective integrality (the root preprocessing's test) --------------------------------
 
-/// 1 when every entry of the objective row mlin of alin is on an integral variable
-/// (typeofvar not 0) with a coefficient within 1e-8 of an integer (an empty row gives 1).
+/// 1 when the objective is integral at every point whose integer variables are integral: the
+/// compiled objective has no nonlinear part (nnobj 0), the constant objadd is integral and
+/// every entry of the objective row mlin of alin passes zannlpobjisintactual_ (an empty row
+/// gives 1); else 0.
 int zannlpobjisint_();
-/// The same test on row `row` of the compressed-row matrix (a, ia, ja), with typeofvar.
+/// 1 when every entry of row `row` of the compressed-row matrix (a, ia, ja) is on an original
+/// variable (at most norig) with nonzero typeofvar and has a coefficient within 1e-8 of an
+/// integer; else 0.
 int zannlpobjisintactual_(const Array1<double>& a, const Array1<int>& ia,
                           const Array1<int>& ja, int row);
+
+// ---- Checks on the stored problem (not called by the solver itself) -----------------------
+
 /// 1 when every variable i = 1..n with nlinvar(i) < -18 has a range of at most tol.
 int zannlpnlfixed_(const Array1<double>& xlo, const Array1<double>& xup, int n, double tol);
 /// The same test with the given code array in place of nlinvar.

@@ -350,6 +350,23 @@ TEST_F(StoredChecks, ObjectiveIsIntegralOnlyOnIntegralVariables) {
   EXPECT_EQ(zannlpobjisintactual_(zanspace.alin, zanspace.ialin, zanspace.jalin, 2), 1);
 }
 
+TEST_F(StoredChecks, ObjectiveWithAnAuxiliaryANonlinearPartOrAFractionalConstantIsNot) {
+  ASSERT_EQ(m_.store(), -100);
+  zanspace.typeofvar(3) = 2;
+  ASSERT_EQ(zannlpobjisint_(), 1);  // y + w on integral originals
+  zanspace.objadd = 0.5;
+  EXPECT_EQ(zannlpobjisint_(), 0);
+  zanspace.objadd = -3;
+  EXPECT_EQ(zannlpobjisint_(), 1);
+  s.nnobj = 1;
+  EXPECT_EQ(zannlpobjisint_(), 0);
+  s.nnobj = 0;
+  // y + a with the auxiliary a = w^2: integral type codes, yet an auxiliary.
+  zanspace.typeofvar(4) = 2;
+  zanspace.jalin(6) = 4;
+  EXPECT_EQ(zannlpobjisint_(), 0);
+}
+
 TEST_F(StoredChecks, NonlinearFixedLooksOnlyAtBranchingKinds) {
   ASSERT_EQ(m_.store(), -100);
   Array1<double> lo, up;

@@ -204,7 +204,17 @@ TEST(Entry, FailedHandOverOpensNoFile) {
 
 namespace {
 
-TEST(SolutionPool, BestPointFollowsWhenAllPointsAreAsked) {
+// The pool report writes to the results file only with the option results 1.
+class SolutionPool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zantest::resetProblemState();
+    zanspace.results = 1;
+  }
+  void TearDown() override { zantest::resetProblemState(); }
+};
+
+TEST_F(SolutionPool, BestPointFollowsWhenAllPointsAreAsked) {
   zantest::TempDir dir;
   ASSERT_EQ(zanio::open(zanio::kResults, dir.file("res.lst"), zanio::OpenStatus::kUnknown), 0);
   Array1<double> x;
