@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,68 @@ TEST_F(CvxBtt, TraceOfTheBounds) {
   EXPECT_NE(t.find(">>> exiting cvxbtt with bounds"), std::string::npos) << t;
   EXPECT_NE(t.find(" >>> with cvxbttsuccess =" + std::string(18, ' ') + "1"), std::string::npos) << t;
   EXPECT_NE(t.find(" >>> and with success =" + std::string(20, ' ') + "1"), std::string::npos) << t;
+}
+
+// Random affine products and ratios on boxes of every kind (near the pole, one end far out,
+// wide output bounds or ones that hug the graph): a point of the graph inside the box stays
+// inside it through repeated passes, as the range reduction repeats them.
+TEST_F(CvxBtt, AffineItemsKeepEveryPointOfTheirGraph) {
+  std::mt19937 rng(20261216u);
+  const auto uniform = [&](double from, double to) {
+    return std::uniform_real_distribution<>(from, to)(rng);
+  };
+  const auto pick = [&](int n) { return std::uniform_int_distribution<>(0, n - 1)(rng); };
+  static const double kA[] = {-4, -1, -0.5, 1e-3, 0.5, 1, 4};
+  static const double kB[] = {-4, -1, 0, 0.5, 1, 4};
+  static const double kFar[] = {1e3, 1e6, 1e10, 1e20, kInf};
+  static const double kGap[] = {0, 1e-9, 1e-6, 1e-3, 1, kInf};
+  int checked = 0, tightened = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    zancvxfree_();
+    relaxtest::resetCvx(4);
+    zancvxstruct::cvx.dobtt = 1;
+    const int code = 1 + pick(2);
+    const double a1 = kA[pick(7)], b1 = kB[pick(6)], a2 = kA[pick(7)], b2 = kB[pick(6)];
+    affine(code, a1, b1, a2, b2);
+    const auto f = [&](double t) {
+      return code == 1 ? (a1 * t + b1) * (a2 * t + b2) : (a1 * t + b1) / (a2 * t + b2);
+    };
+    // A box of x on one side of the ratio's pole -b2/a2, possibly starting right at it.
+    const double pole = -b2 / a2;
+    const bool right = pick(2) == 0;
+    double l = 0, u = 0;
+    const double near = std::pow(10.0, -pick(9));
+    switch (pick(3)) {
+      case 0: l = pole + near, u = l + kFar[pick(5)]; break;
+      case 1: u = pole - near, l = u - kFar[pick(5)]; break;
+      default: l = uniform(-5, 5), u = l + uniform(0.01, 10); break;
+    }
+    if (!right) std::swap(l, u), l = 2 * pole - l, u = 2 * pole - u;
+    if (l > u) std::swap(l, u);
+    if (code == 2 && (a2 * l + b2) * (a2 * u + b2) <= 0) continue;
+    const double xs = pick(4) == 0 ? (pick(2) == 0 ? l : u) : uniform(l, std::min(u, l + 1e4));
+    const double ws = f(xs);
+    if (!std::isfinite(ws) || std::fabs(ws) > 1e30) continue;
+    lo = relaxtest::reals({l, ws - kGap[pick(6)] * std::max(1.0, std::fabs(ws))});
+    up = relaxtest::reals({u, ws + kGap[pick(6)] * std::max(1.0, std::fabs(ws))});
+    for (int pass = 0; pass < 4; ++pass) {
+      int success = 0, unread = 0, n = 2;
+      zancvxbtt_(lo, up, unread, unread, unread, unread, unread, unread, n, success,
+                 zanspace.debug, zanspace.dout);
+      tightened += success;
+    }
+    ++checked;
+    for (const auto& [v, s] : {std::pair{1, xs}, std::pair{2, ws}}) {
+      const double t = 1e-9 * std::max(1.0, std::fabs(s));
+      EXPECT_TRUE(lo(v) - t <= s && s <= up(v) + t)
+          << (code == 1 ? "product" : "ratio") << " (" << a1 << "x + " << b1 << ")"
+          << (code == 1 ? "*" : "/") << "(" << a2 << "x + " << b2 << ") on x in [" << l
+          << ", " << u << "] at x = " << xs << ", w = " << ws << ": variable " << v
+          << " in [" << lo(v) << ", " << up(v) << "]";
+    }
+  }
+  EXPECT_GT(checked, 250);
+  EXPECT_GT(tightened, 100);
 }
 
 }  // namespace
