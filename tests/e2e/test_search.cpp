@@ -137,7 +137,7 @@ TEST_P(DefaultLpSelection, ReachesTheKnownOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(ConvexShapes, DefaultLpSelection,
                          ::testing::Values("cvx_n1", "cvx_n2", "cvx_n3", "cvx_n4", "cvx_n5",
-                                           "cvx_n6", "cvx_n7"),
+                                           "cvx_n6", "cvx_n7", "cvx_n8"),
                          [](const auto& i) { return std::string(i.param); });
 
 struct LimitCase {

@@ -34,7 +34,7 @@ constexpr int kNone = -9;
 // (x + 1)*(x - 1) has no linear term, and an affine product without one is left to the
 // bilinear rows; (2x + 1)*(3x - 4) and (2x + 1)/(x + 1) are affine items.
 const ModelCase kModels[] = {{"cvx_n1", 2}, {"cvx_n2", 3},  {"cvx_n3", 1}, {"cvx_n4", kNone},
-                             {"cvx_n5", 4}, {"cvx_n6", 6}, {"cvx_n7", 6}};
+                             {"cvx_n5", 4}, {"cvx_n6", 6}, {"cvx_n7", 6}, {"cvx_n8", 6}};
 
 class CvxModel : public ::testing::TestWithParam<ModelCase> {};
 
