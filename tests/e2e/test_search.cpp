@@ -108,6 +108,38 @@ void Optimum::check(const Expected& e, const std::string& extraoptions) {
 INSTANTIATE_TEST_SUITE_P(Models, Optimum, ::testing::ValuesIn(expectedRows()),
                          [](const auto& i) { return i.param.model; });
 
+// The models of the multivariate convex shapes reach their optima also with the default LP
+// selection, which goes on with the same LP solver when no CPLEX library can be loaded.
+class DefaultLpSelection : public SearchRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DefaultLpSelection, ReachesTheKnownOptimum) {
+  const std::string model = GetParam();
+  std::string text = slurp(fs::path(ZANTRO_MODELS) / (model + ".zan"));
+  const std::size_t at = text.find("lpsol: 8; ");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, 10);
+  std::ofstream(dir_ / (model + ".zan"), std::ios::binary) << text;
+  const e2e::Outcome r = e2e::run_binary(dir_, {model});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(" Unable to find/open CPLEX."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
+  const std::vector<std::string> t = timeTokens(dir_);
+  ASSERT_GE(t.size(), 9U);
+  EXPECT_EQ(t[7], "1");
+  EXPECT_EQ(t[8], "1");
+  for (const Expected& e : expectedRows()) {
+    if (e.model != model) continue;
+    double value = 0;
+    ASSERT_TRUE(reportedValue(dir_, value));
+    EXPECT_NEAR(value, e.objective, e.abstol);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConvexShapes, DefaultLpSelection,
+                         ::testing::Values("cvx_n1", "cvx_n2", "cvx_n3", "cvx_n4", "cvx_n5",
+                                           "cvx_n6", "cvx_n7", "cvx_n8"),
+                         [](const auto& i) { return std::string(i.param); });
+
 struct LimitCase {
   const char* model;
   const char* status;   // time-file status

@@ -47,6 +47,18 @@ bool rowInfeasible(Pass& p, const Array1<double>& a, const Array1<double>& lr,
 
 bool inTable(int k, int count) { return k >= 1 && k <= count; }
 
+/// The convex tightening reports an infeasible item by emptying a variable's interval; true
+/// (with that variable in infcol) when one is empty.
+bool emptiedInterval(Pass& p) {
+  for (int i = 1; i <= zannlpcore::s.n; ++i) {
+    if (p.lo(i) > p.up(i) + 1e-6) {
+      p.infcol = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 /// Step 2: the term or defining row of every auxiliary variable.
 bool auxiliaries(Pass& p) {
   const ZanSpace& z = zanspace;
@@ -212,6 +224,7 @@ void zannlpuser1actual_(Array1<double>& lo, Array1<double>& up, double target, i
     const int unread = 0;
     zancvxbtt_(lo, up, unread, unread, unread, unread, unread, unread, zannlpcore::s.n, status,
                z.debug, z.dout);
+    infeasible = emptiedInterval(p);
   }
   if (!infeasible) infeasible = rowSteps(p);
   if (infeasible) {

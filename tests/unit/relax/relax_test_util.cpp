@@ -108,10 +108,14 @@ double RowBuffer::worstViolation(const std::vector<double>& x) const {
   return worst;
 }
 
-void resetCvx(int npoints) {
+void resetCvxRecords() {
   zancvxfree_();
   zancvxinitfree_();
   zancvxstruct::cvx = {};
+}
+
+void resetCvx(int npoints) {
+  resetCvxRecords();
   zancvxstruct::initoa = 1;
   zancvxstruct::ZanCvxInitOa& o = zancvxinitoa;
   o.npoints = npoints;
@@ -141,6 +145,31 @@ int addCvxItem(int group, int cuttype, int x, int w, int code, double p, double 
   else if (code == 2) o.powlist(++o.npow) = k;
   else o.loglist(++o.nlog) = k;
   return k;
+}
+
+void sizeCvxWork(int s) {
+  zancvxstruct::ZanCvxWorkVectors& w = zancvxstruct::wk;
+  const int n = std::max(s, 6);
+  if (zanmem::zanchksizeint(w.ix, n) || zanmem::zanchksizereal(w.x0, n) ||
+      zanmem::zanchksizereal(w.ac, n) || zanmem::zanchksizereal(w.grad, n) ||
+      zanmem::zanchksizereal(w.f0, n) || zanmem::zanchksizereal(w.xl, n) ||
+      zanmem::zanchksizereal(w.xu, n) || zanmem::zanchksizeint(w.mark, n) ||
+      zanmem::zanchksizeint(w.fixvars, n) || zanmem::zanchksizeint(w.repeats, n) ||
+      zanmem::zanchksizereal(w.pwrs, n) || zanmem::zanchksizereal(w.c, n) ||
+      zanmem::zanchksizeint(w.fty, n))
+    return;
+}
+
+int addCvxRecord(zancvxstruct::ZanCvxItem it) {
+  it.nfree = it.nvars;
+  if (it.repeats.size() == 0) {
+    it.repeats = ints(std::vector<int>(static_cast<std::size_t>(it.nvars), 0));
+  } else {
+    for (int i = 1; i <= it.nvars; ++i) it.nfree -= it.repeats(i);
+  }
+  sizeCvxWork(it.nvars);
+  zancvxstruct::cx.push_back(std::move(it));
+  return ++zancvxstruct::cvx.ncx;
 }
 
 }  // namespace relaxtest

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "newsolver/core/zanarray.h"
+#include "newsolver/relax/cvx/zancvxstruct.h"
 
 namespace relaxtest {
 
@@ -63,11 +64,18 @@ struct RowBuffer {
   double worstViolation(const std::vector<double>& x) const;
 };
 
+/// Convex records, their lists and counts emptied, as before an assembly.
+void resetCvxRecords();
 /// Convex records emptied and the lists of the initial outer approximation prepared for
 /// npoints tangent points.
 void resetCvx(int npoints);
 /// Appends a convex item (group 0 with function code, power and coefficient, or group -1)
 /// on (x, w) and files it in the lists of the initial outer approximation; its number.
 int addCvxItem(int group, int cuttype, int x, int w, int code = 1, double p = 1, double a = 1);
+
+/// The work vectors of the convex cut rounds sized for items of up to s entries.
+void sizeCvxWork(int s);
+/// Appends a convex item built by the caller and sizes the work vectors for it; its number.
+int addCvxRecord(zancvxstruct::ZanCvxItem it);
 
 }  // namespace relaxtest

@@ -14,98 +14,14 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
+#include "relax_model.h"
 #include "relax_test_util.h"
 
 namespace {
 
 constexpr double kInf = relaxtest::kInf;
 
-// A problem as the build hands it over: variables with bounds and kind codes, term tables
-// and linear rows (the objective row last).
-struct Model {
-  int n = 0;
-  std::vector<double> xl, xu;
-  std::vector<int> nlinvar;
-  std::vector<int> monox, monoy, powx, powy, logx, logy, bilx, bily, bilw;
-  std::vector<double> monop, powp;
-  std::vector<relaxtest::Row> rows;
-  std::vector<std::pair<int, double>> objective{{1, 1.0}};
-
-  // Original variables come first, before any auxiliary.
-  int var(double lo, double up) {
-    EXPECT_EQ(n, static_cast<int>(xl.size())) << "declare the variables before the terms";
-    xl.push_back(lo), xu.push_back(up), nlinvar.push_back(-19);
-    return ++n;
-  }
-  int aux(int code, double lo = -kInf, double up = kInf) {
-    xl.push_back(lo), xu.push_back(up), nlinvar.push_back(code);
-    return static_cast<int>(xl.size());
-  }
-  int mono(int x, double p) {
-    monox.push_back(x), monop.push_back(p);
-    const int y = aux(10 * static_cast<int>(monox.size()) + 3);
-    monoy.push_back(y);
-    return y;
-  }
-  int pow(double c, int x) {
-    powx.push_back(x), powp.push_back(c);
-    const int y = aux(10 * static_cast<int>(powx.size()) + 2, 0, kInf);
-    powy.push_back(y);
-    return y;
-  }
-  int log(int x) {
-    logx.push_back(x);
-    const int y = aux(10 * static_cast<int>(logx.size()) + 1);
-    logy.push_back(y);
-    return y;
-  }
-  int bil(int x, int y) {
-    bilx.push_back(x), bily.push_back(y);
-    const int w = aux(10 * static_cast<int>(bilx.size()) + 4);
-    bilw.push_back(w);
-    return w;
-  }
-  // A constraint row sum of the given columns <= 10 (columns in increasing order).
-  void use(std::vector<int> cols) {
-    std::sort(cols.begin(), cols.end());
-    relaxtest::Row r;
-    for (int c : cols) r.terms.emplace_back(c, 1.0);
-    r.up = 10;
-    rows.push_back(r);
-  }
-
-  int out[6] = {0, 0, 0, 0, 0, 0};   // nrel, nrelnz, ninit, ninitnz, nstat, nstatnz
-  void assemble() {
-    relaxtest::Form f{};
-    for (const relaxtest::Row& r : rows) f = append(f, r);
-    f = append(f, relaxtest::Row{objective, 0, 0, 0});
-    const int ncol = static_cast<int>(xl.size());
-    static int zi[1] = {0};
-    static double zd[1] = {0};
-    auto p = [](auto& v) {
-      if constexpr (std::is_same_v<typename std::decay_t<decltype(v)>::value_type, double>)
-        return v.empty() ? zd : v.data();
-      else
-        return v.empty() ? zi : v.data();
-    };
-    const int mmono = static_cast<int>(monox.size()), mpow = static_cast<int>(powx.size()),
-              mlog = static_cast<int>(logx.size()), mbil = static_cast<int>(bilx.size());
-    for (int& o : out) o = 0;
-    zancvxassemble_(f.a.data(), f.ia.data(), f.ja.data(), f.mlin, f.lr.data(), f.ur.data(),
-                    ncol, n, mmono, mbil, mpow, mlog, p(monox), p(monop), p(monoy), p(powp),
-                    p(powx), p(powy), p(logx), p(logy), p(bilx), p(bily), p(bilw),
-                    nlinvar.data(), out[0], out[1], xl.data(), xu.data(), out[2], out[3],
-                    f.eqtype.data(), out[4], out[5]);
-  }
-  static relaxtest::Form append(const relaxtest::Form& f, const relaxtest::Row& r) {
-    relaxtest::Form g = f;
-    for (const auto& [col, coef] : r.terms) g.ja.push_back(col), g.a.push_back(coef);
-    g.ia.push_back(static_cast<int>(g.a.size()) + 1);
-    g.lr.push_back(r.lo), g.ur.push_back(r.up), g.eqtype.push_back(r.kind);
-    ++g.mlin;
-    return g;
-  }
-};
+using Model = relaxtest::TermModel;
 
 // What an item holds, for comparisons.
 struct Item {
@@ -139,9 +55,7 @@ class CvxAssembly : public ::testing::Test {
  protected:
   void SetUp() override {
     relaxtest::resetState();
-    zancvxfree_();
-    zancvxinitfree_();
-    zancvxstruct::cvx = {};
+    relaxtest::resetCvxRecords();
     zancvxstruct::initoa = 0;
   }
   void TearDown() override {

@@ -132,6 +132,37 @@ void zancvxabscut_(double x0, double xl, double xu, double w0, double& r, int si
                    Array1<int>& rowja, Array1<double>& rowa, Array1<double>& rowlr,
                    Array1<double>& rowur);
 
+// ---- Products of univariate factors (also for the envelopes and the convexity proofs) ----
+
+/// The output of bilinear relation k (1-based) as cst * fr(r) * fs(s): for a product
+/// bilw = bilx*bily the factors bilx and bily, for a ratio max(bilx, bily) = bilw/min(...)
+/// the numerator bilw and the divisor with exponent -1, each followed down the monomials,
+/// logarithms and powers that define it. Kinds 1 x^p, 2 p^x, 3 (log x)^p with parameter pr,
+/// ps. The term tables are in the build's layout (element k at p[k - 1]); after the hand-over
+/// pass the shared state's arrays through data(). big is the value treated as infinite.
+void zancvxfcntype_(int k, const int* nlinvar, const int* bilx, const int* bily,
+                    const int* bilw, const int* monox, const int* monoy, const double* monop,
+                    const int* powx, const int* powy, const double* powp, const int* logx,
+                    const int* logy, int& r, int& s, double& pr, double& ps, int& kr, int& ks,
+                    double& cst, double big);
+/// Concavity of the product of the n - 1 factors kinds(i), ps(i) (1-based): ok 1 when none
+/// is an exponential and the parameters lie in [0, 1) with running sums of at most 1.
+void zancvxpccnd_(int n, const Array1<int>& kinds, const Array1<double>& ps, int& ok);
+/// Convexity of the product of the n - 1 factors over the boxes [xl(i), xu(i)]: ok 1 for
+/// exponentials only, for convex factors with negative exponents, or for convex factors of
+/// which one power has the only positive exponent and the exponents sum to at least 1.
+void zancvxpcvnd_(int n, const Array1<int>& kinds, const Array1<double>& ps,
+                  const Array1<double>& xl, const Array1<double>& xu, int& ok);
+/// Convexity of f1(x1)*f2(x2) (kinds k1, k2, parameters p1, p2) over [xl1, xu1] x [xl2, xu2].
+void zancvxpconv2d_(int k1, int k2, double p1, double p2, double xl1, double xu1, double xl2,
+                    double xu2, int& ok);
+/// Concavity of f1(x1)*f2(x2) over the box.
+void zancvxpconc2d_(int k1, int k2, double p1, double p2, double xl1, double xu1, double xl2,
+                    double xu2, int& ok);
+
+/// Writes every convex item (group, cut type, variables and parameters) to the debug unit.
+void zancvxprintdata_();
+
 /// Releases all persistent data of the convex relaxation and sets its counts to 0.
 void zancvxfree_();
 /// Releases the lists of the initial outer approximation.

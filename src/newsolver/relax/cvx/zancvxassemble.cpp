@@ -3,6 +3,7 @@
 // size estimates the build dimensions the relaxation with.
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <string_view>
 
 #include "newsolver/core/zancore.h"
@@ -81,6 +82,30 @@ bool initialLists(int mlog, int mpow, int mmono, int nitems) {
   int ok = 0;
   zancvxmarkinit_(ok);
   return ok == 1;
+}
+
+// The multivariate recognisers for every auxiliary: norms and log-sum-exp sums of the row-
+// defined ones, perspectives, affine products and ratios, and products of factors of the
+// bilinear ones. A recogniser that cannot allocate records nothing for that auxiliary.
+void recogniseAuxiliaries(const ZanCvxChainData& d, ZanCvxCounters& k) {
+  for (int j = d.n + 1; j <= d.ncol; ++j) {
+    const int code = d.nlinvar[j - 1];
+    if (code <= 0) continue;
+    const int kind = code % 10, t = code / 10;
+    try {
+      if (kind == 0) {
+        zancvxnorm_(d, j, k);
+        zancvxlogexp_(d, j, k);
+      } else if (kind == 4 && d.mbil <= 9999 && t >= 1 && t <= d.mbil) {
+        const int u = std::max(d.bilx[t - 1], d.bily[t - 1]);
+        int done = 0;
+        if (d.n < u && u < d.bilw[t - 1]) zancvxperspective_(d, t, k, done);
+        if (done == 0) zancvxpratio_(d, j, k, done);
+        if (done == 0) zancvxprodcvcc_(d, j, k);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
 }
 
 }  // namespace
@@ -165,9 +190,12 @@ void zancvxassemble_(const double* a, const int* ia, const int* ja, const int& m
                    monox, bilx, bily, bilw, infinity, w.inalin, w.inlog, w.inpow, w.inmono,
                    w.inbil, w.nested, nlinvar);
 
-  const ZanCvxChainData d{n,     ncol,  xl,    xu,    nlinvar, mmono, mpow, mlog,
-                          monox, monoy, monop, powx,  powy,    powp,  logx, logy, infinity};
+  ZanCvxChainData d{n,     ncol,  xl,    xu,    nlinvar, mmono, mpow, mlog,
+                    monox, monoy, monop, powx,  powy,    powp,  logx, logy, infinity};
+  d.a = a, d.ia = ia, d.ja = ja, d.m = m, d.lr = lr;
+  d.mbil = mbil, d.bilx = bilx, d.bily = bily, d.bilw = bilw;
   ZanCvxCounters k;
+  if (s.newcvxcuts) recogniseAuxiliaries(d, k);
   const int terms = mmono + mpow + mlog;
   if (zancvxstageroom_(k.nitems, k.nind, k.nfunc, k.npwr, k.ncoef, 3 * terms, 6 * terms,
                        3 * terms, 3 * terms, 3 * terms) != 0)
@@ -177,9 +205,9 @@ void zancvxassemble_(const double* a, const int* ia, const int* ja, const int& m
   if (mlog > 0) zancvxunilog_(d, k);
   cvx.ncx = k.nitems;
 
-  // Every univariate item gives one row of two entries per round; none repeats an entry.
+  // One row per item and round, of one entry per distinct variable.
   nrel = k.nitems;
-  nrelnz = k.nind;
+  nrelnz = k.nind - k.nrep;
   cvx.nrows = m;
   if (nrel > 0) {
     zancvxsetsize_(ok);

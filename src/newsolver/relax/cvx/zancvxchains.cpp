@@ -8,38 +8,12 @@
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/cvx/zancvxcurv.h"
 #include "newsolver/relax/cvx/zancvxparts.h"
+#include "newsolver/relax/cvx/zancvxrecog.h"
 #include "newsolver/relax/cvx/zancvxwork.h"
 
 namespace {
 
-constexpr int kLog = 1, kPow = 2, kMono = 3;
-
-// Term kind defining auxiliary v (1 log, 2 power, 3 monomial, 4 bilinear, 0 a row), or -1
-// for an original variable.
-int kindOf(const ZanCvxChainData& d, int v) {
-  if (v <= d.n || v > d.ncol) return -1;
-  const int code = d.nlinvar[v - 1];
-  return code > 0 ? code % 10 : -1;
-}
-int termOf(const ZanCvxChainData& d, int v) { return d.nlinvar[v - 1] / 10; }
-
-bool definedBy(const ZanCvxChainData& d, int v, int kind) { return kindOf(d, v) == kind; }
-
-bool fixedVar(const ZanCvxChainData& d, int v) { return d.xu[v - 1] - d.xl[v - 1] <= 1e-8; }
-
-bool evenInteger(double r) {
-  int code = 0;
-  zancvxisodd_(r, code);
-  return code == -1;
-}
-
-// The cut type of an output.
-int cutType(int y) {
-  const ZanCvxWork& s = zancvxwork;
-  int type = 2;
-  zancvxenvt_(s.inalin, s.inlog, s.inpow, s.inmono, s.inbil, y, type);
-  return type;
-}
+using namespace zancvxrecog;
 
 // Appends one item of group -1 or 0 (code 0: an absolute value); the room was reserved.
 void stage(ZanCvxCounters& k, int group, int ctype, int v, int y, int code, double p,

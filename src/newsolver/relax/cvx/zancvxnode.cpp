@@ -1,6 +1,5 @@
-// Quadratic parts of the convex relaxation and its bounds tightening: static quadratic rows,
-// quadratic range rows and tightening through items. No quadratic block and no item that asks
-// for tightening is recognised, so each reports nothing and changes nothing.
+// Quadratic parts of the convex relaxation: static quadratic rows and quadratic range rows.
+// No quadratic block is recognised, so each reports nothing.
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/relax/cvx/zancvx.h"
@@ -21,9 +20,4 @@ void zancvxqdrd_(const int&, const int&, const Array1<double>&, const Array1<int
     zanspace.mquad = 0;
     zanspace.nequad = 0;
   }
-}
-
-void zancvxbtt_(Array1<double>&, Array1<double>&, const int&, const int&, const int&,
-                const int&, const int&, const int&, const int&, int&, const int&, const int&) {
-  // No item asks for tightening (dobtt is 0): the bounds and success stay as they are.
 }

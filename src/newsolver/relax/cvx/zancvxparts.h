@@ -3,6 +3,8 @@
 // appender. Other subsystems use newsolver/relax/cvx/zancvx.h.
 #pragma once
 
+#include <vector>
+
 #include "newsolver/core/zanarray.h"
 
 // ---- Records (ok is 0 on entry and 1 when everything was allocated) ----------------------
@@ -26,7 +28,7 @@ void zancvxfreework_();
 // ---- Univariate chains (counters: items, index entries, function codes, powers,
 // coefficients staged so far; arrays in the build's layout, element k at p[k - 1]) ---------
 
-/// The problem data the chain recognisers read.
+/// The problem data the recognisers read.
 struct ZanCvxChainData {
   int n = 0, ncol = 0;
   const double* xl = nullptr;
@@ -42,11 +44,61 @@ struct ZanCvxChainData {
   const int* logx = nullptr;
   const int* logy = nullptr;
   double infinity = 1e51;
+  // The linear rows (m rows, the objective row last; entries of row r at positions
+  // ia[r - 1] .. ia[r] - 1) and the bilinear terms.
+  const double* a = nullptr;
+  const int* ia = nullptr;
+  const int* ja = nullptr;
+  int m = 0;
+  const double* lr = nullptr;
+  int mbil = 0;
+  const int* bilx = nullptr;
+  const int* bily = nullptr;
+  const int* bilw = nullptr;
 };
-/// The running counters of the staging lists.
+/// The running counters of the staging lists: items, index entries, function codes, powers,
+/// coefficients, repeat-mark entries, marks of 1 among them, and perspective positions.
 struct ZanCvxCounters {
   int nitems = 0, nind = 0, nfunc = 0, npwr = 0, ncoef = 0;
+  int nsft = 0, nrep = 0, nloc = 0;
 };
+/// One item as a recogniser stages it; shift holds the repeat marks of groups 1 and 3 (one
+/// per entry but the last), loc the position of a perspective variable (0: none).
+struct ZanCvxStaged {
+  int group = 0;
+  int cuttype = 2;
+  std::vector<int> indices, functions, shift;
+  std::vector<double> powers, coefficients;
+  int loc = 0;
+};
+/// Appends a complete item to the staging lists, growing them; 0, or 1 (nothing staged) when
+/// a list cannot grow.
+[[nodiscard]] int zancvxstage_(const ZanCvxStaged& s, ZanCvxCounters& k);
+
+// ---- Recognisers of multivariate items (one auxiliary j, or bilinear relation k; each
+// records nothing when its structure is absent) ------------------------------------------
+
+/// The variables E = v^F the model uses that chains of monomials reach from v, with their
+/// exponents F, into zancvxwork.iw and p3 (nout pairs).
+void zancvxpowerexpansion_(const ZanCvxChainData& d, int v, int& nout);
+/// y = log(c_1*b_1^x_1 + ... + c_K*b_K^x_K + c_0) over the row defining j (group 3).
+void zancvxlogexp_(const ZanCvxChainData& d, int j, ZanCvxCounters& k);
+/// (a_1*x_1^p + ... + a_k*x_k^p + Q)^F for every power of the row-defined j (group 2).
+void zancvxnorm_(const ZanCvxChainData& d, int j, ZanCvxCounters& k);
+/// The power list (t entries) and the factor list of j, a product v*prod f_i(x_i) of u
+/// factors in zancvxwork.indices, fct and pwr; fail 1 when no usable product results.
+void zancvxproducts_(const ZanCvxChainData& d, int j, int& t, int& u, double& v, int& fail);
+/// found 1 when the row-defined x (factor kind kx) is rho times the row-defined y (ky).
+void zancvxentropy2_(const ZanCvxChainData& d, int kx, int ky, int x, int y, double& rho,
+                     int& found);
+/// Products of univariate factors (group 1) and power products (group 5) of the bilinear
+/// auxiliary j.
+void zancvxprodcvcc_(const ZanCvxChainData& d, int j, ZanCvxCounters& k);
+/// The product or ratio of two affine functions of one variable (group 6); done 1 when an
+/// item was recorded.
+void zancvxpratio_(const ZanCvxChainData& d, int j, ZanCvxCounters& k, int& done);
+/// Perspectives of logarithms and exponentials w = v*g (group 4) for bilinear relation k.
+void zancvxperspective_(const ZanCvxChainData& d, int k, ZanCvxCounters& c, int& done);
 /// One pass over the monomials, last first.
 void zancvxunimono_(const ZanCvxChainData& d, ZanCvxCounters& k);
 /// One pass over the power terms.
@@ -107,3 +159,91 @@ void zancvxmonobounds_(double xl, double xu, double p, double& lo, double& up, d
 void zancvxpowbounds_(double xl, double xu, double p, double& lo, double& up, int& ok);
 /// Tangent range of log x.
 void zancvxlogbounds_(double xl, double xu, double& lo, double& up, int& ok);
+
+// ---- Cut rounds ------------------------------------------------------------------------
+
+/// The node of a cut round: bounds and LP point by variable number, the value treated as
+/// infinite and the row buffer.
+struct ZanCvxRound {
+  const Array1<double>& xl;
+  const Array1<double>& xu;
+  const Array1<double>& x;
+  double big;
+  ZanCvxRows& rows;
+};
+/// At most one cut of item k of groups 1 to 5 (products, norms, log-sum-exp, perspectives,
+/// power products) at the round's point.
+void zancvxgeneralcut_(int k, ZanCvxRound& rd);
+
+/// Normalises the cut of item k held in the work vector ac (one coefficient per entry not
+/// marked fixed, in entry order) with right-hand side r and appends it: fixed entries are
+/// skipped, entries marked in merge add to the entry before them, the output is kept last;
+/// a row with a coefficient or a ratio of coefficients beyond [1e-8, 1e8] or |r| > 1e10 is
+/// dropped.
+void zancvxaddcut_(int k, int& nrow, int& nnz, Array1<int>& rowia, Array1<double>& rowlr,
+                   Array1<double>& rowur, Array1<int>& rowja, Array1<double>& rowa, double& r,
+                   double big, const Array1<int>& merge);
+/// Class of the power product x_1^p_1*...*x_n^p_n at the point x0 (all x_i > 0): -1 none;
+/// 0 a ratio of two powers (e = 1/|p_1|, flag 1 when p_1 <= 0); 1 at most one positive
+/// exponent and a sum in [0, 1): the product bounded from above gives a convex region; 2 a
+/// product bounded from below (flag 0: nonnegative exponents summing to more than 1; flag 1:
+/// one negative exponent and a sum of at most 0). j is the factor moved to the other side
+/// and e = -1/p_j.
+void zancvxqcvcc_(const Array1<double>& x0, int n, const Array1<double>& p, int& cls, double& e,
+                  int& j, int& flag);
+/// Cut of a power product of class 1 (side 1: product <= W) or 2 (side 2: product >= W) at
+/// x0: the tangent of Q^e against W^e*x_j, oriented by neg; coef(1..n) and r, made 1 when the
+/// point violates it.
+void zancvxqccut_(int n, const Array1<double>& x0, const Array1<double>& p, int side, double W,
+                  double e, int j, int neg, double& r, Array1<double>& coef, int& made,
+                  double& viol, double big);
+/// Cut of a ratio of powers lb <= (x_1/x_n)^(1/e) <= ub (which 1: x_n/x_1) at x0 as a row
+/// linear in x_1 and x_n with r = 0.
+void zancvxqlcut_(int n, const Array1<double>& x0, const Array1<double>& p, double e, double lb,
+                  double ub, double& r, Array1<double>& coef, int& made, double& viol,
+                  double big, int which);
+
+// ---- Multivariate gradient cuts (row coef*x + coef(n)*w <= r; dir 1: F convex, the cut bounds
+// w from below; dir 2: F concave, from above; ok 1 when the point violates the cut) --------
+
+/// w = a*prod_{i<n} f_i(x_i), kinds(i) and ps(i) giving f_i; x(n) is the point's w/a. xl and
+/// xu are not read.
+void zancvxshnd_(int n, const Array1<double>& x, const Array1<double>& xl,
+                 const Array1<double>& xu, const Array1<int>& kinds, const Array1<double>& ps,
+                 int dir, double a, double& r, Array1<double>& coef, int& ok, double& viol,
+                 double big);
+/// w = x_k*(h_k + sum_{i<n, i!=k} h_i*b_i^(x_i/x_k)); r = 0.
+void zancvxpexp_(int n, const Array1<double>& x, const Array1<double>& b,
+                 const Array1<double>& h, int dir, Array1<double>& coef, double& r, int k,
+                 int& ok, double& viol, double big);
+/// w = x_k*(h_k + sum_{i<n, i!=k} h_i*log(x_k/x_i)); r = 0.
+void zancvxpent_(int n, const Array1<double>& x, const Array1<double>& h, int dir,
+                 Array1<double>& coef, double& r, int k, int& ok, double& viol);
+/// w = log(h_n + sum_{i<n} h_i*b_i^(x_i)), always from below.
+void zancvxlogsumexp_(int n, const Array1<double>& x, const Array1<double>& b,
+                      const Array1<double>& h, Array1<double>& coef, double& r, int& ok,
+                      double& viol, double big);
+/// w = (h_n + sum_{i<n} h_i*x_i^p)^q.
+void zancvxsnorm_(const Array1<double>& x, int n, double p, double q, const Array1<double>& h,
+                  int dir, Array1<double>& coef, double& r, int& ok, double& viol, double big);
+/// w = a*x*(c1*log x + c0) at (x0, w0), w0 the point's w/a; the row is cx*x + cw*w <= r.
+void zancvxentcv_(double x0, double w0, double c1, double c0, int dir, double a, double& r,
+                  double& cx, double& cw, int& ok, double& viol);
+/// w = a*x*b^x at (x0, w0), w0 the point's w/a.
+void zancvxexpcv_(double x0, double b, double w0, int dir, double a, double& r, double& cx,
+                  double& cw, int& ok, double& viol, double big);
+/// w = (a1*x + b1)/(a2*x + b2).
+void zancvxratiocut_(double x0, double w0, double a1, double b1, double a2, double b2, int dir,
+                     double& cx, double& cw, double& r, int& ok, double& viol);
+/// w = (a1*x + b1)*(a2*x + b2).
+void zancvxprodcut_(double x0, double w0, double a1, double b1, double a2, double b2, int dir,
+                    double& cx, double& cw, double& r, int& ok, double& viol, double big);
+
+// ---- Bounds tightening -----------------------------------------------------------------
+
+/// Tightens xl, xu (n variables) through the items of groups 1, 4 and 6; changed is raised
+/// when a bound moved. An item that proves the box infeasible empties its output's (or
+/// argument's) interval and ends the routine. The other arguments are not read.
+void zancvxbttred_(Array1<double>& xl, Array1<double>& xu, const int& a1, const int& a2,
+                   const int& a3, const int& a4, const int& a5, const int& a6, const int& n,
+                   int& changed, const int& a7, const int& a8);

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "newsolver/core/zanmem.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanunits.h"
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/cvx/zancvxparts.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
@@ -157,6 +159,32 @@ int zancvxstageroom_(int nitems, int nind, int nfunc, int npwr, int ncoef, int i
          growTo(s.pw, s.psize, npwr + pwr) || growTo(s.coeff, s.csize, ncoef + coef);
 }
 
+int zancvxstage_(const ZanCvxStaged& it, ZanCvxCounters& k) {
+  ZanCvxWork& s = zancvxwork;
+  const auto len = [](const auto& v) { return static_cast<int>(v.size()); };
+  const int nind = len(it.indices), nf = len(it.functions), np = len(it.powers);
+  const int nc = len(it.coefficients), ns = len(it.shift), nl = it.loc > 0 ? 1 : 0;
+  if (zancvxstageroom_(k.nitems, k.nind, k.nfunc, k.npwr, k.ncoef, 1, nind, nf, np, nc) != 0)
+    return 1;
+  int loccap = s.loc.size();
+  if (growTo(s.shift, s.sftsize, k.nsft + ns) != 0 || growTo(s.loc, loccap, k.nloc + nl) != 0)
+    return 1;
+  ++k.nitems;
+  s.gr(k.nitems) = it.group;
+  s.ct(k.nitems) = it.cuttype;
+  s.nz(k.nitems) = nind;
+  for (int v : it.indices) s.indlist(++k.nind) = v;
+  for (int f : it.functions) s.ft(++k.nfunc) = f;
+  for (double p : it.powers) s.pw(++k.npwr) = p;
+  for (double c : it.coefficients) s.coeff(++k.ncoef) = c;
+  for (int m : it.shift) {
+    s.shift(++k.nsft) = m;
+    k.nrep += m;
+  }
+  if (nl == 1) s.loc(++k.nloc) = it.loc;
+  return 0;
+}
+
 void zancvxroughsize_(int ncol, int mmono, int mbil, int, int, int& ok) {
   ok = 0;
   ZanCvxWork& s = zancvxwork;
@@ -261,4 +289,25 @@ void zancvxreset_() {
   zancvxstruct::done = 1;
   zancvxstruct::redo = 0;
   zancvxstruct::isfirstcvxqdbttred = 1;
+}
+
+void zancvxprintdata_() {
+  const int u = zanspace.dout;
+  zanio::writefree(u, {">>> convex items:", cvx.ncx});
+  for (int k = 1; k <= cvx.ncx; ++k) {
+    const zancvxstruct::ZanCvxItem& it = cx[static_cast<std::size_t>(k - 1)];
+    zanio::writefree(u, {">>> item", k, "group", it.group, "cuttype", it.cuttype, "nvars",
+                         it.nvars, "nfree", it.nfree, "loc", it.loc});
+    const auto ints = [u](const char* title, const Array1<int>& a) {
+      for (int i = 1; i <= a.size(); ++i) zanio::writefree(u, {title, i, a(i)});
+    };
+    const auto reals = [u](const char* title, const Array1<double>& a) {
+      for (int i = 1; i <= a.size(); ++i) zanio::writefree(u, {title, i, a(i)});
+    };
+    ints("    index", it.indices);
+    ints("    function", it.functions);
+    ints("    repeat", it.repeats);
+    reals("    power", it.powers);
+    reals("    coefficient", it.coefficients);
+  }
 }

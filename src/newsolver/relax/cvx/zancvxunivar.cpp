@@ -144,11 +144,12 @@ void zancvxfevaluate_(const Array1<int>& kinds, const Array1<double>& ps, double
   for (int i = 1; i <= n - 1; ++i) {
     double fa = 0, fb = 0;
     int oka = 0, okb = 0;
+    // A factor undefined at an end (a logarithm at x <= 0) leaves the product undefined there.
     zancvxfvalue_(kinds(i), a, ps(i), big, fa, oka);
-    if (!(fa < big)) return;
+    if (oka != 1 || !(fa < big)) return;
     pa *= fa;
     zancvxfvalue_(kinds(i), b, ps(i), big, fb, okb);
-    if (!(fb < big)) return;
+    if (okb != 1 || !(fb < big)) return;
     pb *= fb;
   }
   ok = (pa >= -big && pa <= big && pb >= -big && pb <= big) ? 1 : 0;
