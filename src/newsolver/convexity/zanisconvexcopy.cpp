@@ -132,7 +132,7 @@ bool copyrows(const ZanIsConvexInput& in, const Array1<int>& kept, int nkept) {
   };
   for (int i = 1; i < in.m; ++i)
     if (kept(i) == 1) take(i, in.eqtype(i));
-  take(in.m, in.H >= 1 && in.eqtype.size() >= in.H ? in.eqtype(in.H) : 0);
+  take(in.m, in.H >= 1 && in.eqtype.size() >= in.H ? in.eqtype(in.H) : 0);  // objective
   d.ialin(r + 1) = e;
   return true;
 }
@@ -239,9 +239,28 @@ void othersigns(int v, Array1<int>& count, Array1<int>& sign, Array1<int>& rever
 
 }  // namespace
 
+namespace {
+
+// The caller's arrays hold what their counts promise; a problem that does not cannot be
+// copied.
+bool complete(const ZanIsConvexInput& in) {
+  if (in.m < 1 || in.n < in.norig || in.ialin.size() < in.m + 1) return false;
+  const int nnz = in.ialin(in.m + 1) - 1;
+  return in.jalin.size() >= nnz && in.alin.size() >= nnz && in.lr.size() >= in.m &&
+         in.ur.size() >= in.m && in.nlinvar.size() >= in.n && in.eqtype.size() >= in.H - 1 &&
+         in.H <= in.m && in.logx.size() >= in.mlog && in.logy.size() >= in.mlog &&
+         in.powx.size() >= in.mpow && in.powy.size() >= in.mpow && in.powp.size() >= in.mpow &&
+         in.monox.size() >= in.mmono && in.monoy.size() >= in.mmono &&
+         in.monop.size() >= in.mmono && in.bilx.size() >= in.mbil &&
+         in.bily.size() >= in.mbil && in.bilw.size() >= in.mbil;
+}
+
+}  // namespace
+
 void zannlpisconvexupdatestr_(const ZanIsConvexInput& in, int& ok) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
   ok = 0;
+  if (!complete(in)) return;
   d.n = in.n, d.norig = in.norig, d.callern = in.n;
   Array1<int> kept;
   int nkept = 0;

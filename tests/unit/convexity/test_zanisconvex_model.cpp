@@ -129,6 +129,10 @@ const VerdictCase kNonconvexCases[] = {
      "POSITIVE_VARIABLES x, y;\nEQUATIONS lg, cap;\nUPPER_BOUNDS { x: 10; y: 10; }\n"
      "lg: log(x) <= 1;\ncap: x + y <= 8;\nOBJ: minimize y - x;\n",
      0},
+    {"double_well",
+     "VARIABLES x;\nLOWER_BOUNDS { x: -2; }\nUPPER_BOUNDS { x: 2; }\n"
+     "OBJ: minimize x^4 - 3*x^2 + x;\n",
+     0},
     {"cubic_over_a_sign_change",
      "VARIABLES x;\nLOWER_BOUNDS { x: -1; }\nUPPER_BOUNDS { x: 1; }\nOBJ: minimize x^3;\n", 0},
     {"fractional_power_below_zero",

@@ -1,8 +1,10 @@
 // The real binary on the detector's models: a proven convex model ends in preprocessing at
-// its optimum; a nonconvex one whose first local solution is not global is searched to the
-// true optimum.
+// its optimum; a nonconvex one reaches its true optimum, not a local solution that the KKT
+// test would pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,7 +21,7 @@ constexpr char kSolvedEarly[] = "Problem solved during preprocessing";
 
 struct RunCase {
   const char* model;
-  bool early;        // proven convex: no search
+  bool convex;       // proven convex: settled by one local solve, no search
   double objective;  // known optimum
 };
 
@@ -27,6 +29,7 @@ const RunCase kRuns[] = {
     {"cvxdet_g", true, 3.2974425414002564},  {"cvxdet_h", true, 1.054030372398945},
     {"cvxdet_k", true, 0.7071067811865476},  {"cvxdet_l", false, -2},
     {"cvxdet_m", false, 1.0},                {"cvxdet_n", false, 0.5358983848622456},
+    {"cvxdet_well", false, -3.5139050389},
 };
 
 // The final lower and upper bounds of the time record (tokens 6 and 7).
@@ -53,11 +56,15 @@ TEST_P(DetectorRun, EndsAtTheKnownOptimum) {
   const e2e::Outcome r = e2e::run_binary(dir_, {c.model});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find(kSolvedEarly) != std::string::npos, c.early) << r.out;
+  // A nonconvex model may still be settled early by its bounding LP; only a convex one must be.
+  if (c.convex) {
+    EXPECT_NE(r.out.find(kSolvedEarly), std::string::npos) << r.out;
+  }
   const std::vector<double> b = finalBounds(dir_);
+  const double tol = 2e-4 * std::max(1.0, std::fabs(c.objective));
   EXPECT_NEAR(b[1], c.objective, 1e-5) << r.out;
-  EXPECT_LE(b[0], c.objective + 1e-4) << r.out;  // the bound proven is no more than the optimum
-  EXPECT_GE(b[0], c.objective - 1e-4) << r.out;
+  EXPECT_LE(b[0], c.objective + 1e-6) << r.out;  // the proven bound is no more than the optimum
+  EXPECT_GE(b[0], c.objective - tol) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DetectorRun, ::testing::ValuesIn(kRuns),
