@@ -231,6 +231,44 @@ TEST(IsConvex, EqualityRelaxedOnlyThroughAFreeSlack) {
   });
 }
 
+// Which side of 3z - exp(x) == 5 the copy frees, read from its upper form after a first
+// request below the root (which keeps the copy): z only there frees the upper side (the row
+// becomes -3z + exp(x) <= -5), z also in the objective with a negative coefficient frees the
+// lower side, and a z bounded in the direction that would restore the equality frees none.
+struct SlackCase {
+  const char* name;
+  const char* objective;
+  const char* zbounds;  // extra bounds text for z
+  double lr, ur;
+};
+
+const SlackCase kSlackCases[] = {
+    {"z_nowhere_else_frees_the_upper_side", "x^2 - x", "", -1e51, -5},
+    {"z_minimised_against_frees_the_lower_side", "x^2 - z", "", -1e51, 5},
+    {"z_bounded_below_keeps_the_equality", "x^2 - x", " z: -100;", 5, 5},
+};
+
+class SlackRelaxation : public ::testing::TestWithParam<SlackCase> {};
+
+TEST_P(SlackRelaxation, SideFreed) {
+  const SlackCase& c = GetParam();
+  const std::string model = std::string("VARIABLES x, z;\nEQUATIONS def;\nLOWER_BOUNDS { x: -2;") +
+                            c.zbounds + " }\nUPPER_BOUNDS { x: 2; }\ndef: 3*z - exp(x) == 5;\n" +
+                            "OBJ: minimize " + c.objective + ";\n";
+  inside(model, [&](Problem& p) {
+    EXPECT_EQ(Box(p).ask(1), 0);
+    const ZanNlpIsConvex& d = zannlpisconvexstruct;
+    ASSERT_GE(d.mlin, 2);
+    EXPECT_EQ(d.lr(1), c.lr);
+    EXPECT_EQ(d.ur(1), c.ur);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SlackRelaxation, ::testing::ValuesIn(kSlackCases),
+                         [](const ::testing::TestParamInfo<SlackCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
 TEST(IsConvex, FailedBuildGivesUpForGood) {
   inside("VARIABLES x;\nLOWER_BOUNDS { x: -1; }\nUPPER_BOUNDS { x: 1; }\n"
          "OBJ: minimize exp(x);\n",
