@@ -1,5 +1,6 @@
-// Services of the convexity detection that other subsystems call. So far: the KKT gap test of
-// a local solution, which certifies a local optimum of a convex problem as global. Arrays are
+// Services of the convexity detection that other subsystems call: the detector that proves the
+// problem, or a node's box of it, convex, and the KKT gap test of a local solution, which
+// certifies a local optimum of a convex problem as global. Arrays are
 // 1-based; "problem order" is the shared state's variable and constraint numbering, "NLP
 // order" that of the local-NLP form (see newsolver/local/zannlpform.h).
 #pragma once
@@ -15,9 +16,63 @@ enum class KktStatus : int {
   kNoWorkSpace = 19,   ///< the work arrays could not be sized
 };
 
+/// Outcomes of a convexity request, valued as the callers store them.
+enum class ConvexVerdict : int {
+  kGaveUp = -1,   ///< an allocation failed or the class test gave up for good
+  kUnproven = 0,  ///< convexity not proven for this box
+  kLinear = 1,    ///< no nonlinear part left: no terms, or every nonlinear variable fixed
+  kQcp = 2,       ///< convex quadratically constrained
+  kConvex = 3,    ///< convex (second-order cone or sums of univariate terms)
+};
+
+/// The problem class whose test the detector runs at every request.
+enum class ConvexClass : int { kNone = 0, kSocp = 1, kSimpleNlp = 2 };
+
+/// Scalars of the detector, kept when its arrays are released.
+struct ZanIsConvexScalars {
+  int isfirst1 = 1;        ///< 1 until a request has built the copy and chosen the class
+  int isconvex1 = 0;       ///< stored verdict: once nonzero it answers every later request
+  int socp1 = 0, qcp1 = 0, simplenlp1 = 0;  ///< class membership of the copy
+  int numconvex = 0;       ///< class-test results of 2 or 3
+  double iscvxtime = 0;    ///< detection time budget in seconds, set at the first request
+  int n2 = 0;              ///< variables of the copy before a reformulation adds any
+  int firstcheckkkt = 1;   ///< 1 until a KKT test has sized its work arrays
+  ConvexClass chosen = ConvexClass::kNone;
+  int callern = 0;         ///< variables of the caller (entries of mappv)
+  // Sizes of the copy.
+  int n = 0, norig = 0, mlin = 0;
+  int mlog = 0, mpow = 0, mmono = 0, mbil = 0;
+  // Simple NLP lists (counts; the lists are arrays below).
+  int classified = 0;      ///< 1 once the simple NLP classification ran
+  int naux = 0, numeq = 0, nfix = 0, nvl = 0;
+  int mlogr = 0, mpowr = 0, mmonor = 0;
+  int tconc = 0, tccv = 0;
+  int nslack = 0;          ///< equality rows relaxed through a slack variable
+  int socpsigned = 0;      ///< 1 when the SOCP verdict rests on the sign of a cone axis in the box
+};
+
+/// The detector's private copy of the problem and the lists of its class tests; released as
+/// a whole once a final verdict is stored, on a failure and at the end of the run.
+struct ZanIsConvexCopy {
+  // Rows: compressed, objective row last (row mlin); sides beyond 1e20 count as absent.
+  Array1<int> ialin, jalin, eqtype;
+  Array1<double> alin, lr, ur;
+  // Variables and terms, numbered as the caller numbers them.
+  Array1<int> nlinvar, mappv;
+  Array1<int> logx, logy, powx, powy, monox, monoy, bilx, bily, bilw;
+  Array1<double> powp, monop;
+  Array1<double> lc, uc;   ///< the box of the current request
+  Array1<int> elsewhere;   ///< per original variable: 1 when it occurs in a row left out
+  // Slack relaxations of equality rows: the variable and the side of its bound that must
+  // stay infinite (-1 lower, +1 upper) for the relaxed row to be exact.
+  Array1<int> slackvar, slackside;
+  // Lists of the class tests.
+  Array1<int> auxeq, eqlist;
+  Array1<int> mark, markvars, conclist, cccvlist, plist, nlist;
+};
+
 /// Work arrays of the KKT gap test, kept between calls (NLP order).
-struct ZanNlpIsConvex {
-  int firstcheckkkt = 1;   ///< 1 until a call has sized the work arrays
+struct ZanIsConvexKkt {
   Array1<double> xs;       ///< real(n): the point
   Array1<double> marg2;    ///< real(n): the variable marginals
   Array1<double> pi2;      ///< real(m): the row multipliers
@@ -27,8 +82,45 @@ struct ZanNlpIsConvex {
   Array1<double> rows;     ///< real(m + 1): row values at the point (evaluation scratch)
 };
 
-/// The test's state (one per process).
+struct ZanNlpIsConvex : ZanIsConvexScalars, ZanIsConvexCopy, ZanIsConvexKkt {};
+
+/// The detector's state (one per process).
 extern ZanNlpIsConvex zannlpisconvexstruct;
+
+/// Convexity of the problem restricted to the box [lower, upper] (n variables, the caller's
+/// numbering): the linear form alin/ialin/jalin with m rows (the objective row last) and row
+/// sides lr/ur, the term tables, the kind codes nlinvar, the node level (0 at the root), H the
+/// row count without the static relaxation rows and the row kinds eqtype. contol is not used.
+/// Returns a ConvexVerdict value.
+[[nodiscard]] int zannlpisconvex_(
+    const Array1<double>& alin, const Array1<int>& ialin, const Array1<int>& jalin, int m,
+    const Array1<double>& lr, const Array1<double>& ur, const Array1<double>& lower,
+    const Array1<double>& upper, int n, int norig, int mmono, int mbil, int mpow, int mlog,
+    const Array1<int>& monox, const Array1<double>& monop, const Array1<int>& monoy,
+    const Array1<double>& powp, const Array1<int>& powx, const Array1<int>& powy,
+    const Array1<int>& logx, const Array1<int>& logy, const Array1<int>& bilx,
+    const Array1<int>& bily, const Array1<int>& bilw, const Array1<int>& nlinvar,
+    double contol, int level, int H, const Array1<int>& eqtype);
+
+/// The request of the root preprocessing, the node relaxation and the search reset: the
+/// shared problem of zanspace over the box [lower, upper] of its n variables.
+[[nodiscard]] int zannlpisconvexbox_(const Array1<double>& lower, const Array1<double>& upper,
+                                     int n, int level);
+
+/// A new detection run: the scalars return to their initial state; the copy is kept.
+void zaniscvxreset_();
+
+/// Time budget of the detection in seconds for a problem of H rows and n variables.
+[[nodiscard]] double zannlpisconvexmaxtime_(double maxtime, int H, int n);
+
+/// Releases everything the detector and the KKT test hold; safe to call twice.
+void zannlpisconvexfree_();
+
+/// Releases the copy and the class lists; the scalars and the KKT arrays stay.
+void zannlpisconvexdetectionfree_();
+
+/// flag 1 unless the result of a monomial term of the copy is the argument of a logarithm.
+void zannlpisconvexisstdnlp_(int& flag);
 
 /// KKT gap test of a local solution x (problem order, n variables) in the box [xlo, xup], with
 /// the bound marginals marg and the row multipliers pi (one per original constraint); a
@@ -62,7 +154,7 @@ void zannlpisconvexkkt_(const Array1<double>& xlo, const Array1<double>& xup,
 /// not used.
 void zannlpisconvexallocatekkt_(int n, int m, int nnz, int ngrad, int spare, int& ok);
 
-/// Releases the work arrays and re-arms the sizing; safe when nothing is allocated.
+/// Releases the KKT work arrays and re-arms their sizing; safe when nothing is allocated.
 void zannlpisconvexkktfree_();
 
 /// Complementary slackness of (x, marg, pi) with the box [xlo, xup] and the row sides

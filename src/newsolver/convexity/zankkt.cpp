@@ -11,7 +11,6 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/local/zanlocal.h"
 
-ZanNlpIsConvex zannlpisconvexstruct;
 
 namespace {
 
@@ -116,6 +115,18 @@ double rowTerms(const Array1<double>& x, const Array1<double>& pi, int m) {
   return t;
 }
 
+// A marginal or multiplier that points at an infinite bound or side has no term in the
+// Lagrangian bound, yet it enters the stationarity residual: with it the bound would not be
+// one. True when none does.
+bool pointsatfinite(const Array1<double>& lo, const Array1<double>& up, const Array1<double>& u,
+                    int count) {
+  for (int j = 1; j <= count; ++j) {
+    if (u(j) >= kActive && lo(j) <= -kFar) return false;
+    if (u(j) <= -kActive && up(j) >= kFar) return false;
+  }
+  return true;
+}
+
 // v lies at the bound: within tol max(1, |bound|) of a finite one, beyond the same infinity
 // for an infinite one.
 bool atBound(double v, double bound, double tol) {
@@ -164,7 +175,9 @@ void zannlpisconvexkkt_(const Array1<double>& xlo, const Array1<double>& xup,
   zannlpisconvexallocatekkt_(n, m, d.neb, d.nnobj, 0, ok);
   if (ok == 0) return;
   zannlpisconvexstruct.firstcheckkkt = 0;
-  if (!zannlpisconvexlag_(x, marg, pi, n, m)) {
+  const ZanSpace& s = zanspace;
+  if (!pointsatfinite(xlo, xup, marg, n) || !pointsatfinite(s.lr, s.ur, pi, m) ||
+      !zannlpisconvexlag_(x, marg, pi, n, m)) {
     status = static_cast<int>(KktStatus::kNotStationary);
     return;
   }
@@ -176,7 +189,10 @@ void zannlpisconvexallocatekkt_(int n, int m, int nnz, int ngrad, int, int& ok) 
   ok = sizeWork(n, m, nnz, ngrad) ? 1 : 0;
 }
 
-void zannlpisconvexkktfree_() { zannlpisconvexstruct = {}; }
+void zannlpisconvexkktfree_() {
+  static_cast<ZanIsConvexKkt&>(zannlpisconvexstruct) = {};
+  zannlpisconvexstruct.firstcheckkkt = 1;
+}
 
 void zannlpisconvexcomp_(const Array1<double>& x, const Array1<double>& xlo,
                          const Array1<double>& xup, int n, const Array1<double>& marg,

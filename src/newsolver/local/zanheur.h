@@ -135,10 +135,6 @@ void zannlpprelocal_(Array1<double>& margn, Array1<double>& piloc, int m, Array1
 void zanpcr_(Array1<double>& lower, Array1<double>& upper, int n, int node, int& tightened,
              const Array1<double>& xlo, const Array1<double>& xup, int level, int mode,
              double zub);
-/// Convexity test of the whole problem over the box: -1 failed, 0 not proven, 1 no nonlinear
-/// part left, 2 and above convex.
-[[nodiscard]] int zannlpisconvex_(const Array1<double>& lower, const Array1<double>& upper,
-                                  int n, int norig, double contol, int k);
 
 // ---- Root preprocessing: the state its phases share --------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "newsolver/convexity/zanconvexity.h"
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zandel.h"
 #include "newsolver/core/zanhandover.h"
@@ -192,7 +193,7 @@ PreFlow convexity(ZanPreRun& p) {
   ZanSpace& s = zanspace;
   if (s.iscvxdo != 1) return PreFlow::kGoOn;
   s.iscvxtime = zanstarttime_(s.iscvxtime);
-  s.thisnlpisconvex = zannlpisconvex_(p.lo, p.up, p.n, p.norig, s.contol, zannlpcore::s.mlinbase);
+  s.thisnlpisconvex = zannlpisconvexbox_(p.lo, p.up, p.n, 0);
   s.iscvxtime = zanendtime_(s.iscvxtime);
   const int r = s.thisnlpisconvex;
   if (std::abs(r) == 1) s.iscvxdo = 0;

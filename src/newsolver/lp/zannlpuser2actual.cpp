@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "newsolver/convexity/zanconvexity.h"
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanentry.h"
 #include "newsolver/core/zanproblem.h"
@@ -24,8 +25,10 @@ void convexity(const ZanLowerBoundCall& c) {
   ZanSpace& s = zanspace;
   if (s.iscvxdo == 1 && s.thisnlpisconvex == 0) {
     s.iscvxtime = zanstarttime_(s.iscvxtime);
-    s.thisnodeisconvex = zannlpisconvex_(c.lb, c.ub, c.n, s.norig, s.contol,
-                                         zannlpcore::s.mlinbase);
+    // A probe's box at the root is no root box: the detector keeps what it learns at level
+    // 0 for the whole run, so a probe is asked as a node below the root.
+    const int level = c.ptype == 0 ? c.nodelevel : std::max(c.nodelevel, 1);
+    s.thisnodeisconvex = zannlpisconvexbox_(c.lb, c.ub, c.n, level);
     s.iscvxtime = zanendtime_(s.iscvxtime);
     if (c.nodelevel <= 0 && c.ptype == 0) {
       s.thisnlpisconvex = s.thisnodeisconvex;
@@ -133,6 +136,7 @@ void convexlocalsolve(ZanLowerBoundCall& c) {
   int inform = 0;
   double v = -s.infinity, second = 0;
   s.user2calling = 1;
+  s.gotdual = 0;
   zannlpuser6_(c.lb, c.ub, c.lb, c.ub, s.ycopy, s.margcopy, c.piloc, c.zub, c.n, s.norig, 0,
                inform, v, second, c.ptype, c.pvar, c.newbound, c.zubreducenode, c.nodelevel, 0);
   s.user2calling = 0;
@@ -140,6 +144,10 @@ void convexlocalsolve(ZanLowerBoundCall& c) {
   c.lbpoint = 1;
   for (int i = 1; i <= s.norig; ++i) c.xloc(i) = s.ycopy(i), c.margloc(i) = s.margcopy(i);
   if (s.debug >= 50) zanio::writefree(s.dout, {">>> informnlp = ", inform});
+  // Only a solution that passed the KKT gap test bounds the box: on a problem proven convex
+  // the local solve also reports success for a point that failed it, with the objective
+  // value of a point that need be neither stationary nor feasible.
+  if (inform == 0 && s.gotdual == 0) inform = 19;
   if (inform != 0) {
     countfailure();
     return;

@@ -79,7 +79,9 @@ const GapCase kGapCases[] = {
     {"relative_gap_of_a_negative_bound", -100, -99.5, 1e-9, 1e-2, 1, 0, -100},
     {"zero_bound_skips_the_relative_test", 0, 1e-3, 1e-9, 1, 1, 4, 0},
     {"infeasible_point_fails_but_keeps_the_bound", 0.5, 0.5, 1e-9, 0, 0, 4, 0.5},
-    {"multiplier_on_an_infinite_side_left_out", -1e51, 3, 1e-9, 0, 1, 0, 3},
+    // A multiplier of the sign of an infinite side has no term in the bound, yet it makes
+    // the point stationary: the Lagrangian value is no bound, so the test fails.
+    {"multiplier_on_an_infinite_side_fails", -1e51, 3, 1e-9, 0, 1, 3, -kInf},
 };
 
 class GapTest : public ::testing::TestWithParam<GapCase> {
@@ -131,6 +133,16 @@ TEST_P(StationarityTest, AveragePerTermDecides) {
 
 INSTANTIATE_TEST_SUITE_P(Kkt, StationarityTest, ::testing::ValuesIn(kStationCases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The marginal of x2 at a lower bound that is infinite: the same fault on a variable.
+TEST_F(KktTest, MarginalOnAnInfiniteBoundFails) {
+  Model md = linearModel(1, 0.5);
+  md.lo = {-10, -kInf};
+  zanlocaltest::install(md);
+  const Outcome o = runTest(md, {0.5, 0}, {0, 1}, {1}, 1e-6, 1e-4, 1);
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.bound, -kInf);
+}
 
 TEST_F(KktTest, MultipliersBelowTheThresholdLeaveTheBoundAtTheObjective) {
   const Model md = linearModel(5e-7, -100);

@@ -83,7 +83,7 @@ TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
   EXPECT_EQ(zanspace.pooldata.size(), 0U);
   EXPECT_EQ(zanmipstruct.imap.size(), 0);  // and so is the MIP layer
   EXPECT_EQ(zanstandin::freelog(),
-            std::vector<std::string>({"zanenvfree_", "zannlpisconvexfree_"}));
+            std::vector<std::string>({"zanenvfree_"}));
 }
 
 TEST_F(Release, AfterAFailedSetUpNothingIsLeftToRelease) {
