@@ -7,6 +7,7 @@
 #include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/convexity/zanconvexity.h"
 #include "newsolver/local/zanheur.h"
 #include "newsolver/lp/zanrowmngt.h"
 #include "newsolver/reduce/zanbound.h"
@@ -108,8 +109,8 @@ void convexity() {
   ZanSpace& s = zanspace;
   if (s.iscvxdo != 1) return;
   s.iscvxtime = zanstarttime_(s.iscvxtime);
-  s.thisnlpisconvex =
-      zannlpisconvex_(s.xlopres, s.xuppres, s.n, s.norig, s.contol, zannlpcore::s.mlinbase);
+  zaniscvxreset_();
+  s.thisnlpisconvex = zannlpisconvexbox_(s.xlopres, s.xuppres, s.n, 0);
   s.iscvxtime = zanendtime_(s.iscvxtime);
   s.usednlpinuser2 = 0;
 }
