@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
       zanio::cprintf(zanio::kStderr, "ZANTRO: Error writing output\n");
       return 1;
     }
+    // A result file that could not be created was named on standard error when it happened.
+    if (status == 0 && zanio::createfailed()) return 1;
     return status;
   } catch (const std::bad_alloc&) {
     parserexitroutine(1, 1, "Out of Memory", 0);

@@ -1,12 +1,19 @@
-// Term tables, column arrays and convex row lists of the hand-over.
+// Term tables, column arrays and convex row lists of the hand-over, and the check that the
+// problem stays within what the LP relaxation takes.
 #include "frontend/zanassemble.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 #include "frontend/zanconstants.h"
 #include "frontend/zanrelations.h"
+#include "frontend/zanrows.h"
 #include "frontend/zansymtab.h"
+#include "newsolver/core/zanoptionreaders.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/lp/zanlplimits.h"
 
 namespace {
 
@@ -49,7 +56,87 @@ void assemblelog(zantermarrays& t) {
     t.logx[i] = l->x, t.logy[i] = l->y;
 }
 
+// ---- What the LP relaxation cannot take ---------------------------------------------------
+
+std::string columnlabel(int j) {
+  const zancolumn* c = j <= colindex - new_var ? get_ind_col(j) : nullptr;
+  if (c == nullptr || c->name == nullptr) return "a nonlinear term";
+  return std::string("variable ") + c->name;
+}
+
+// A record of no model row defines an auxiliary: the linear part of a nonlinear term.
+std::string rowlabel(const zanrownamemap& names, const lin_con* l) {
+  const auto found = names.find(l);
+  return found != names.end() ? std::string("row ") + found->second : "a nonlinear term";
+}
+
+std::string refusal(const char* what, double v, const std::string& of, double limit,
+                    const char* remedy) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %g of ", what, v);
+  std::string m = text + of;
+  std::snprintf(text, sizeof text, " is too large (limit %g); ", limit);
+  return m + text + remedy;
+}
+
+constexpr char kRescale[] = "rescale the model";
+constexpr char kRescaleOrDrop[] = "rescale the model or leave the bound out";
+
+// A finite value beyond the limit: at least kLpValueLimit in magnitude, below none.
+bool toolarge(double v, double none) {
+  return std::fabs(v) >= kLpValueLimit && std::fabs(v) < none;
+}
+
+std::string rowrefusal(const zanrownamemap& names, const lin_con& l, double inf) {
+  for (int e = 0; e < l.count; ++e)
+    if (!zanlprowcoefficientok(l.coefs[e]))
+      return refusal("Coefficient", l.coefs[e],
+                     columnlabel(static_cast<int>(l.cols[e])) + " in " + rowlabel(names, &l),
+                     kLpRowCoefficientLimit, kRescale);
+  // The relaxation's row carries the constant in its sides; beyond half of infinity a side
+  // is none.
+  const double lo = l.lo - l.constant, up = l.hi - l.constant;
+  const char* what = lo == up ? "Side" : nullptr;
+  if (toolarge(lo, inf / 2))
+    return refusal(what != nullptr ? what : "Lower side", lo, rowlabel(names, &l),
+                   kLpValueLimit, kRescale);
+  if (toolarge(up, inf / 2))
+    return refusal(what != nullptr ? what : "Upper side", up, rowlabel(names, &l),
+                   kLpValueLimit, kRescale);
+  return "";
+}
+
 }  // namespace
+
+zanrownamemap zanlinearrownames() {
+  zanrownamemap names;
+  for (int i = 1; const zanrow* r = get_ind_row(i); ++i)
+    if (r->linear != nullptr) names.emplace(r->linear, r->name);
+  return names;
+}
+
+std::string zanlprefusal(const zanrownamemap& names) {
+  double inf = zanspace.infinity;
+  zanoneoption_(zanoptionsfilepath(), "infinity", inf);
+  for (const lin_con* l = ori_lin_con_first; l != nullptr; l = l->next) {
+    if (l->elim >= 2) continue;
+    std::string why = rowrefusal(names, *l, inf);
+    if (!why.empty()) return why;
+  }
+  for (int j = 1; coeff != nullptr && j <= colindex; ++j)
+    if (!zanlpobjcoefficientok(coeff[j]))
+      return refusal("Coefficient", coeff[j], columnlabel(j) + " in the objective",
+                     kLpObjectiveCoefficientLimit, kRescale);
+  for (int j = 1; j <= colindex - new_var; ++j) {
+    const zancolumn* c = get_ind_col(j);
+    if (c == nullptr) continue;
+    if (toolarge(c->lower, inf))
+      return refusal("Lower bound", c->lower, columnlabel(j), kLpValueLimit, kRescaleOrDrop);
+    if (toolarge(c->upper, inf))
+      return refusal("Upper bound", c->upper, columnlabel(j), kLpValueLimit, kRescaleOrDrop);
+  }
+  return "";
+}
 
 void assembleterms(zantermarrays& t) {
   assemblebilinear(t);

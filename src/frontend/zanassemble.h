@@ -1,7 +1,11 @@
 // Flat arrays of the hand-over assembled from the front end's records: the four term tables,
 // the per-column bounds, start point and priorities, and the lists of convex rows.
 #pragma once
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+struct lin_con;
 
 /// Term tables, one entry per relation in list order (newest first), at least one entry each.
 struct zantermarrays {
@@ -36,3 +40,14 @@ void assemblecolumnbounds(zancolumnarrays& c);
 /// Convex rows among the m original rows: original row j is the row-table row
 /// rowtable[j - 1]; its solver row is mapmto[j - 1].
 void assembleconvexequations(zanconvexrows& r, int m, const int* rowtable, const int* mapmto);
+
+/// The model's rows by their linear records; taken while the row list still holds all of
+/// them (before the relaxation-only rows leave it).
+using zanrownamemap = std::unordered_map<const lin_con*, const char*>;
+zanrownamemap zanlinearrownames();
+/// Why the problem cannot go to the LP relaxation: the first coefficient of a linear row or
+/// of the objective, finite row side or finite variable bound beyond the LP layer's limits,
+/// as a message that names its row and variable; "" when there is none. Rows are those of
+/// the linear records that the relaxation takes; a bound at or beyond the option infinity,
+/// or a row side beyond half of it, counts as none.
+std::string zanlprefusal(const zanrownamemap& names);

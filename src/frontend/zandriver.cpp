@@ -1,4 +1,7 @@
 // Run driver: command line, model file, parse, options file and hand-over to the build.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +25,31 @@ int usage() {
   zanio::cprintf(zanio::kScreen, " Usage : %s [-f] input(.zan)", progname);
   zanio::cprintf(zanio::kScreen, "\n Usage Contd. : The -f option prints the files\n");
   return 1;
+}
+
+// Opens the model for the parse; 1 after saying what is wrong with the path.
+int open_model(const char* path) {
+  fpin = std::fopen(path, "r");
+  if (fpin == nullptr) {
+    // A name that names no file keeps its line; a file that exists but cannot be read says
+    // why.
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) {
+      zanio::cprintf(zanio::kScreen, "File not found : %s\n", path);
+    } else {
+      zanio::cprintf(zanio::kStderr, "ZANTRO: Cannot read the model file %s: %s\n", path,
+                     std::strerror(errno));
+    }
+    return 1;
+  }
+  // A directory opens, but its first read fails inside the scanner.
+  struct stat st {};
+  if (fstat(fileno(fpin), &st) == 0 && S_ISDIR(st.st_mode)) {
+    zanio::cprintf(zanio::kStderr, "ZANTRO: The model file %s is a directory\n", path);
+    std::fclose(fpin);
+    fpin = nullptr;
+    return 1;
+  }
+  return 0;
 }
 
 void finish_parse() {
@@ -77,11 +105,7 @@ int zanin(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb) {
   std::snprintf(path, sizeof path, "%s", model);
   setfilnams(path, base);
 
-  fpin = std::fopen(path, "r");
-  if (fpin == nullptr) {
-    zanio::cprintf(zanio::kScreen, "File not found : %s\n", path);
-    return 1;
-  }
+  if (open_model(path) != 0) return 1;
   init_pointers();
   setdefaultstringoptions();
   createhashvlist();
@@ -93,14 +117,16 @@ int zanin(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb) {
   finish_parse();
 
   if (algo == 100 && zanobjectivestored() != 0) {
-    write_options(1);
+    // Without its options file the solver would run on defaults: a maximisation would be
+    // solved as a minimisation.
+    if (write_options(1) != 0) parserexitroutine(1, 3, nullptr, 0);
     zannlpsolver(iproname, zanoptionsfile.c_str(), isumfname, iresfname, itimfname,
                  stringoptionsize);
     parserexitroutine(0, 0, nullptr, 0);
     return 0;
   }
   // No objective (also after "alg: 100;" alone): nothing to build.
-  write_options(fmode != 0 ? 0 : 1);
+  (void)write_options(fmode != 0 ? 0 : 1);   // no solve follows: a failure is only reported
   if (fmode != 0 && algo == -9999) generate_output(base);
   parserexitroutine(3, 2, "Syntax error", 0);
   return 3;

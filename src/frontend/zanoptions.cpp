@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -211,14 +212,23 @@ void setdefaultstringoptions() {
 
 namespace {
 
+void options_file_error(const char* what, const char* path, int error) {
+  zanio::cprintf(zanio::kStderr, "ZANTRO: Cannot %s options file %s: %s\n", what, path,
+                 std::strerror(error));
+}
+
 // Creates the private options file: a new name, created exclusively, mode 0600.
 std::FILE* create_private_file() {
   char path[sizeof(kOptionsFileTemplate)];
   std::memcpy(path, kOptionsFileTemplate, sizeof(kOptionsFileTemplate));
   int fd = mkstemp(path);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    options_file_error("create", kOptionsFileTemplate, errno);
+    return nullptr;
+  }
   std::FILE* f = fdopen(fd, "w");
   if (f == nullptr) {
+    options_file_error("create", path, errno);
     close(fd);
     unlink(path);
     return nullptr;
@@ -240,10 +250,13 @@ void write_real_option(std::FILE* f, const char* name, double v) {
 
 }  // namespace
 
-void write_options(int quiet) {
+int write_options(int quiet) {
   yesres = 1;
+  int failed = 0;
   if (opt_main != nullptr) {
     std::FILE* f = create_private_file();
+    failed = f == nullptr ? 1 : 0;
+    errno = 0;
     for (zanoption* o = opt_main; o != nullptr; o = o->next) {
       if (std::string_view(o->name) == "results") yesres = o->value.i;
       if (f == nullptr) continue;
@@ -253,12 +266,21 @@ void write_options(int quiet) {
         write_real_option(f, o->name, o->value.r);
       }
     }
-    if (f != nullptr) std::fclose(f);
+    if (f != nullptr) {
+      // A full disk loses the tail of the file: the options then did not reach the solver.
+      const bool lost = std::ferror(f) != 0;
+      const bool closed = std::fclose(f) == 0;
+      if (lost || !closed) {
+        options_file_error("write", zanoptionsfile.c_str(), errno != 0 ? errno : EIO);
+        failed = 1;
+      }
+    }
   }
   if (quiet == 0) {
     const char* shown = zanoptionsfile.empty() ? ioptfname : zanoptionsfile.c_str();
     zanio::cprintf(zanio::kScreen, "\n Options in file %s ", shown);
   }
+  return failed;
 }
 
 void free_opt(zanoption* list) {

@@ -77,8 +77,10 @@ int isintegeroption(const char* name);
 /// Writes the defaults of the string options.
 void setdefaultstringoptions();
 /// Sets yesres and, when the list is not empty, writes it to a new private options file in
-/// the current directory (zanoptionsfile); quiet 0 also reports the file's name.
-void write_options(int quiet);
+/// the current directory (zanoptionsfile); quiet 0 also reports the file's name. Returns 0,
+/// or 1 after saying on standard error that the file could not be created or written in
+/// full: the options did not reach the solver then.
+[[nodiscard]] int write_options(int quiet);
 /// Releases every record of the list.
 void free_opt(zanoption* list);
 /// New lower-case copy (malloc).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <numeric>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -76,6 +77,7 @@ struct Build {
   std::vector<std::pair<const lin_con*, int>> rowof;
   std::vector<double> lrel, urel;
   std::vector<int> eqtype;
+  int conrows = 0;     ///< rows of the first relaxation before its objective row
   std::vector<int> nlinvar, typeofvar;
   zanfamilycounts cvx, mult, env, bil, mip;
   double acvx = 0, amult = 0, aenv = 0, abil = 0, amip = 0;
@@ -202,6 +204,7 @@ void firstrelaxation(Build& b) {
     b.lrel[k] = l->lo - l->constant, b.urel[k] = l->hi - l->constant, b.eqtype[k] = l->kind;
     ++k;
   }
+  b.conrows = static_cast<int>(k);
 }
 
 void classify(Build& b, const char* const names[5], int length) {
@@ -216,8 +219,10 @@ void classify(Build& b, const char* const names[5], int length) {
               b.urel.data());
   zansolveroptions_(names[0], names[1], names[2], names[3], names[4], length);
   b.typeofvar.assign(atleastone(colindex), 0);
-  zannlptypeofvar_(b.typeofvar.data(), b.nlinvar.data(), colindex, b.n, numint, a.rows, t.mmono,
-                   t.mbil, t.mpow, t.mlog, t.monox.data(), t.monop.data(), t.monoy.data(),
+  // Constraint rows only: the objective row's sides are zero here, so the pass over
+  // two-variable equations would read "minimize x1 - y" as the equation x1 = y.
+  zannlptypeofvar_(b.typeofvar.data(), b.nlinvar.data(), colindex, b.n, numint, b.conrows,
+                   t.mmono, t.mbil, t.mpow, t.mlog, t.monox.data(), t.monop.data(), t.monoy.data(),
                    t.powp.data(), t.powx.data(), t.powy.data(), t.logx.data(), t.logy.data(),
                    t.bilx.data(), t.bily.data(), t.bilw.data(), a.values.data(),
                    zanstarts(a).data(), zanminor(a).data(), b.cols.xlo.data(),
@@ -447,6 +452,7 @@ void build(const char* const names[5], int length) {
   zanorderintegersfirst();
   objadd = coeff != nullptr ? coeff[0] : 0.0;
   zandeleteundefinedrows();
+  const zanrownamemap rownames = zanlinearrownames();
   zanmoverelaxrows();
   if (presolvedo != 0) {
     zanpresolve();
@@ -460,6 +466,9 @@ void build(const char* const names[5], int length) {
   splitprograms(b);
   firstrelaxation(b);
   classify(b, names, length);
+  // Before any relaxation is built; the options file is known from here on.
+  const std::string refused = zanlprefusal(rownames);
+  if (!refused.empty()) parserexitroutine(1, 2, refused.c_str(), 0);
   assemblers(b);
   finalrelaxation(b);
   relaxationsize(b);

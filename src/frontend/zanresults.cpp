@@ -10,7 +10,7 @@
 #include "frontend/zanoptions.h"
 #include "frontend/zanrelations.h"
 #include "frontend/zansymtab.h"
-#include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanhandover.h"
 #include "newsolver/core/zanunits.h"
 
 namespace {
@@ -19,7 +19,6 @@ constexpr double kNoFeasiblePoint = 1e30;   // |z| beyond this in the model's se
 constexpr double kTinyValue = 1e-8;         // entries printed (and kept) as 0
 
 double* bestpoint = nullptr;   // the caller's array of the best point, or none
-int zubusersense = 0;          // 1: zanspace.zub is already in the user's sense
 
 int original_columns() { return colindex - new_var; }
 
@@ -33,7 +32,7 @@ int open_for_append() {
     all << in.rdbuf();
     existing = all.str();
   }
-  if (zanio::open(zanio::kResults, iresfname, zanio::OpenStatus::kUnknown) != 0) return 1;
+  if (zanio::openresult(zanio::kResults, iresfname) != 0) return 1;
   zanio::writeraw(zanio::kResults, existing);
   return 0;
 }
@@ -90,21 +89,13 @@ void zan_write_ray(const double* vertex, const double* direction) {
 
 void zansetbestpoint(double* xbest) { bestpoint = xbest; }
 
-void zansetincumbentusersense(int usersense) { zubusersense = usersense != 0 ? 1 : 0; }
-
-double zanincumbentusersense() {
-  double z = zanspace.zub;
-  if (zubusersense != 0) return z;
-  z += zanspace.objadd;
-  return maximize == 1 ? -z : z;
-}
-
 void zanwritebestsolution() {
   if (yesres != 1 || bestpoint == nullptr) return;
-  zan_write_results(bestpoint, zanincumbentusersense());
+  // The solver keeps the incumbent in its own arrays while it runs: its point replaces what
+  // the caller's array holds (the starting point), and without one there is no table.
+  double z = 0;
+  if (zanincumbent_(bestpoint, colindex, z) == 0) return;
+  zan_write_results(bestpoint, z);
 }
 
-void zanresultsreset() {
-  bestpoint = nullptr;
-  zubusersense = 0;
-}
+void zanresultsreset() { bestpoint = nullptr; }

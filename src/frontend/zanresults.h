@@ -12,17 +12,12 @@ void zan_write_results(double* x, double z);
 /// (entry column - 1); vertex entries of magnitude up to 1e-8 are written as 0.
 void zan_write_ray(const double* vertex, const double* direction);
 
-/// The array that holds the best point found so far, in front-end column order (entry
-/// column - 1), or none; the interrupt and crash paths print it with the incumbent.
+/// The array handed to the solver for the best point, in front-end column order (entry
+/// column - 1), or none; the interrupt and crash paths fill it with the solver's incumbent.
 void zansetbestpoint(double* xbest);
-/// Marks the incumbent zanspace.zub as already in the user's sense (objective constant
-/// added, sign of a maximisation undone), so that it is not converted a second time; 0 marks
-/// it as the solver's minimisation form again.
-void zansetincumbentusersense(int usersense);
-/// The incumbent in the user's sense, converted from zanspace.zub unless already marked so.
-[[nodiscard]] double zanincumbentusersense();
-/// When the option "results" is 1 and a best point is set: its table with the incumbent in
+/// When the option "results" is 1, a best-point array is set and the running solve knows a
+/// feasible point: copies that point into the array and writes its table with its value in
 /// the user's sense (the interrupt and crash paths, a stop from inside an evaluation).
 void zanwritebestsolution();
-/// Forgets the best point and the sense mark, for a new run in the same process.
+/// Forgets the best-point array, for a new run in the same process.
 void zanresultsreset();

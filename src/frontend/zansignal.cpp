@@ -1,8 +1,10 @@
 // Signal handlers of the run and the orderly interrupt path they lead to. The interrupt
 // handler itself only raises a flag and arms a short alarm: the orderly path (time file,
 // results table, options file) runs at the next safe point, where files and the heap are in
-// a consistent state. A second interrupt, or no safe point before the alarm, ends the
-// process at once with the few calls that are safe inside a handler.
+// a consistent state. Further interrupts, while one waits or while the path runs, change
+// nothing (a signal sent to the process and to its group, as by timeout, arrives twice); only
+// a run that reaches no safe point before the alarm is ended at once, with the few calls
+// that are safe inside a handler.
 #include "frontend/zansignal.h"
 
 #include <errno.h>
@@ -25,6 +27,7 @@ constexpr unsigned kCrashWaitSeconds = 5;        // pause of the crash path befo
 constexpr int kInterruptStatus = 130;
 
 volatile std::sig_atomic_t interruptpending = 0;   // signal number waiting, 0 for none
+volatile std::sig_atomic_t interrupting = 0;       // 1 once the orderly path has started
 volatile std::sig_atomic_t zanaborted = 0;         // 1 once the crash handler has run
 
 // The options file's path, copied when the interrupt arrives, for the forced end.
@@ -55,7 +58,7 @@ void keep_options_path() {
 }
 
 extern "C" void on_interrupt(int signal) {
-  if (interruptpending != 0) forced_end();
+  if (interruptpending != 0 || interrupting != 0) return;
   interruptpending = signal;
   keep_options_path();
   ::alarm(kInterruptGraceSeconds);
@@ -117,6 +120,7 @@ void zaninterruptpoll() {
 }
 
 void zanintrsignal(int) {
+  interrupting = 1;
   install(SIGINT, SIG_IGN, 0);
   ::alarm(0);
   interruptpending = 0;
@@ -159,6 +163,7 @@ int zanscannerread(std::FILE* in, char* buffer, int max) {
 void zansignalreset() {
   ::alarm(0);
   interruptpending = 0;
+  interrupting = 0;
   zanaborted = 0;
   forcedoptionspath[0] = '\0';
 }

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +31,20 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return v;
 }
 
+/// A fresh scratch directory for the running test, named after it (prefix, test suite and
+/// test, process id), created empty; removed again by remove_all in the test's TearDown.
+inline std::filesystem::path test_scratch_dir(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    (prefix + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 #ifdef ZANTRO_BIN
 /// Result of one run of the binary.
 struct Outcome {
@@ -37,8 +53,11 @@ struct Outcome {
 };
 
 /// Runs the binary with args (after the program name) in dir; the exit status (128 + the
-/// signal number after a signal), standard output and standard error.
-inline Outcome run_binary(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+/// signal number after a signal), standard output and standard error. A preparation step,
+/// when given, runs in the child just before the binary starts; a nonzero result ends the
+/// child with that status instead.
+inline Outcome run_binary(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                          const std::function<int()>& prepare = {}) {
   std::filesystem::path out = dir / ".." / (dir.filename().string() + ".out");
   std::filesystem::path err = dir / ".." / (dir.filename().string() + ".err");
   pid_t pid = fork();
@@ -48,6 +67,9 @@ inline Outcome run_binary(const std::filesystem::path& dir, const std::vector<st
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(o, 1);
     dup2(e, 2);
+    if (prepare) {
+      if (const int status = prepare(); status != 0) _exit(status);
+    }
     std::vector<std::string> words{"zantro"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;

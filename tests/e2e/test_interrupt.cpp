@@ -1,6 +1,7 @@
-// Interrupts of the zantro binary while it parses a model from a named pipe: the run must
-// end with status 130, "ZANTRO: Cntrl-C Abort" on standard error, the time file rewritten
-// with status 6 and its second line, and no options file left behind.
+// Interrupts of the zantro binary while it parses a model from a named pipe, and while it
+// searches: the run must end with status 130, "ZANTRO: Cntrl-C Abort" on standard error, the
+// time file rewritten with status 6 and its second line, no options file left behind, and a
+// best-solution table exactly when a feasible point is known, holding that point.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,6 +47,13 @@ const InterruptCase kCases[] = {
 
 using e2e::lines_of;
 using e2e::slurp;
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::stringstream s(line);
+  std::vector<std::string> v;
+  for (std::string t; s >> t;) v.push_back(t);
+  return v;
+}
 
 struct Scratch {
   fs::path dir;
@@ -94,7 +103,7 @@ TEST_P(InterruptRun, EndsInOrderWithStatus130) {
   ASSERT_GE(err.size(), sizeof kAbort - 1);
   EXPECT_EQ(err.substr(err.size() - (sizeof kAbort - 1)), kAbort);
   for (const auto& e : fs::directory_iterator(s.dir)) {
-    EXPECT_NE(e.path().filename().string().rfind("options", 0), 0u) << e.path();
+    EXPECT_EQ(e.path().filename().string().find("options"), std::string::npos) << e.path();
   }
   EXPECT_EQ(slurp(s.dir / "res.lst"), "");   // no feasible point: no table
   if (!c.time_file) {
@@ -103,15 +112,195 @@ TEST_P(InterruptRun, EndsInOrderWithStatus130) {
   }
   std::vector<std::string> tim = lines_of(slurp(s.dir / "tim.lst"));
   ASSERT_EQ(tim.size(), 2u);
-  std::stringstream first_line(tim[0]);
-  std::vector<std::string> tokens;
-  for (std::string t; first_line >> t;) tokens.push_back(t);
+  const std::vector<std::string> tokens = words_of(tim[0]);
   ASSERT_GE(tokens.size(), 8u);
   EXPECT_EQ(tokens[7], "6");
   EXPECT_EQ(tim[1], kIntermediate);
 }
 
 INSTANTIATE_TEST_SUITE_P(E2E, InterruptRun, ::testing::ValuesIn(kCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- Interrupts of a running search --------------------------------------------------------
+
+struct SearchCase {
+  const char* name;
+  const char* model;   ///< fixture in tests/models
+  int signal;
+  bool group_too;      ///< also sent to the process group, as timeout does: it arrives twice
+  bool point;          ///< a feasible point is known when the signal is sent
+};
+
+const SearchCase kSearchCases[] = {
+    {"point_sigint", "interrupt_point.zan", SIGINT, false, true},
+    {"point_sigint_as_timeout_sends_it", "interrupt_point.zan", SIGINT, true, true},
+    {"point_sigterm", "interrupt_point.zan", SIGTERM, false, true},
+    {"no_point_sigint", "interrupt_nopoint.zan", SIGINT, false, false},
+    {"no_point_sigint_as_timeout_sends_it", "interrupt_nopoint.zan", SIGINT, true, false},
+};
+
+// Starts the binary in dir on the model, in a process group of its own.
+pid_t start_search(const fs::path& dir, const std::string& model) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  setpgid(0, 0);
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  int o = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int e = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(o, 1);
+  dup2(e, 2);
+  std::string path = model;
+  char prog[] = "zantro";
+  char* argv[] = {prog, path.data(), nullptr};
+  execv(ZANTRO_BIN, argv);
+  _exit(127);
+}
+
+// Waits until the time file shows the search at work (its iteration count, written with the
+// first progress line of the search, is at least 1). False when the run ended first or the
+// deadline passed.
+bool search_started(const fs::path& dir, pid_t pid, std::string& why) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int ws = 0;
+    if (waitpid(pid, &ws, WNOHANG) == pid) {
+      why = "the run ended before its search started: " + slurp(dir / "stdout.txt");
+      return false;
+    }
+    const std::vector<std::string> t = words_of(slurp(dir / "tim.lst"));
+    if (t.size() >= 15 && std::atoi(t[10].c_str()) >= 1) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  why = "no search within 90 s";
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return false;
+}
+
+// Waits (at most 2 s) until the kernel no longer holds the signal pending for the process, that
+// is until its handler has taken it: a second signal sent before would merge with the first.
+void wait_delivered(pid_t pid, int signal) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const unsigned long long bit = 1ULL << (signal - 1);
+  const fs::path status = fs::path("/proc") / std::to_string(pid) / "status";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream f(status);
+    if (!f) return;   // no /proc here, or the process has ended
+    bool pending = false;
+    for (std::string line; std::getline(f, line);) {
+      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+    }
+    if (!pending) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Ends within the deadline, or is killed: a run that ignores the interrupt fails the test
+// instead of holding it until the model's time limit.
+int wait_for_end(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int ws = 0;
+  while (waitpid(pid, &ws, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &ws, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+}
+
+// The variable values of the best-solution table ("  name\t\t\tlo\t\t\tvalue\t\t\tup").
+std::vector<double> table_values(const std::string& res) {
+  std::vector<double> x;
+  const std::size_t head = res.find("\n  variable\t\txlo\t\t\txbest\t\t\txup");
+  if (head == std::string::npos) return x;
+  std::stringstream rows(res.substr(head + 1));
+  std::string line;
+  std::getline(rows, line);   // the header
+  while (std::getline(rows, line) && line.rfind("  x", 0) == 0) {
+    const std::vector<std::string> w = words_of(line);
+    if (w.size() == 4) x.push_back(std::strtod(w[2].c_str(), nullptr));
+  }
+  return x;
+}
+
+// 5 minus the wells and products of interrupt_point.zan.
+double point_objective(const std::vector<double>& x) {
+  double f = 0;
+  for (double v : x) f += v * v * v * v - 3 * v * v + v;
+  for (std::size_t i = 0; i + 1 < x.size(); ++i) f += 0.5 * x[i] * x[i + 1];
+  return 5 - f;
+}
+
+class SearchInterrupt : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchInterrupt, OrderlyEndWithTheKnownPoint) {
+  const SearchCase& c = GetParam();
+  Scratch s;
+  pid_t pid = start_search(s.dir, std::string(ZANTRO_MODELS) + "/" + c.model);
+  std::string why;
+  ASSERT_TRUE(search_started(s.dir, pid, why)) << why;
+  kill(pid, c.signal);
+  if (c.group_too) {
+    wait_delivered(pid, c.signal);
+    kill(-pid, c.signal);
+  }
+  const int status = wait_for_end(pid);
+
+  EXPECT_EQ(status, 130);
+  const std::string err = slurp(s.dir / "stderr.txt");
+  ASSERT_GE(err.size(), sizeof kAbort - 1) << err;
+  EXPECT_EQ(err.substr(err.size() - (sizeof kAbort - 1)), kAbort);
+  const std::string out = slurp(s.dir / "stdout.txt");
+  EXPECT_NE(out.find("  Iteration    Open nodes"), std::string::npos) << out;
+  EXPECT_EQ(out.find(" All done"), std::string::npos) << out;   // no normal end
+  for (const auto& e : fs::directory_iterator(s.dir)) {
+    EXPECT_EQ(e.path().filename().string().find("options"), std::string::npos) << e.path();
+  }
+
+  const std::vector<std::string> tim = lines_of(slurp(s.dir / "tim.lst"));
+  ASSERT_EQ(tim.size(), 2u);
+  const std::vector<std::string> t = words_of(tim[0]);
+  ASSERT_EQ(t.size(), 15u) << tim[0];
+  EXPECT_EQ(t[7], "6");
+  EXPECT_EQ(t[8], c.point ? "4" : "5");   // feasible without proof, or no feasible point
+  EXPECT_GE(std::atoi(t[10].c_str()), 1);
+  EXPECT_EQ(tim[1], kIntermediate);
+
+  const std::string res = slurp(s.dir / "res.lst");
+  ASSERT_NE(res, "");   // the solver's own part was written
+  EXPECT_EQ(res.find("-111111"), std::string::npos);   // never the unset starting values
+  const std::string label = "The above solution has an objective value of:";
+  const std::size_t at = res.rfind(label);
+  if (!c.point) {
+    EXPECT_EQ(res.find("The best solution found is:"), std::string::npos) << res;
+    EXPECT_EQ(at, std::string::npos);
+    return;
+  }
+  ASSERT_NE(res.find("The best solution found is:"), std::string::npos) << res;
+  ASSERT_NE(at, std::string::npos);
+  const double z = std::strtod(res.c_str() + at + label.size(), nullptr);
+  const std::vector<double> x = table_values(res);
+  ASSERT_EQ(x.size(), 8u) << res;
+  // The table holds the incumbent itself: feasible, of the reported value, and no better than
+  // the maximum; the time file reports the same incumbent as the lower bound of the maximum.
+  double sum = 0;
+  for (double v : x) {
+    EXPECT_GE(v, -2.0);
+    EXPECT_LE(v, 2.0);
+    sum += v;
+  }
+  EXPECT_LE(sum, 20.0);
+  EXPECT_NEAR(point_objective(x), z, 1e-8 * (1 + std::fabs(z)));
+  EXPECT_LE(z, 29.7217588);
+  EXPECT_GT(z, 5.0);
+  EXPECT_NEAR(std::strtod(t[5].c_str(), nullptr), z, 1e-9 * (1 + std::fabs(z)));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, SearchInterrupt, ::testing::ValuesIn(kSearchCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

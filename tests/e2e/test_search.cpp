@@ -2,7 +2,6 @@
 // known optimum (or proven infeasible) by the real binary, the node and memory limits with
 // their statuses, and the progress log.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,15 +50,7 @@ bool reportedValue(const fs::path& dir, double& value) {
 
 class SearchRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("zan-search-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = e2e::test_scratch_dir("zan-search-"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   e2e::Outcome run(const std::string& model, const std::string& extraoptions = "") {
@@ -176,5 +167,43 @@ TEST_F(SearchRun, ProgressLineAfterEveryNode) {
     EXPECT_NE(std::find(iters.begin(), iters.end(), k), iters.end()) << "no line for node " << k;
   EXPECT_EQ(open.back(), 0);
 }
+
+// The footer's bilinear line counts the rows the family filed: the static rows of the problem
+// build, the initial rows of the nodes and the cuts of their rounds. Without local searches
+// the root is searched rather than settled in preprocessing.
+struct BilinearFooterCase {
+  const char* name;
+  const char* model;
+  const char* options;
+  int least, most;  // the count's range
+};
+
+constexpr char kSearchRoot[] = "numloc: 0; dolocal: 0; dorip: 0;";
+constexpr char kSearchRootBilinearOff[] = "numloc: 0; dolocal: 0; dorip: 0; bilrel: 0;";
+
+const BilinearFooterCase kBilinearFooter[] = {
+    {"static_row_of_an_equality", "bil_equality", "", 1, 1},
+    {"static_rows_times_a_nonpositive_variable", "bil_nonpositive", kSearchRoot, 2, 2},
+    {"initial_rows_at_the_root", "bil_boundfactor", kSearchRoot, 2, 1000},
+    {"nothing_with_the_family_off", "bil_boundfactor", kSearchRootBilinearOff, 0, 0},
+};
+
+class BilinearFooter : public SearchRun,
+                       public ::testing::WithParamInterface<BilinearFooterCase> {};
+
+TEST_P(BilinearFooter, CountsTheRowsOfTheFamily) {
+  const BilinearFooterCase& c = GetParam();
+  const e2e::Outcome r = run(c.model, c.options);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
+  int count = -1;
+  for (const std::string& l : lines_of(r.out))
+    if (l.rfind("    Bilinear    ", 0) == 0) count = std::stoi(l.substr(16, 22));
+  EXPECT_GE(count, c.least) << r.out;
+  EXPECT_LE(count, c.most) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, BilinearFooter, ::testing::ValuesIn(kBilinearFooter),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 void openLog(int unit, std::string_view name) {
   const ZanSpace& s = zanspace;
-  if (zanio::open(unit, name, zanio::OpenStatus::kUnknown) != 0) return;
+  if (zanio::openresult(unit, name) != 0) return;
   zanwriteheader1_(unit, s.debug, s.dout);
   zanwritesolvers_(unit);
   zanwriteoptions_(unit);

@@ -124,6 +124,12 @@ void zannlpstoreprob_(
 /// (mcutrounds) from the stored dimensions and the option values of the hand-over.
 void zannlpmoredimensions_();
 
+/// Feasibility tolerance of the problem's LPs for the absolute gap tolerance epsa: epsa/1000
+/// within [1e-9, 1e-6]. The LP bound falls short of the LP's optimum by about the row prices
+/// times the violations the LP solver allows, and the prices of the bilinear rows grow as
+/// the reciprocal of the factors' bounds.
+[[nodiscard]] double zanlpfeastol_(double epsa);
+
 /// Clamps the bounds of the original variables 1..norig to [-infinity, infinity] and sets
 /// those of the auxiliaries to -infinity and infinity (skipped when status is 7), then runs
 /// the solver entry and returns the CPU time it returns. Arrays hold n elements, indexed from
@@ -136,6 +142,18 @@ double zannlp_(double* xlo, double* xup, int& n, int& status, double& lbound, do
 double zantro_(double* xlo, double* xup, int& n, int& status, double& lbound, double& ubound,
                double* xbest, double* vardual, double* rowdual, int& rayflag,
                double* rayvertex, double* raydir, double& cpu);
+
+/// Registers the best point (elements 1..n) and its objective value (minimisation form,
+/// without the objective constant) of the solve in progress; two nulls clear it. zantro_
+/// registers its own copies for the length of the solve.
+void zanrunningincumbent_(const Array1<double>* xbest, const double* ubound);
+/// The best point of the solve in progress, for the interrupt and crash paths: when a
+/// feasible point is known, copies its first n entries into x (element k at x[k - 1]), sets
+/// z to its objective value in the user's sense (constant added, sign of a maximisation
+/// undone) and returns 1. Returns 0 and leaves both unchanged when no solve is running, no
+/// feasible point has been found (an incumbent bound from the cutoff or a bounding LP is no
+/// point), or the infeasibility analysis is searching a relaxed problem.
+[[nodiscard]] int zanincumbent_(double* x, int n, double& z);
 
 // ---- Variable classification (front-end arrays, element k at p[k - 1]) -------------------
 
@@ -236,14 +254,21 @@ void zannlpbasis_(int baskp, int& baslen);
 void zanrowtocol_(double* a, int* ia, int* ja, int m, int n, int ne, int debug, int dout,
                   double* w1, int* w2, int* w3);
 
-// ---- Checks on the stored problem (not called by the solver itself) -----------------------
+// ---- Objective integrality (the root preprocessing's test) --------------------------------
 
-/// 1 when every entry of the objective row mlin of alin is on an integral variable
-/// (typeofvar not 0) with a coefficient within 1e-8 of an integer (an empty row gives 1).
+/// 1 when the objective is integral at every point whose integer variables are integral: the
+/// compiled objective has no nonlinear part (nnobj 0), the constant objadd is integral and
+/// every entry of the objective row mlin of alin passes zannlpobjisintactual_ (an empty row
+/// gives 1); else 0.
 int zannlpobjisint_();
-/// The same test on row `row` of the compressed-row matrix (a, ia, ja), with typeofvar.
+/// 1 when every entry of row `row` of the compressed-row matrix (a, ia, ja) is on an original
+/// variable (at most norig) with nonzero typeofvar and has a coefficient within 1e-8 of an
+/// integer; else 0.
 int zannlpobjisintactual_(const Array1<double>& a, const Array1<int>& ia,
                           const Array1<int>& ja, int row);
+
+// ---- Checks on the stored problem (not called by the solver itself) -----------------------
+
 /// 1 when every variable i = 1..n with nlinvar(i) < -18 has a range of at most tol.
 int zannlpnlfixed_(const Array1<double>& xlo, const Array1<double>& xup, int n, double tol);
 /// The same test with the given code array in place of nlinvar.

@@ -4,7 +4,8 @@
 
 struct ZanLpState {           // kept for the run; written by the LP layer at every node LP solve
   double subopttol = 1e-6;    ///< LP optimality tolerance (lowered at problem build)
-  double subfeastol = 1e-6;   ///< LP feasibility tolerance
+  double subfeastol = 1e-6;   ///< LP feasibility tolerance (set at problem build, tightened
+                              ///< by a node LP whose point misses its rows)
   int numlpslvd = 0;          ///< node LP solves so far
   int lpminsz = 0;            ///< smallest row count of a solved node LP
   int lpmaxsz = 0;            ///< largest row count of a solved node LP

@@ -155,11 +155,12 @@ struct ZanWorkVectors {       // sized at the hand-over, contents written by the
   Array1<double> xlopres, xuppres, lc6, uc6, vertex, direction, trialpoint, marg6;
   Array1<double> lc2, uc2, pplc1, ppuc1, pplc2, ppuc2, xn, margn, margcopy, ycopy;
   Array1<double> lccopy, uccopy, xcoeff, arefpr, cprelp;
+  Array1<double> margloc;                            ///< marginals of a local search's point
   Array1<double> lcdar, ucdar, xdar, margdar;        ///< real(n) when integers exist
   Array1<double> pcrlc0, pcruc0, pcrlc1, pcruc1;     ///< real(n) with probing or reduction
   Array1<int> fixed;                                 ///< logical, as pcrlc0
   Array1<double> pobj, pmarg, stylevel, stmarg;      ///< real(n) or 1
-  Array1<double> nlpslc, nlpsuc, nlpsxin, nlpsmarg, margloc, xboundinglp;  ///< real(norig)
+  Array1<double> nlpslc, nlpsuc, nlpsxin, nlpsmarg, xboundinglp;  ///< real(norig)
   Array1<double> nlpslr, nlpsur, lr6, ur6;           ///< real(mb)
   Array1<double> nlpsx, xs1;                         ///< real(mb + nb)
   Array1<double> nlpspivec, piloc, pi6;              ///< real(maxrows)

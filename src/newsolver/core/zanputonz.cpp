@@ -10,6 +10,7 @@
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/core/zanutil.h"
+#include "newsolver/relax/bil/zanbilstruct.h"
 
 namespace {
 
@@ -67,8 +68,10 @@ void allocateWorkVectors(Allocation& al) {
   al.reals(n, z.xlopres, z.xuppres, z.violas, z.xlevel, z.ylevel, z.ylevelprime, z.ylo, z.yup);
   al.reals(n, z.marg, z.length, z.lc6, z.uc6, z.vertex, z.direction, z.trialpoint, z.marg6);
   al.reals(n, z.lc2, z.uc2, z.pplc1, z.ppuc1, z.pplc2, z.ppuc2, z.xn, z.margn, z.margcopy);
-  al.reals(n, z.ycopy, z.lccopy, z.uccopy, z.xcoeff, z.arefpr, z.cprelp);
-  al.reals(s.norig, z.nlpslc, z.nlpsuc, z.nlpsxin, z.nlpsmarg, z.margloc, z.xboundinglp);
+  // margloc receives the marginals of the local searches over all n variables (hook 6 and the
+  // lower bounding write them, the dives of the heuristics read them).
+  al.reals(n, z.ycopy, z.lccopy, z.uccopy, z.xcoeff, z.arefpr, z.cprelp, z.margloc);
+  al.reals(s.norig, z.nlpslc, z.nlpsuc, z.nlpsxin, z.nlpsmarg, z.xboundinglp);
   al.reals(s.mb, z.nlpslr, z.nlpsur, z.lr6, z.ur6);
   al.reals(s.mb + s.nb, z.nlpsx, z.xs1);
   if (z.numint > 0) al.reals(n, z.lcdar, z.ucdar, z.xdar, z.margdar);
@@ -356,13 +359,14 @@ void buildStaticBilinearLists() {
     z.lrbilstat(k) = z.lrlin(first + k);
     z.urbilstat(k) = z.urlin(first + k);
   }
-  const zanbilrel::StatRowId& id = zanbilrel::statrowid;
-  const int count = std::min({id.count, id.row.size(), s.mbilstat});
+  // Static row k of the bilinear block was made from template k, of linear row statrowid(k).
+  const Array1<int>& id = zanbilstruct::statrowid;
+  const int count = std::min({zanbilstruct::bil.nstattempl, id.size(), s.mbilstat});
   int pos = 1;
   for (int r = 1; r <= s.mlin; ++r) {
     z.alin2bilstat(r) = pos;
     for (int k = 1; k <= count; ++k)
-      if (id.row(k) == r) z.bilstatrows(pos++) = first + k;
+      if (id(k) == r) z.bilstatrows(pos++) = first + k;
   }
   z.alin2bilstat(s.mlin + 1) = pos;
 }

@@ -1,6 +1,7 @@
 // Release of the shared state at the end of a solve, or at once when the set-up failed.
 #include "newsolver/core/zanhandover.h"
 #include "newsolver/core/zanpool.h"
+#include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
 
@@ -52,4 +53,5 @@ void zanfreemem_() {
   // later run in the same process.
   zanfiltersdfree_();
   zannlpisconvexfree_();
+  zanwritebfsreset_();
 }

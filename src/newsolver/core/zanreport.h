@@ -79,6 +79,9 @@ std::string zanprogressformat_(bool star, double l, double u);
 void zanwritebfs_(int n, int itera, int opennodes, int nodememmax, double zlbest, double zub,
                   double f, const Array1<double>& x, const Array1<double>& vmarg,
                   const Array1<double>& rprice, int unused, int dualflag, int flag);
+/// End of a run: the next run announces its first incumbent again, whatever this run's last
+/// announced upper bound was.
+void zanwritebfsreset_();
 /// Solution vector table x(1..count) on the unit; nothing inside the infeasibility analysis.
 void zanwritebfsvec_(const Array1<double>& x, int count, int unit);
 /// Dual table: nv marginals and min(m, nd) prices (all m when nd < 0) on the unit.

@@ -45,17 +45,32 @@ void zanrowtocol_(double* a, int* ia, int* ja, int m, int n, int ne, int debug, 
   if (debug > 9) zanio::writefree(dout, {">>> exiting zanrowtocol"});
 }
 
+namespace {
+
+bool isIntegral(double v) { return std::fabs(v - std::round(v)) <= 1e-8; }
+
+}  // namespace
+
+// An auxiliary variable stands for a term (a logarithm, a power, a sum with a fractional
+// constant, ...) whose value need not be integral even where the original variables are, so
+// only original variables count.
 int zannlpobjisintactual_(const Array1<double>& a, const Array1<int>& ia,
                           const Array1<int>& ja, int row) {
+  const ZanSpace& s = zanspace;
   for (int p = ia(row); p < ia(row + 1); ++p) {
-    const double v = a(p);
-    if (zanspace.typeofvar(ja(p)) == 0 || std::fabs(v - std::round(v)) > 1e-8) return 0;
+    const int j = ja(p);
+    if (j > s.norig || s.typeofvar(j) == 0 || !isIntegral(a(p))) return 0;
   }
   return 1;
 }
 
 int zannlpobjisint_() {
-  return zannlpobjisintactual_(zanspace.alin, zanspace.ialin, zanspace.jalin, zannlpcore::s.mlin);
+  const ZanSpace& s = zanspace;
+  const zannlpcore::ZanDimensions& d = zannlpcore::s;
+  // The compiled objective carries a nonlinear part: its value is not the row's alone.
+  if (d.nnobj > 0) return 0;
+  if (!isIntegral(s.objadd)) return 0;
+  return zannlpobjisintactual_(s.alin, s.ialin, s.jalin, d.mlin);
 }
 
 int zannlpnlfixedactual_(const Array1<double>& xlo, const Array1<double>& xup, int n,

@@ -6,10 +6,6 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/convexity/zanconvexity.h"
 
-namespace zanbilrel {
-StatRowId statrowid;
-}  // namespace zanbilrel
-
 namespace zanstandin {
 int maxrowbase = 0;
 std::vector<std::string>& freelog() {

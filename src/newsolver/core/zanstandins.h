@@ -31,17 +31,6 @@ int zaninitlpsolver_(int ncols, const Array1<double>& alin, const Array1<int>& i
                      const Array1<double>& urlin, const Array1<double>& xlo,
                      const Array1<double>& xup);
 
-// ---- Bilinear and multilinear relaxation ----------------------------------------------------
-
-namespace zanbilrel {
-/// Per bilinear static row, the relaxation row it was generated for.
-struct StatRowId {
-  int count = 0;       ///< bilinear static rows
-  Array1<int> row;     ///< row(k): the alin row static row k was generated for
-};
-extern StatRowId statrowid;
-}  // namespace zanbilrel
-
 namespace zanstandin {
 /// Row capacity of a stored basis, set by zanlpbaslen_.
 extern int maxrowbase;

@@ -71,6 +71,12 @@ void zannlpmoredimensions_() {
                  std::min(k, z.bilrel) * s.mbilcut + std::min(k, z.miprel) * s.mmipcut + 6;
 }
 
+double zanlpfeastol_(double epsa) {
+  const double t = epsa / 1000;
+  if (!(t > 1e-9)) return 1e-9;  // also for a NaN epsa
+  return std::min(t, 1e-6);
+}
+
 void zannlpstoreprob_(
     const int& mmono, const int& mbil, const int& mlin, const int& nstat, const int& nestat,
     const int& mcvxstat, const int& mbilstat, const int& minit, const int& neinit,
@@ -141,6 +147,7 @@ void zannlpstoreprob_(
   s.nnobj = nnobj, s.nnjac = nnjac, s.nnconjac = nnconjac, s.nenl = nenl;
   s.nconveq = nconveq, s.nconvreq = nconvreq;
   z.n = n, z.norig = norig, z.morig = morig;
+  z.subfeastol = zanlpfeastol_(z.epsa);
   zannlpoptions_();
   zannlpmoredimensions_();
   ZanHandoverArrays h;

@@ -107,8 +107,8 @@ void zantimefileupdate_(int status, int n, int norig, int mref, int morig, doubl
   r.nodememmax = nodememmax;
   settleBounds(status, lb, ub, nodeopt, r);
   saved = r;
-  if (zanio::open(zanio::kTimeFile, zanspace.timefile.view(), zanio::OpenStatus::kUnknown) != 0)
-    return;  // an unusable time-file name costs the record, not the run
+  if (zanio::openresult(zanio::kTimeFile, zanspace.timefile.view()) != 0)
+    return;  // the record is lost; the unit layer has said why
   writeRecord(r, status == static_cast<int>(zanstatus::kStopped));
   zanio::close(zanio::kTimeFile);
 }

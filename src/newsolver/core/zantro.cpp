@@ -13,6 +13,7 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
 
 namespace {
@@ -36,6 +37,24 @@ void copyIn(Array1<double>& a, const double* p, int count) {
 void copyOut(const Array1<double>& a, double* p, int count) {
   for (int k = 1; k <= count && k <= a.size() && p != nullptr; ++k) p[k - 1] = a(k);
 }
+
+// The solve in progress, for the interrupt and crash paths: its best point and that point's
+// objective value (minimisation form, without the objective constant).
+struct Running {
+  const Array1<double>* xbest = nullptr;
+  const double* ubound = nullptr;
+};
+Running running;
+
+// Keeps the solve registered while it runs; every way out of zantro_ forgets it.
+struct RunningGuard {
+  RunningGuard(const Array1<double>& xbest, const double& ubound) {
+    zanrunningincumbent_(&xbest, &ubound);
+  }
+  ~RunningGuard() { zanrunningincumbent_(nullptr, nullptr); }
+  RunningGuard(const RunningGuard&) = delete;
+  RunningGuard& operator=(const RunningGuard&) = delete;
+};
 
 bool loaded(const RunArrays& r) {
   return r.xlo.size() > 0 && r.xup.size() > 0 && r.xbest.size() > 0 && r.vardual.size() > 0 &&
@@ -180,6 +199,9 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   // The footer's convexity line: the rows and time the convex relaxation kept in its record.
   s.cvxcuts = zancvxstruct::cvx.ncuts;
   s.cvxtime = zancvxstruct::cvx.timetotal;
+  // The bilinear line: the static, initial and cut rows the family filed, and its time.
+  s.bilcuts = zanbilstruct::zanbilrowcount();
+  s.biltime = zanbilstruct::bil.time;
   if (s.gotraybest == 0)
     zanwritefinalgaps_(s.zlbest, s.zub, s.zubreduce, status, s.itera, s.nodeopt,
                        s.numsolfound);
@@ -230,6 +252,25 @@ void userSense(RunArrays& r, double& lbound, double& ubound, int& rayflag, doubl
 
 }  // namespace
 
+void zanrunningincumbent_(const Array1<double>* xbest, const double* ubound) {
+  running = xbest != nullptr && ubound != nullptr ? Running{xbest, ubound} : Running{};
+}
+
+int zanincumbent_(double* x, int n, double& z) {
+  const ZanSpace& s = zanspace;
+  if (running.xbest == nullptr || x == nullptr || s.iiscall != 0) return 0;
+  // The value of the best point is set only together with the point, and stays at infinity
+  // until then; the incumbent bound zub is no such mark: a cutoff or the upper-bounding LP
+  // lowers it while no point is known.
+  const double f = *running.ubound;
+  if (!(f < s.infinity)) return 0;
+  const Array1<double>& xbest = *running.xbest;
+  for (int k = 1; k <= n && k <= xbest.size(); ++k) x[k - 1] = xbest(k);
+  z = f + s.objadd;
+  if (s.maximize == 1) z = -z;
+  return 1;
+}
+
 void zanmodpres_(Array1<double>& xlopres, Array1<double>& xuppres, Array1<double>& xlo,
                  Array1<double>& xup, Array1<double>& xbest, Array1<double>& vardual,
                  Array1<double>& rowdual, double& zlbest, double& ubound, double& zub, int n,
@@ -261,6 +302,7 @@ double zantro_(double* xlo, double* xup, int& n, int& status, double& lbound, do
   copyIn(r.xlo, xlo, n), copyIn(r.xup, xup, n), copyIn(r.xbest, xbest, n);
   copyIn(r.vardual, vardual, s.norig), copyIn(r.rowdual, rowdual, s.morig);
   if (!loaded(r)) status = 7;
+  RunningGuard guard(r.xbest, ubound);
   bool run = status != 7;
   if (run) {
     s.usednlpinuser2 = 0;
@@ -281,12 +323,14 @@ double zantro_(double* xlo, double* xup, int& n, int& status, double& lbound, do
       pointTable(r.xlo, r.xbest, r.xup, n);
     }
     zanfiles_(n);
+    zaninterruptpoll();   // an interrupt during the problem build ends here, with the files
     keepBounds(r, n);
     double boxtol = s.boxtol;
     if (presolve(r, n, ubound, status, boxtol)) search(r, n, ubound, status, boxtol);
   }
   if (loaded(r)) {
     reports(r, n, ubound, status);
+    zanrunningincumbent_(nullptr, nullptr);   // from here on the values are the caller's
     userSense(r, lbound, ubound, rayflag, rayvertex, raydir);
     copyOut(r.xbest, xbest, n);
     copyOut(r.vardual, vardual, s.norig);

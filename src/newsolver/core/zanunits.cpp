@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace zanio {
@@ -18,6 +20,12 @@ namespace {
 bool& writeFailed() {
   static bool failed = false;
   return failed;
+}
+
+// Result files that could not be created, each reported once.
+std::set<std::string>& createFailures() {
+  static auto* names = new std::set<std::string>;
+  return *names;
 }
 
 }  // namespace
@@ -158,6 +166,19 @@ int open(int unit, std::string_view name, OpenStatus status) {
   u.owned = true;
   return 0;
 }
+
+int openresult(int unit, std::string_view name) {
+  errno = 0;
+  if (open(unit, name, OpenStatus::kUnknown) == 0) return 0;
+  const int error = errno;
+  const std::string file = trimmedName(name);
+  // An empty name asks for no file (the unit layer refuses it before any system call).
+  if (!file.empty() && createFailures().insert(file).second)
+    cprintf(kStderr, "ZANTRO: Cannot create file %s: %s\n", file.c_str(), std::strerror(error));
+  return 1;
+}
+
+bool createfailed() { return !createFailures().empty(); }
 
 void close(int unit) {
   auto& t = table();

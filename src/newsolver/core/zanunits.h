@@ -38,6 +38,12 @@ enum class OpenStatus {
 /// is already connected is closed first. Returns 0 on success, 1 when the file cannot be
 /// opened (an empty name, a missing "old" file). Units 0 and 6 cannot be reconnected.
 [[nodiscard]] int open(int unit, std::string_view name, OpenStatus status);
+/// open with OpenStatus::kUnknown for a result file of the run (summary, results, time
+/// file): when the file cannot be created, says so on standard error, once per file name,
+/// and marks the run's output as incomplete (createfailed).
+[[nodiscard]] int openresult(int unit, std::string_view name);
+/// True once a result file of the run could not be created.
+[[nodiscard]] bool createfailed();
 /// Disconnects a file unit; a file rewritten from its start ends after the last record
 /// written. Closing a unit that is not connected does nothing.
 void close(int unit);

@@ -22,7 +22,8 @@ constexpr const char* kTitleLine = "(' >>> ', a, t30, a)";
 constexpr const char* kEntryLine = "(' >>> ', i7, t25, g30.23e3)";
 constexpr const char* kPointLine = "(t2, a, g19.12e3)";
 
-double previousubout = 1e52;  // last upper bound announced on the screen; only decreases
+constexpr double kNoneAnnounced = 1e52;
+double previousubout = kNoneAnnounced;  // last upper bound announced in this run; only decreases
 
 // Step 1 and 2: the bound pair after a new incumbent.
 void updateBounds(double zlbest, double zub) {
@@ -120,6 +121,8 @@ void writeTable(int unit, const char* title, const char* column, const Array1<do
 }
 
 }  // namespace
+
+void zanwritebfsreset_() { previousubout = kNoneAnnounced; }
 
 void zanwritebfs_(int n, int itera, int opennodes, int nodememmax, double zlbest, double zub,
                   double f, const Array1<double>& x, const Array1<double>& vmarg,

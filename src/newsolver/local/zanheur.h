@@ -189,8 +189,8 @@ void zanpreoffer37_(ZanPreRun& p, Array1<double>& x);
 void zanpreoffer73_(ZanPreRun& p, Array1<double>& x);
 /// Hook 1 on the box with the fathoming threshold; result 2 settles (zlbest := zub).
 [[nodiscard]] PreFlow zanprereduce_(ZanPreRun& p);
-/// 1 when every entry of the objective row belongs to an integer variable with an integral
-/// coefficient (an empty row counts); raises epsa to 0.9999 as a single-precision value then.
+/// When the objective takes only integral values (zannlpobjisint_): objisint := 1 and epsa
+/// raised to 0.9999 as a single-precision value.
 void zanpreobjint_();
 /// Prepares the start point in xbest and xn (the inside flag and the stamp).
 void zanprestart_(ZanPreRun& p);

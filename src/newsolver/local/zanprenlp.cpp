@@ -10,6 +10,7 @@
 
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zandel.h"
+#include "newsolver/core/zanhandover.h"
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zanreport.h"
@@ -319,14 +320,7 @@ PreFlow zanprereduce_(ZanPreRun& p) {
 
 void zanpreobjint_() {
   ZanSpace& s = zanspace;
-  const int row = zannlpcore::s.mlin;
-  bool integral = true;
-  for (int k = s.ialin(row); k < s.ialin(row + 1) && integral; ++k) {
-    const int j = s.jalin(k);
-    const double a = s.alin(k);
-    integral = s.typeofvar(j) != 0 && std::fabs(a - std::round(a)) <= 1e-8;
-  }
-  if (!integral) return;
+  if (zannlpobjisint_() == 0) return;
   s.objisint = 1;
   if (s.debug > 0) {
     zanio::writefree(s.dout, {">>> Objective is integral!"});

@@ -9,6 +9,7 @@
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/lp/zanlp.h"
+#include "newsolver/lp/zanlplimits.h"
 #include "newsolver/lp/zanrowmngt.h"
 
 ZanRowMngt zanrowmngtstruct;
@@ -171,7 +172,7 @@ int file(const Store& s, const Array1<double>& a, const Array1<int>& ja, int beg
 // Why buffer row i (entries beg..end-1) must not reach the LP, or nullptr when it may.
 const char* improper(const Array1<double>& a, int beg, int end, double lo, double up) {
   for (int p = beg; p < end; ++p)
-    if (std::isnan(a(p)) || std::fabs(a(p)) >= 1e10) return "improper cut coefficient";
+    if (!zanlprowcoefficientok(a(p))) return "improper cut coefficient";
   if (std::isnan(lo) || std::isnan(up)) return "improper cut LHS/RHS coefficient";
   return nullptr;
 }

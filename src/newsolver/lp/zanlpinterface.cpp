@@ -11,6 +11,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/lp/zancplex.h"
+#include "newsolver/lp/zanlplimits.h"
 #include "newsolver/lp/zanlp.h"
 #include "newsolver/lp/zanosi.h"
 #include "newsolver/search/zanpack.h"
@@ -322,17 +323,25 @@ void zanlpsolvelp_(int k, Array1<double>& x, Array1<double>& dj, double tlim, in
   const int alg = zanspace.lpalg;
   const int method = alg >= 1 && alg <= 4 ? alg : 2;
   const ZanSpace& s = zanspace;
-  if (b == kCplex) {
-    zancplexsolvelp_(k, method, x.data(), dj.data(), tlim, status, objective, s.subopttol,
-                     s.subfeastol, gotprices, prices.data(), cutoff);
-    return;
-  }
   // No cutoff: twice the back end's infinity, kept finite when that is already the largest
   // double.
   const double inf = zanlpinterfacestruct.lpinfinity;
-  if (cutoff > 0.5 * s.infinity) cutoff = inf > 0.5 * DBL_MAX ? inf : 2 * inf;
-  zanosisolvelp_(k, method, x.data(), dj.data(), tlim, status, objective, s.subopttol,
-                 s.subfeastol, gotprices, prices.data(), cutoff);
+  if (b != kCplex && cutoff > 0.5 * s.infinity) cutoff = inf > 0.5 * DBL_MAX ? inf : 2 * inf;
+  const auto solve = [&](double feastol) {
+    if (b == kCplex)
+      zancplexsolvelp_(k, method, x.data(), dj.data(), tlim, status, objective, s.subopttol,
+                       feastol, gotprices, prices.data(), cutoff);
+    else
+      zanosisolvelp_(k, method, x.data(), dj.data(), tlim, status, objective, s.subopttol,
+                     feastol, gotprices, prices.data(), cutoff);
+  };
+  solve(s.subfeastol);
+  // An infeasible LP fathoms a node or empties a box. Below the usual tolerance a row that
+  // rounding leaves a hair short of a feasible point could decide that, so the verdict must
+  // hold at the usual tolerance too; otherwise the looser solve stands, whose bound is valid,
+  // only weaker.
+  if (status == zanlpstatus::kInfeasible && s.subfeastol < kLpUsualFeasibilityTolerance)
+    solve(kLpUsualFeasibilityTolerance);
 }
 
 void zanlpsolvemip_(int k, const Array1<double>& start, Array1<double>& x, double tlim,

@@ -20,6 +20,9 @@ namespace {
 bool dumplp = false;    // once debug was above 0, every later node LP is written
 int mipemphasis = 1;    // 0 from the first MIP solve with a feasible point known
 
+// LP feasibility tolerance of a solve whose point missed the rows at the usual one.
+constexpr double kTightFeasibilityTolerance = 1e-10;
+
 double dot(const Array1<double>& a, const Array1<double>& b, int n) {
   double s = 0;
   for (int j = 1; j <= n; ++j) s += a(j) * b(j);
@@ -189,6 +192,34 @@ void trace(const Array1<double>& x, const Array1<double>& marg, const Array1<dou
   zanio::write(s.dout, "(' >>> ', t11, a, t35, g18.12)", {"and a dual objective of ", dualvalue});
 }
 
+// One solve of the node LP as loaded: timed, then its basis read and its solution repaired.
+void solveonce(Array1<double>& x, Array1<double>& marg, double t, int& status, double& value,
+               int& gotprices, const Array1<double>& lb, const Array1<double>& ub,
+               double cutoff) {
+  ZanSpace& s = zanspace;
+  ZanRowMngt& r = zanrowmngtstruct;
+  const double t0 = zanstarttime_(0);
+  zanlpsolvelp_(r.lpid, x, marg, t, status, value, gotprices, r.duals, cutoff);
+  const double took = zanendtime_(t0);
+  if (std::isnan(s.maxlptime) || took > s.maxlptime) s.maxlptime = took;
+  s.lpsoltime += took;
+  readbasis();
+  zanresetsignalhandler_();
+  zansmoothsolution_(r.lpnumcols, x, marg, value, lb, ub, status, r.duals, r.lpnumrows);
+}
+
+// The LP solver resolves a column only to its feasibility tolerance, so a point it calls
+// optimal can miss the LP's rows by far more than the checks allow: at x = y = 0 it meets
+// 9.9e9 x + y >= 2 to within 9.9e9 times its tolerance. The prices may still verify a bound,
+// but a weak one, and the point holds no row. Such a result is solved again, once, at the
+// tightest tolerance, which the rest of the run keeps.
+bool needstightersolve(const Array1<double>& x, const Array1<double>& lb,
+                       const Array1<double>& ub, int status) {
+  const ZanSpace& s = zanspace;
+  return s.safelp && status == zanlpstatus::kOptimal &&
+         s.subfeastol > kTightFeasibilityTolerance && zanlpcheckprimfeas_(x, lb, ub) == 0;
+}
+
 }  // namespace
 
 void zansolvelp_(Array1<double>& x, Array1<double>& marg, int& status, double& value,
@@ -217,16 +248,15 @@ void zansolvelp_(Array1<double>& x, Array1<double>& marg, int& status, double& v
   if (t <= 0) return;
   if (s.debug > 0) dumplp = true;
   if (dumplp) zanlpwriteprob_(r.lpid);
-  const double t0 = zanstarttime_(0);
-  zanlpsolvelp_(r.lpid, x, marg, t, status, value, gotprices, r.duals, cutoff);
-  const double took = zanendtime_(t0);
-  if (std::isnan(s.maxlptime) || took > s.maxlptime) s.maxlptime = took;
-  s.lpsoltime += took;
-  dualvalue = value;
+  solveonce(x, marg, t, status, value, gotprices, lb, ub, cutoff);
+  if (needstightersolve(x, lb, ub, status)) {
+    s.subfeastol = kTightFeasibilityTolerance;
+    gotprices = 0;
+    for (int i = 1; i <= m; ++i) r.duals(i) = 0;
+    solveonce(x, marg, t, status, value, gotprices, lb, ub, cutoff);
+  }
   iterstats();
-  readbasis();
-  zanresetsignalhandler_();
-  zansmoothsolution_(r.lpnumcols, x, marg, value, lb, ub, status, r.duals, m);
+  dualvalue = value;
   const bool prices = gotprices == 1;
   if (prices) s.gotdual = 1;
   if (status == zanlpstatus::kLimitStop) {

@@ -9,6 +9,7 @@
 #include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/lp/zanrowmngt.h"
 #include "newsolver/relax/bil/zanbil.h"
+#include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/mult/zanmult.h"
 
@@ -154,7 +155,8 @@ int zangencuts_(int /*nodelevel*/, int /*nodeid*/, int round, const ZanFamilyFla
   if (flags.cvx)
     zancvxgencuts_(s.ialin, s.jalin, s.alin, d.mlin, round, s.cvxrel, t.a, t.ia, t.ja, t.rows,
                    t.nnz, s.norig, t.lo, t.up, lb, ub, x, unused, unused, inf);
-  if (flags.bil)
+  // The bilinear cuts follow the rows of the families before them: room for all of them.
+  if (flags.bil && room(t, zanbilstruct::bil.maxcutrows, zanbilstruct::bil.maxcutnz))
     zanbilgencuts_(n, t.a, t.ia, t.ja, t.rows, t.nnz, t.lo, t.up, lb, ub, x, unused, inf,
                    s.alin, s.ialin, s.jalin, unused, unused, unused, round, s.lrlin, s.urlin);
   makelocal(t, 0);

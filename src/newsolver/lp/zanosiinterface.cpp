@@ -47,13 +47,15 @@ void silence(OsiClpSolverInterface& si) {
 }
 
 // Status of a finished LP solve, first test that holds. Iteration and time limits give
-// kLimitStop: the point is current but not optimal.
+// kLimitStop: the point is current but not optimal. An abandoned solve proves nothing: Clp
+// gives up on numerical trouble (a matrix element beyond 1e20, for one) and may then still
+// claim infeasibility from an earlier solve of the slot, without a ray to test it by.
 int lpstatus(OsiClpSolverInterface& si, double cutoff) {
   if (si.isProvenOptimal()) return zanlpstatus::kOptimal;
   if (si.isDualObjectiveLimitReached() && si.getInfinity() > cutoff) return zanlpstatus::kOptimal;
+  if (si.isAbandoned()) return zanlpstatus::kTrouble;
   if (si.isProvenPrimalInfeasible()) return zanlpstatus::kInfeasible;
   if (si.isProvenDualInfeasible()) return zanlpstatus::kUnbounded;
-  if (si.isAbandoned()) return zanlpstatus::kTrouble;
   if (si.isPrimalObjectiveLimitReached()) {
     zanio::write(zanio::kScreen, "(a)", {"CLP PrimalObjectiveLimitReached "});
     return zanlpstatus::kTrouble;

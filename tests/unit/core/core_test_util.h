@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "newsolver/core/zancore.h"
 #include "newsolver/core/zanspace.h"
 
 namespace zantest {
@@ -59,8 +60,12 @@ inline std::vector<std::string> tokens(const std::string& line) {
   return out;
 }
 
-/// Shared state of a fresh run (the process clocks kept), with every report switched off.
+/// Shared state of a fresh run that starts now (clock readings taken now, time accumulators
+/// zeroed), with every report switched off.
 inline void resetState() {
+  static_cast<ZanClocks&>(zanspace) = {};
+  zanspace.starttime = zantime_();
+  zanspace.startwctime = zanwctime_();
   static_cast<ZanScalars&>(zanspace) = {};
   static_cast<ZanNames&>(zanspace) = {};
   static_cast<ZanOptions&>(zanspace) = {};

@@ -1,12 +1,17 @@
 // Stand-ins for the front-end services that the solver core calls, so that the core tests
 // link without the front end: the library-name option, the signal re-installation and the
 // interrupt safe point.
+#include "entry_test_util.h"
 #include "newsolver/core/zanfrontendhooks.h"
 
 char cplexlibname[260] = "libcplex.dylib";
 
+void (*zantest::safepointhook)() = nullptr;
+
 void zanresetsignalhandler_() {}
-void zaninterruptpoll() {}
+void zaninterruptpoll() {
+  if (zantest::safepointhook != nullptr) zantest::safepointhook();
+}
 
 // The model evaluations of the local solves: a model without rows whose objective is 0.
 void zanevalconspermute_(int&, int& errors, const double*, double*, double*, const double&) {

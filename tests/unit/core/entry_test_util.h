@@ -16,6 +16,10 @@
 
 namespace zantest {
 
+/// Called at every safe point of the solver core (where a pending interrupt would take the
+/// interrupt path), when set.
+extern void (*safepointhook)();
+
 inline MixedModel linearModel() {
   MixedModel m;
   m.n = 2, m.norig = 2, m.morig = 2, m.numint = 0, m.mlin = 3, m.nelin = 6, m.mmono = 0;

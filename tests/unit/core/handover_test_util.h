@@ -75,6 +75,7 @@ inline void resetProblemState() {
   static_cast<ZanKeptSettings&>(zanspace) = {};
   static_cast<ZanProblemScalars&>(zanspace) = {};
   static_cast<ZanMemMarks&>(zanspace) = {};
+  static_cast<ZanRunStats&>(zanspace) = {};
   zannlpcore::s = {};
   zanspace.prlevel = 0;
   zanspace.summary = zanspace.results = zanspace.times = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core_test_util.h"
+#include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 
@@ -19,6 +20,7 @@ inline void resetReportState() {
   resetState();
   static_cast<ZanSearchState&>(zanspace) = {};
   static_cast<ZanRunStats&>(zanspace) = {};
+  zanwritebfsreset_();
 }
 
 /// Captures the screen, the summary, the results and the debug unit for one test.

@@ -10,6 +10,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/relax/bil/zanbilstruct.h"
 
 namespace {
 
@@ -80,6 +81,15 @@ TEST_F(HandOver, DerivesRowSidesMarksAndPreferences) {
   EXPECT_EQ(zanspace.maxnes, 41);    // max(neref + 1, n + nelin, neb)
   EXPECT_EQ(zanspace.pi6.size(), 11);
   EXPECT_EQ(zanspace.active.size(), 12);
+}
+
+// Hook 6 hands margloc to the heuristics, whose dives save, restore and reduce with the
+// marginals of all n variables, auxiliaries included.
+TEST_F(HandOver, MarginalsOfALocalSearchCoverEveryVariable) {
+  ASSERT_EQ(m_.store(), -100);
+  EXPECT_EQ(elems(zanspace.margloc), std::vector<double>(4, 0.0));
+  EXPECT_EQ(zanspace.margdar.size(), s.n);
+  EXPECT_EQ(zanspace.margn.size(), s.n);
 }
 
 TEST_F(HandOver, ConstraintRowsComeFromTheFrontEndsRecord) {
@@ -277,6 +287,19 @@ TEST_F(HandOver, IntegerLimitFailsTheSetUp) {
   EXPECT_EQ(zanspace.fbbt.size(), 0);
 }
 
+// The LP feasibility tolerance follows the problem's gap tolerance; one that an earlier
+// problem's LPs tightened does not carry over.
+TEST_F(HandOver, LpFeasibilityToleranceFollowsTheGapTolerance) {
+  struct Case { double epsa, tol; };
+  for (const Case c : {Case{1e-6, 1e-9}, Case{1e-4, 1e-7}, Case{1e-2, 1e-6}, Case{1e-12, 1e-9}}) {
+    zantest::resetProblemState();
+    zanspace.subfeastol = 1e-10;
+    zanspace.epsa = c.epsa;
+    ASSERT_EQ(m_.store(), -100);
+    EXPECT_DOUBLE_EQ(zanspace.subfeastol, c.tol) << "epsa " << c.epsa;
+  }
+}
+
 TEST_F(HandOver, StoringAgainAfterTheReleaseWorks) {
   ASSERT_EQ(m_.store(), -100);
   zanfreemem_();
@@ -300,11 +323,12 @@ TEST_F(StoredChecks, StaticBilinearRowsListedForTheInfeasibilityAnalysis) {
   m_.ialin = {1, 3, 5, 7, 9};
   m_.lrlin = {-1e51, 0, -2};
   m_.urlin = {3, 0, 10};
-  zanbilrel::statrowid.count = 1;
-  ASSERT_EQ(zanmem::zanchksizeint(zanbilrel::statrowid.row, 1), 0);
-  zanbilrel::statrowid.row(1) = 2;
+  zanbilstruct::bil.nstattempl = 1;
+  ASSERT_EQ(zanmem::zanchksizeint(zanbilstruct::statrowid, 1), 0);
+  zanbilstruct::statrowid(1) = 2;
   const int status = m_.store();
-  zanbilrel::statrowid = {};
+  zanbilstruct::bil = {};
+  zanbilstruct::statrowid = {};
   ASSERT_EQ(status, -100);
   EXPECT_EQ(s.mlinbase, 3);
   EXPECT_EQ(elems(zanspace.lrbilstat), std::vector<double>({-2}));
@@ -324,6 +348,23 @@ TEST_F(StoredChecks, ObjectiveIsIntegralOnlyOnIntegralVariables) {
   EXPECT_EQ(zannlpobjisint_(), 0);
   // Row 2 (z - y) lies on the two binaries.
   EXPECT_EQ(zannlpobjisintactual_(zanspace.alin, zanspace.ialin, zanspace.jalin, 2), 1);
+}
+
+TEST_F(StoredChecks, ObjectiveWithAnAuxiliaryANonlinearPartOrAFractionalConstantIsNot) {
+  ASSERT_EQ(m_.store(), -100);
+  zanspace.typeofvar(3) = 2;
+  ASSERT_EQ(zannlpobjisint_(), 1);  // y + w on integral originals
+  zanspace.objadd = 0.5;
+  EXPECT_EQ(zannlpobjisint_(), 0);
+  zanspace.objadd = -3;
+  EXPECT_EQ(zannlpobjisint_(), 1);
+  s.nnobj = 1;
+  EXPECT_EQ(zannlpobjisint_(), 0);
+  s.nnobj = 0;
+  // y + a with the auxiliary a = w^2: integral type codes, yet an auxiliary.
+  zanspace.typeofvar(4) = 2;
+  zanspace.jalin(6) = 4;
+  EXPECT_EQ(zannlpobjisint_(), 0);
 }
 
 TEST_F(StoredChecks, NonlinearFixedLooksOnlyAtBranchingKinds) {

@@ -163,6 +163,33 @@ TEST(Entry, SearchWithoutAPointEndsAsStoppedWithTheUserBounds) {
   EXPECT_EQ(r.rayflag, 0);
 }
 
+// What the interrupt path sees at the safe point after the presolve: the cutoff has lowered
+// the incumbent bound, but no point exists; once the entry returns, no solve is running.
+TEST(Entry, CutoffBoundIsNoPointForTheInterruptPath) {
+  struct Seen {
+    int known = -1;
+    double zub = 0, z = -7;
+    double x[2] = {-7, -7};
+  };
+  static Seen seen;
+  seen = Seen{};
+  zantest::safepointhook = [] {
+    seen.zub = zanspace.zub;
+    seen.known = zanincumbent_(seen.x, 2, seen.z);
+  };
+  EntryRunner runner;
+  const EntryRun r = runner.run(linearModel(), "cutoff           10\nmaxiter          0\n"
+                                               "lpsol            8\n");
+  zantest::safepointhook = nullptr;
+  ASSERT_EQ(r.ubound, 1e51);                   // the run found no point
+  EXPECT_NEAR(seen.zub, 10.001, 1e-4);         // while the cutoff bound was in force
+  EXPECT_EQ(seen.known, 0);
+  EXPECT_EQ(seen.z, -7);                       // left unchanged
+  EXPECT_EQ(seen.x[0], -7);
+  double x[2] = {0, 0}, z = 0;
+  EXPECT_EQ(zanincumbent_(x, 2, z), 0);
+}
+
 TEST(Entry, FailedHandOverOpensNoFile) {
   EntryRunner runner;
   zantest::MixedModel m = linearModel();
@@ -177,7 +204,17 @@ TEST(Entry, FailedHandOverOpensNoFile) {
 
 namespace {
 
-TEST(SolutionPool, BestPointFollowsWhenAllPointsAreAsked) {
+// The pool report writes to the results file only with the option results 1.
+class SolutionPool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zantest::resetProblemState();
+    zanspace.results = 1;
+  }
+  void TearDown() override { zantest::resetProblemState(); }
+};
+
+TEST_F(SolutionPool, BestPointFollowsWhenAllPointsAreAsked) {
   zantest::TempDir dir;
   ASSERT_EQ(zanio::open(zanio::kResults, dir.file("res.lst"), zanio::OpenStatus::kUnknown), 0);
   Array1<double> x;

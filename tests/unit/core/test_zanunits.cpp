@@ -37,6 +37,25 @@ TEST(ZanunitsFiles, BlankNameIsRefused) {
   EXPECT_EQ(zanio::open(kUnit, "     ", zanio::OpenStatus::kOld), 1);
 }
 
+// A result file that cannot be created is named once, however often the run retries it (the
+// time file is rewritten with every progress line), and the run's output counts as
+// incomplete; a blank name asks for no file and is not reported.
+TEST(ZanunitsFiles, ResultFileThatCannotBeCreatedIsNamedOnce) {
+  TempDir dir;
+  const std::string path = dir.file("no-such-directory/tim.lst");
+  zanio::startcapture(zanio::kStderr);
+  EXPECT_EQ(zanio::openresult(kUnit, "   "), 1);
+  EXPECT_FALSE(zanio::createfailed());
+  EXPECT_EQ(zanio::openresult(kUnit, path), 1);
+  EXPECT_EQ(zanio::openresult(kUnit, path + "  "), 1);
+  EXPECT_FALSE(zanio::isopen(kUnit));
+  EXPECT_EQ(zanio::endcapture(zanio::kStderr),
+            "ZANTRO: Cannot create file " + path + ": No such file or directory\n");
+  EXPECT_TRUE(zanio::createfailed());
+  EXPECT_EQ(zanio::openresult(kUnit, dir.file("ok.lst")), 0);
+  zanio::close(kUnit);
+}
+
 TEST(ZanunitsFiles, TrailingBlanksOfTheNameAreIgnored) {
   TempDir dir;
   const std::string path = dir.file("t.lst");

@@ -100,7 +100,7 @@ TEST_F(ExitRoutines, StopRemovesOnlyTheRunsOptionsFile) {
   char name[] = "numsol";
   set_options(make_r_opt(name, 3));
   setdefaultstringoptions();
-  write_options(1);
+  ASSERT_EQ(write_options(1), 0);
   std::string created = zanoptionsfile;
   ASSERT_TRUE(std::filesystem::exists(created));
   int status = 0;

@@ -91,6 +91,9 @@ TEST(PositionMaps, UnpermuteGivesStoragePositionsInOriginalColumnOrder) {
 }
 
 TEST(StructureQueries, RowsOfTheStoredMatrices) {
+  // The matrices of an earlier build in this process are not this test's.
+  borigrow = zanfreesparse(borigrow);
+  bonrow = zanfreesparse(bonrow);
   borigrow = zansparsestruct(nullptr, 0, 2, 3, {1, 1, 1}, {1, 3, 4}, {1, 3, 2});
   int count = -1;
   const int* cols = zanrowvar(1, count, 0);

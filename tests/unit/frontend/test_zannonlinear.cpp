@@ -107,6 +107,9 @@ class CompiledModel : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
     zantreefreeadjoints();
     foptest::accumulator(2);
+    // The row matrix of an earlier build in this process would be filled in place, keeping
+    // that build's longer row starts.
+    aorigrow = zanfreesparse(aorigrow);
     int nnz = 0;
     zannonconvexsize(rowindex, 2, nnz, mapmorig);
     nneq = zannonconvexjac(aorigrow, lrorig, urorig, zero, mapmorig, 2, nnz);

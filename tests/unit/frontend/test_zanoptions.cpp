@@ -1,5 +1,7 @@
 // Model options: list records, front-end copies, string options and the options file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -122,7 +124,7 @@ TEST_F(Options, FileWrittenPrivatelyWithFormats) {
   list = link_opt(list, line("results", 0));
   set_options(list);
   setdefaultstringoptions();
-  write_options(1);
+  ASSERT_EQ(write_options(1), 0);
   ASSERT_FALSE(zanoptionsfile.empty());
   EXPECT_EQ(zanoptionsfile.rfind("zantro-options-", 0), 0U);
   EXPECT_FALSE(std::filesystem::exists(here / "options"));   // the model's name is not used
@@ -142,7 +144,7 @@ TEST_F(Options, RealValuesReadBackExactly) {
   list = link_opt(list, line("epsr", 1.0 / 3.0));
   set_options(list);
   setdefaultstringoptions();
-  write_options(1);
+  ASSERT_EQ(write_options(1), 0);
   EXPECT_EQ(read_file(zanoptionsfile),
             "cutoff         1234564.5\nepsa         0.1\nepsr         0.33333333333333331\n");
 }
@@ -154,7 +156,7 @@ TEST_F(Options, ExistingFileOfOptionNameIsLeftAlone) {
   setdefaultstringoptions();
   std::string n = "optname";
   make_s_opt(n.data(), "model.zan");
-  write_options(1);
+  ASSERT_EQ(write_options(1), 0);
   parserexitroutine(0, 0, nullptr, 0);   // the end of the run removes only its own file
   EXPECT_EQ(read_file("options"), "keep me\n");
   EXPECT_EQ(read_file("model.zan"), "precious\n");
@@ -164,10 +166,28 @@ TEST_F(Options, ExistingFileOfOptionNameIsLeftAlone) {
   EXPECT_EQ(files, 2);
 }
 
+// A file cut short (here by a file size limit, as a full disk would) must not pass for the
+// model's options. The limit leaves room for the message on standard error.
+TEST_F(Options, LostTailOfTheFileIsAFailure) {
+  zanoption* list = link_opt(nullptr, line("maximize", 1));
+  for (int k = 0; k < 100; ++k) list = link_opt(list, line("epsa", 1e-7 + k * 1e-9));
+  set_options(list);
+  setdefaultstringoptions();
+  const auto write_with_little_room = [] {
+    struct rlimit some {};
+    some.rlim_cur = some.rlim_max = 1000;   // the file needs about 2500 bytes
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &some);
+    return write_options(1);
+  };
+  EXPECT_EXIT(std::exit(write_with_little_room()), ::testing::ExitedWithCode(1),
+              "ZANTRO: Cannot write options file zantro-options-");
+}
+
 TEST_F(Options, EmptyListWritesNoFileButReports) {
   setdefaultstringoptions();
   zanio::startcapture(zanio::kScreen);
-  write_options(0);
+  ASSERT_EQ(write_options(0), 0);
   EXPECT_EQ(zanio::endcapture(zanio::kScreen), "\n Options in file options ");
   EXPECT_TRUE(zanoptionsfile.empty());
   EXPECT_EQ(yesres, 1);

@@ -11,6 +11,8 @@
 #include "fe_harness.h"
 #include "frontend/zanoptions.h"
 #include "frontend/zanresults.h"
+#include "newsolver/core/zanhandover.h"
+#include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 
 namespace {
@@ -137,38 +139,86 @@ TEST_F(ResultsTables, RayTableOfOriginalColumns) {
   EXPECT_EQ(vertex[1], 5e-9);   // the ray's vertex is only printed as 0
 }
 
-struct SenseCase { const char* name; int maximize, usersense; double zub, objadd, z; };
-constexpr SenseCase kSense[] = {
-    {"minimise_adds_constant", 0, 0, 4.0, 1.5, 5.5},
-    {"maximise_turns_sign", 1, 0, -5.0, 0.0, 5.0},
-    {"maximise_with_constant", 1, 0, -5.0, 2.0, 3.0},
-    {"already_converted_maximum_stays", 1, 1, 5.0, 2.0, 5.0},
-    {"already_converted_minimum_stays", 0, 1, 4.0, 1.5, 4.0},
+// The solver's incumbent as the interrupt and crash paths see it: the solve in progress
+// holds the point and its value (minimisation form, without the objective constant); the
+// front end's own array holds the starting values until the solve returns.
+struct IncumbentCase {
+  const char* name;
+  int maximize;
+  double ubound, objadd, zub;
+  int iiscall;
+  bool written;
+  double z;   ///< the objective line, in the user's sense
 };
-class IncumbentSense : public ::testing::TestWithParam<SenseCase> {};
+constexpr IncumbentCase kIncumbent[] = {
+    {"minimise_adds_constant", 0, 4.0, 1.5, 4.0, 0, true, 5.5},
+    {"maximise_turns_sign", 1, -5.0, 0.0, -5.0, 0, true, 5.0},
+    {"maximise_with_constant", 1, -5.0, 2.0, -5.0, 0, true, 3.0},
+    {"pool_threshold_is_not_the_value", 0, 4.0, 0.0, 9.0, 0, true, 4.0},
+    // A cutoff or the upper-bounding LP lowers zub while no point exists.
+    {"lowered_bound_without_point", 0, 1e51, 0.0, 1.1e-5, 0, false, 0.0},
+    {"maximise_lowered_bound_without_point", 1, 1e51, 100.0, -100.01, 0, false, 0.0},
+    // The infeasibility analysis searches relaxed problems: their points are no answer.
+    {"point_of_a_relaxed_problem", 0, 4.0, 0.0, 4.0, 1, false, 0.0},
+};
 
-TEST_P(IncumbentSense, ConvertedOnce) {
-  const SenseCase& c = GetParam();
-  zanresultsreset();
-  maximize = c.maximize;
-  zanspace.zub = c.zub;
+class ResultsIncumbent : public ResultsTables,
+                         public ::testing::WithParamInterface<IncumbentCase> {
+ protected:
+  void TearDown() override {
+    zanrunningincumbent_(nullptr, nullptr);
+    zanspace.maximize = 0;
+    zanspace.objadd = 0;
+    zanspace.zub = 1e51;
+    zanspace.iiscall = 0;
+    maximize = 0;
+    zanresultsreset();
+    ResultsTables::TearDown();
+  }
+};
+
+TEST_P(ResultsIncumbent, TableOfTheSolversPointOnlyWhenOneIsKnown) {
+  const IncumbentCase& c = GetParam();
+  maximize = zanspace.maximize = c.maximize;
   zanspace.objadd = c.objadd;
-  zansetincumbentusersense(c.usersense);
-  EXPECT_EQ(zanincumbentusersense(), c.z);
-  EXPECT_EQ(zanspace.zub, c.zub);            // the shared value itself is left alone
-  maximize = 0;
-  zanspace.objadd = 0;
-  zanspace.zub = 1e51;
-  zanresultsreset();
+  zanspace.zub = c.zub;
+  zanspace.iiscall = c.iiscall;
+  zanspace.infinity = 1e51;
+  Array1<double> solverbest;
+  ASSERT_EQ(zanmem::zanchksizereal(solverbest, 6), 0);
+  const double point[] = {2.0, 3.0, 1.5, -0.5, 4.5, 7.0};
+  for (int k = 1; k <= 6; ++k) solverbest(k) = point[k - 1];
+  const double ubound = c.ubound;
+  zanrunningincumbent_(&solverbest, &ubound);
+  std::vector<double> xbest(6, -111111.0);   // the starting values the front end handed over
+  zansetbestpoint(xbest.data());
+  zanwritebestsolution();
+  const std::string text = slurp(iresfname);
+  if (!c.written) {
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(xbest, std::vector<double>(6, -111111.0));
+    return;
+  }
+  EXPECT_EQ(xbest, std::vector<double>(point, point + 6));
+  EXPECT_NE(text.find("\n  j\t\t\t-1e+51\t\t\t3\t\t\t4"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  c\t\t\t0\t\t\t4.5\t\t\t5"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-111111"), std::string::npos);
+  const std::string label = "The above solution has an objective value of:";
+  const std::size_t at = text.find(label);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_DOUBLE_EQ(std::stod(text.substr(at + label.size())), c.z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Results, IncumbentSense, ::testing::ValuesIn(kSense),
+INSTANTIATE_TEST_SUITE_P(Results, ResultsIncumbent, ::testing::ValuesIn(kIncumbent),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST_F(ResultsTables, BestSolutionNeedsResultsOptionAndPoint) {
+TEST_F(ResultsTables, BestSolutionNeedsResultsOptionPointAndRunningSolve) {
   std::vector<double> x(6, 1.0);
-  zanspace.zub = 2.0;
+  Array1<double> solverbest;
+  ASSERT_EQ(zanmem::zanchksizereal(solverbest, 6), 0);
+  const double ubound = 2.0;
   zanresultsreset();
+  zanrunningincumbent_(&solverbest, &ubound);
   zanwritebestsolution();                    // no point set
   EXPECT_FALSE(std::filesystem::exists(iresfname));
   zansetbestpoint(x.data());
@@ -176,10 +226,14 @@ TEST_F(ResultsTables, BestSolutionNeedsResultsOptionAndPoint) {
   zanwritebestsolution();                    // results switched off
   EXPECT_FALSE(std::filesystem::exists(iresfname));
   yesres = 1;
+  zanrunningincumbent_(nullptr, nullptr);
+  zanwritebestsolution();                    // no solve running
+  EXPECT_FALSE(std::filesystem::exists(iresfname));
+  zanrunningincumbent_(&solverbest, &ubound);
   zanwritebestsolution();
   EXPECT_EQ(slurp(iresfname).rfind(kTableHead, 0), 0u);
+  zanrunningincumbent_(nullptr, nullptr);
   zanresultsreset();
-  zanspace.zub = 1e51;
 }
 
 }  // namespace

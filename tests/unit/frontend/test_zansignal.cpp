@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include "frontend/zanoptions.h"
 #include "frontend/zanresults.h"
 #include "frontend/zansignal.h"
+#include "newsolver/core/zanhandover.h"
+#include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 
 namespace {
@@ -55,11 +58,27 @@ bool any_file_starting_with(const std::string& prefix) {
   return false;
 }
 
-// Crash of a maximisation with the best point (1, 0.5) of value 3.5.
+// The solver's incumbent of a running maximisation: the point and its value in the
+// solver's minimisation form.
+struct SolverIncumbent {
+  Array1<double> x;
+  double ubound = 1e51;
+  SolverIncumbent(std::vector<double> point, double value) : ubound(value) {
+    (void)zanmem::zanchksizereal(x, static_cast<int>(point.size()));
+    for (int k = 1; k <= x.size(); ++k) x(k) = point[static_cast<std::size_t>(k - 1)];
+    zanspace.maximize = 1;
+    zanspace.infinity = 1e51;
+    zanrunningincumbent_(&x, &ubound);
+  }
+  ~SolverIncumbent() { zanrunningincumbent_(nullptr, nullptr); }
+};
+
+// Crash of a maximisation with the best point (1, 0.5) of value 3.5; the front end's array
+// still holds the starting values.
 void crash_with_point() {
-  static double xbest[] = {1.0, 0.5};
+  static double xbest[] = {-111111.0, -111111.0};
+  static SolverIncumbent incumbent({1.0, 0.5}, -3.5);
   zansetbestpoint(xbest);
-  zanspace.zub = -3.5;
   zansetsignalhandler();
   raise(SIGSEGV);
 }
@@ -94,6 +113,8 @@ class Interrupt : public ::testing::Test {
     zanspace.objadd = 0;
   }
   void TearDown() override {
+    zanrunningincumbent_(nullptr, nullptr);
+    zanspace.maximize = 0;
     zansignalreset();
     zanresultsreset();
     zanunsetsignalhandler_();
@@ -104,7 +125,7 @@ class Interrupt : public ::testing::Test {
   void parse_and_write_options() {
     fetest::RunResult r = fetest::run_model(kMaxModel);
     ASSERT_EQ(r.status, 0) << r.err;
-    write_options(1);
+    ASSERT_EQ(write_options(1), 0);
     ASSERT_FALSE(zanoptionsfile.empty());
     ASSERT_TRUE(fs::exists(zanoptionsfile));
     ASSERT_TRUE(fs::exists(itimfname));
@@ -144,9 +165,9 @@ TEST_F(Interrupt, ReinstallingKeepsThePendingInterrupt) {
 TEST_F(Interrupt, TimeFileOptionsFileAndBestSolution) {
   parse_and_write_options();
   const std::string options = zanoptionsfile;
-  std::vector<double> xbest{0.0, 2.0};
+  std::vector<double> xbest{-111111.0, -111111.0};   // the starting values handed over
   zansetbestpoint(xbest.data());
-  zanspace.zub = -6.0;                       // minimisation form of the maximum 6
+  SolverIncumbent incumbent({0.0, 2.0}, -6.0);      // minimisation form of the maximum 6
   zansetsignalhandler();
   raise(SIGINT);
   PathOutcome r = poll_safe_point();
@@ -164,15 +185,60 @@ TEST_F(Interrupt, TimeFileOptionsFileAndBestSolution) {
   EXPECT_NE(res.find(" 6.0"), std::string::npos) << res;
 }
 
-TEST_F(Interrupt, SecondSignalEndsAtOnceWithoutSafePoint) {
-  EXPECT_EXIT(
-      {
-        zansetsignalhandler();
-        raise(SIGINT);
-        raise(SIGINT);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(130), "ZANTRO: Cntrl-C Abort");
+TEST_F(Interrupt, WithoutAPointNoTable) {
+  parse_and_write_options();
+  std::vector<double> xbest{-111111.0, -111111.0};
+  zansetbestpoint(xbest.data());
+  SolverIncumbent incumbent({-111111.0, -111111.0}, 1e51);   // no point yet
+  zanspace.zub = -100.01;                    // a bound from a cutoff is no point
+  const std::string before = slurp(iresfname);   // what the parsed model's own run wrote
+  zansetsignalhandler();
+  raise(SIGINT);
+  EXPECT_EQ(poll_safe_point().status, 130);
+  EXPECT_EQ(slurp(iresfname), before);
+}
+
+// A signal sent to the process and to its group (as timeout sends it) arrives twice; the
+// run still takes the orderly path with its table at the next safe point.
+TEST_F(Interrupt, FurtherSignalsWhilePendingChangeNothing) {
+  parse_and_write_options();
+  std::vector<double> xbest{-111111.0, -111111.0};
+  zansetbestpoint(xbest.data());
+  SolverIncumbent incumbent({0.0, 2.0}, -6.0);
+  zansetsignalhandler();
+  raise(SIGINT);
+  raise(SIGINT);
+  raise(SIGTERM);
+  EXPECT_EQ(zaninterruptpending(), 1);
+  PathOutcome r = poll_safe_point();
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.err, kAbort);
+  EXPECT_NE(slurp(iresfname).find("\n  y\t\t\t0\t\t\t2\t\t\t10"), std::string::npos);
+  EXPECT_EQ(tokens_of_first_line(itimfname).at(7), "6");
+}
+
+// Signals that arrive while the orderly path runs do not start it again or arm the alarm.
+TEST_F(Interrupt, SignalsDuringThePathAreIgnored) {
+  zansetsignalhandler();
+  raise(SIGTERM);
+  int pendingatexit = -1;
+  unsigned alarmatexit = 1;
+  global_zanexitcb = [](int status) {
+    raise(SIGTERM);
+    raise(SIGINT);
+    throw fetest::Stop{status};
+  };
+  zanio::startcapture(zanio::kStderr);
+  try {
+    zaninterruptpoll();
+  } catch (const fetest::Stop& s) {
+    EXPECT_EQ(s.status, 130);
+    pendingatexit = zaninterruptpending();
+    alarmatexit = alarm(0);                  // the seconds left of an armed alarm
+  }
+  EXPECT_EQ(zanio::endcapture(zanio::kStderr), kAbort);
+  EXPECT_EQ(pendingatexit, 0);
+  EXPECT_EQ(alarmatexit, 0u);
 }
 
 TEST_F(Interrupt, NoSafePointInTimeEndsTheProcess) {

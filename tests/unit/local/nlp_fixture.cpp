@@ -100,9 +100,15 @@ double rowValue(int k, const Vec& x) {
 
 void answerFor(const Model& md) { current = md; }
 
+bool& capWithoutLimit() {
+  static bool lifted = false;
+  return lifted;
+}
+
 void install(const Model& md) {
   current = md;
   evals() = {};
+  capWithoutLimit() = false;
   ZanSpace& s = zanspace;
   zannlpfree_();
   static_cast<ZanScalars&>(s) = {};
@@ -111,6 +117,11 @@ void install(const Model& md) {
   static_cast<ZanLocalState&>(s) = {};
   static_cast<ZanLocalSlots&>(s) = {};
   static_cast<ZanLpState&>(s) = {};
+  // The counts of an earlier problem (numint above all: it makes a solve without improvement
+  // a success) and the run's statistics belong to no installed model.
+  static_cast<ZanProblemScalars&>(s) = {};
+  static_cast<ZanKeptSettings&>(s) = {};
+  static_cast<ZanRunStats&>(s) = {};
   s.prlevel = s.summary = s.results = s.times = 0;
   s.localok = {0, 0, 0, 0, 1};
   s.n = s.norig = s.nref = md.n;

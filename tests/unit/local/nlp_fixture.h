@@ -35,8 +35,24 @@ struct Evaluations {
 Evaluations& evals();
 
 /// Installs model: the shared state's form (maps, sides, constants, Jacobian pattern,
-/// dimension record), the work vectors, options for a silent run with Ipopt alone.
+/// dimension record), the work vectors, options for a silent run with Ipopt alone; the CPU-time
+/// cap of a local solve is the real one again.
 void install(const Model& model);
+
+/// While set, a local solve's CPU-time cap is lifted in test_local (budget_seam.cpp).
+bool& capWithoutLimit();
+
+/// For the life of the object the CPU-time cap of local solves is lifted: for tests whose
+/// subject is the point a solve reaches, not the cap, which is one CPU second for these models
+/// and which a slow machine uses up (the first interior-point solve of a process also pays the
+/// library's start-up).
+class CapWithoutLimit {
+ public:
+  CapWithoutLimit() { capWithoutLimit() = true; }
+  ~CapWithoutLimit() { capWithoutLimit() = false; }
+  CapWithoutLimit(const CapWithoutLimit&) = delete;
+  CapWithoutLimit& operator=(const CapWithoutLimit&) = delete;
+};
 
 /// Makes model the one the evaluation services answer for, leaving the shared state alone.
 void answerFor(const Model& model);

@@ -102,13 +102,20 @@ TEST_F(Hook6, NlpModeZeroReachesTheLocalOptimum) {
   zanlocaltest::install(zanlocaltest::linearRow());
   ZanSpace& s = zanspace;
   s.ismilp = 0, s.numint = 0;
+  // The filter-SQP solver, the system's default, whose active-set steps end on the vertex
+  // (0.5, 1.5, 0) itself; the interior-point library comes only to about the square root of
+  // its tolerance there (x3 at its bound with a zero multiplier). The CPU cap is lifted: the
+  // test checks the point, not the machine's speed.
+  s.localok = {0, 0, 0, 1, 0};
+  const zanlocaltest::CapWithoutLimit lifted;
   Array1<double> lo = vec({0, 0, 0}), up = vec({10, 10, 10}), x = vec({5, 5, 0});
   zanlocaltest::evals() = {};
   call(0, lo, up, x);
   EXPECT_NE(status, 19);  // an accepted local solution
-  EXPECT_NEAR(f, 0.5, 1e-6);
-  EXPECT_NEAR(x(1), 0.5, 1e-4);
-  EXPECT_NEAR(x(2), 1.5, 1e-4);
+  EXPECT_NEAR(f, 0.5, 1e-9);
+  EXPECT_NEAR(x(1), 0.5, 1e-9);
+  EXPECT_NEAR(x(2), 1.5, 1e-9);
+  EXPECT_NEAR(x(3), 0, 1e-9);
   EXPECT_GT(zanlocaltest::evals().objective, 0);
   // The box handed in is not changed by the heuristic.
   EXPECT_EQ(lo(1), 0);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "newsolver/core/zancore.h"
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/local/zanipopt.h"
@@ -39,7 +40,12 @@ class Callbacks : public ::testing::Test {
     zanlocaltest::evals() = {};
     zanipoptstruct.stopipopt = 0;
     zanspace.nlperrcount = 0;
+    // The callbacks poll the CPU budget of the solve above, which may be used up by now on a
+    // slow machine: they get an open budget of their own, so that only what a test sets stops.
+    zanspace.nlpstarttime = zantime_();
+    zanspace.nlpmaxtime = kOpenBudget;
   }
+  static constexpr double kOpenBudget = 1e6;  // seconds
   double f(std::vector<double> x, int newx, int& ierr) {
     double v = 0;
     zanipoptf_(&n, x.data(), &newx, &v, idat, dat, &ierr);
@@ -117,6 +123,17 @@ TEST_F(Callbacks, ErrorsBeyondTheCapStopTheSolve) {
   zanspace.nlperrcount = 4;
   g(p, 1, ierr);
   EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(zanipoptstruct.stopipopt, 1);
+}
+
+TEST_F(Callbacks, UsedUpBudgetStopsTheSolveButStillEvaluates) {
+  prepare(zanlocaltest::hs071());
+  int ierr = -1;
+  f(p, 1, ierr);
+  EXPECT_EQ(zanipoptstruct.stopipopt, 0);  // the open budget
+  zanspace.nlpmaxtime = 0;
+  EXPECT_DOUBLE_EQ(f(p, 1, ierr), 1 * 1 * 9 + 4);
+  EXPECT_EQ(ierr, 0);
   EXPECT_EQ(zanipoptstruct.stopipopt, 1);
 }
 

@@ -99,12 +99,25 @@ TEST_F(Driver, PermutedOrderMapsBackToTheProblem) {
 TEST_F(Driver, LinearRowAndUpperSideMultiplier) {
   const Model m = zanlocaltest::linearRow();
   zanlocaltest::install(m);
+  const zanlocaltest::CapWithoutLimit lifted;  // the point is checked, not the machine's speed
   Solve s(m, {0, 0, 0});
   s.run();
-  EXPECT_NEAR(s.f, 0.5, 1e-6);
-  EXPECT_NEAR(s.x(1), 0.5, 1e-4);
-  EXPECT_NEAR(s.x(2), 1.5, 1e-4);
-  EXPECT_NEAR(s.pi(1), -1, 1e-4);  // active upper side: negative
+  EXPECT_EQ(s.status, 0);  // accepted, and certified by the KKT gap test
+  // At the optimum (0.5, 1.5, 0) x3 sits at its bound with a zero multiplier, a vertex that an
+  // interior-point method approaches only to about the square root of its tolerance. What the
+  // solve guarantees is the objective: on the feasible set f - 0.5 = (x1 - 0.5)^2 +
+  // (x2 - 1.5)^2 + (2 - x1 - x2 - x3), so f within kObjTol puts x1, x2 within its square root.
+  constexpr double kObjTol = 1e-6;
+  const double kPointTol = std::sqrt(kObjTol);
+  EXPECT_NEAR(s.f, 0.5, kObjTol);
+  EXPECT_NEAR(s.x(1), 0.5, kPointTol);
+  EXPECT_NEAR(s.x(2), 1.5, kPointTol);
+  EXPECT_LE(s.x(1) + s.x(2) + s.x(3), 2 + 1e-8);
+  // The row multiplier meets the stationarity of x1 and x2, 2 (x1 - 1) = 2 (x2 - 2) = pi, to
+  // the solver's dual tolerance; active upper side: negative, -1 at the optimum.
+  EXPECT_NEAR(s.pi(1), 2 * (s.x(1) - 1), 1e-6);
+  EXPECT_NEAR(s.pi(1), 2 * (s.x(2) - 2), 1e-6);
+  EXPECT_NEAR(s.pi(1), -1, 2 * kPointTol);
 }
 
 TEST_F(Driver, RowConstantMovesIntoTheSides) {

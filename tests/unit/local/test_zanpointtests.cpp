@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -58,13 +59,24 @@ TEST_P(RandomPoint, DrawsInsideItsWindow) {
 INSTANTIATE_TEST_SUITE_P(Hook4, RandomPoint, ::testing::ValuesIn(kWindows),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST(Hook4, FirstDrawOfTheRunUsesItsSeedAndEveryVariableDrawsOnce) {
+// The generator keeps its state for the whole process, so the first draw is made in a process
+// of its own (the threadsafe style starts the test binary again for it).
+class Hook4Fresh : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// The first two draws of a run, as hook 4 makes them on the box [0, 100] x [2, 2].
+bool firstDrawsOfTheRun() {
   Array1<double> l = arr(Vec{0, 2}), u = arr(Vec{100, 2}), x = arr(Vec{0, 0});
   user4_(l, u, x, 2, 0, 10);
-  EXPECT_NEAR(x(1), 46.4739013509824872, 1e-12);
-  EXPECT_EQ(x(2), 2);
+  bool ok = std::fabs(x(1) - 46.4739013509824872) <= 1e-12 && x(2) == 2;
   user4_(l, u, x, 1, 0, 10);  // the fixed variable consumed the second number
-  EXPECT_NEAR(x(1), 49.858740088529885, 1e-12);
+  return ok && std::fabs(x(1) - 49.858740088529885) <= 1e-12;
+}
+
+TEST_F(Hook4Fresh, FirstDrawOfTheRunUsesItsSeedAndEveryVariableDrawsOnce) {
+  EXPECT_EXIT(std::exit(firstDrawsOfTheRun() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Hook4, NoVariablesNoDraw) {

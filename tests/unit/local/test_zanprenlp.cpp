@@ -32,6 +32,8 @@ struct ObjCase {
   std::vector<double> coefs;
   double epsa, want;
   int objisint;
+  int nnobj = 0;       // leading variables nonlinear in the compiled objective
+  double objadd = 0;   // the objective's constant
 };
 const double kRaised = 0.9998999834060669;
 const ObjCase kObj[] = {
@@ -40,19 +42,30 @@ const ObjCase kObj[] = {
     {"continuous_variable_keeps_epsa", {1, 3}, {3, 1}, 1e-6, 1e-6, 0},
     {"half_coefficient_keeps_epsa", {1, 2}, {0.5, 1}, 1e-6, 1e-6, 0},
     {"constant_objective_is_integral", {}, {}, 1e-6, kRaised, 1},
+    // -2 x1 - log(x1 + 1.5): the logarithm's auxiliary is marked integral by its type code,
+    // but its value is not an integer.
+    {"auxiliary_variable_keeps_epsa", {1, 4}, {-2, -1}, 1e-6, 1e-6, 0},
+    {"nonlinear_objective_keeps_epsa", {1, 2}, {3, -2}, 1e-6, 1e-6, 0, 1},
+    {"fractional_constant_keeps_epsa", {1, 2}, {3, -2}, 1e-6, 1e-6, 0, 0, 0.5},
+    {"integral_constant_raises_epsa", {1, 2}, {3, -2}, 1e-6, kRaised, 1, 0, -7},
 };
 class ObjectiveIntegrality : public ::testing::TestWithParam<ObjCase> {};
 TEST_P(ObjectiveIntegrality, RaisesEpsaOnlyForIntegralRows) {
   const ObjCase& c = GetParam();
   zanspace = zaninitialspace_();
+  zannlpcore::s = {};
   ZanSpace& s = zanspace;
-  // Row 1 a constraint on x1, row 2 the objective; x1 binary, x2 integer, x3 continuous.
+  // Row 1 a constraint on x1, row 2 the objective; x1 binary, x2 integer, x3 continuous, and
+  // one auxiliary variable x4 whose type code says integer.
   std::vector<int> ja{1}, ia{1, 2};
   std::vector<double> a{1};
   for (std::size_t k = 0; k < c.cols.size(); ++k) ja.push_back(c.cols[k]), a.push_back(c.coefs[k]);
   ia.push_back(static_cast<int>(ja.size()) + 1);
-  s.alin = vec(a), s.jalin = ivec(ja), s.ialin = ivec(ia), s.typeofvar = ivec({1, 2, 0});
+  s.alin = vec(a), s.jalin = ivec(ja), s.ialin = ivec(ia), s.typeofvar = ivec({1, 2, 0, 2});
+  s.n = 4, s.norig = 3, s.numint = 2;
+  s.objadd = c.objadd;
   zannlpcore::s.mlin = 2;
+  zannlpcore::s.nnobj = c.nnobj;
   s.epsa = c.epsa;
   zanpreobjint_();
   EXPECT_EQ(s.epsa, c.want);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lp_test_util.h"
+#include "newsolver/core/zanhandover.h"
 
 namespace {
 
@@ -239,6 +240,101 @@ TEST(LpSmooth, ValueAndPriceSigns) {
   zansmoothsolution_(0, none, none, value, none, none, status, zanrowmngtstruct.duals, 0);
   EXPECT_EQ(value, 1e51);
   EXPECT_EQ(status, 19);
+}
+
+}  // namespace
+
+namespace {
+
+using lptest::Form;
+
+// min a x + y subject to a x + y >= 2 on [0, 10]^2; the optimum is 2.
+Form largecoefficientform(double a) {
+  Form f = lptest::infeasibleform();
+  f.a(1) = a;
+  f.lr(1) = 2;
+  f.ub = reals({10, 10});
+  f.obj = reals({a, 1});
+  return f;
+}
+
+// With a = 9.9e9 the LP solver, at the tolerance of 1e-6, calls x = y = 0 optimal: the row
+// is missed by all of its side, while the prices still verify the bound 0. That point fails
+// the primal check; the LP is solved again at the tightest tolerance, which stays, and its
+// point meets the row at the optimum.
+TEST_F(LpTest, PointThatMissesItsRowsIsSolvedAgainAtTheTightestTolerance) {
+  const Form f = largecoefficientform(9.9e9);
+  lptest::load(f);
+  zanspace.subfeastol = 1e-6;
+  const lptest::Solved s = lptest::solve(f);
+  ASSERT_EQ(s.status, 0);
+  EXPECT_NEAR(s.value, 2, 1e-9);
+  EXPECT_LE(s.value, 2 + 1e-9);  // a valid bound
+  EXPECT_EQ(zanlpcheckprimfeas_(s.x, f.lb, f.ub), 1);
+  EXPECT_NEAR(9.9e9 * s.x(1) + s.x(2), 2, 1e-6);
+  EXPECT_EQ(zanspace.subfeastol, 1e-10);
+  EXPECT_EQ(zanspace.numlpslvd, 1);  // one solve of the node LP, whatever it took
+  // The next LP starts at the tightest tolerance and needs no second solve.
+  const lptest::Solved again = lptest::solve(f);
+  EXPECT_NEAR(again.value, 2, 1e-9);
+  EXPECT_EQ(zanspace.subfeastol, 1e-10);
+}
+
+TEST_F(LpTest, PointThatMeetsItsRowsKeepsTheTolerance) {
+  const Form f = lptest::smallform();
+  lptest::load(f);
+  zanspace.subfeastol = 1e-6;
+  const lptest::Solved s = lptest::solve(f);
+  ASSERT_EQ(s.status, 0);
+  EXPECT_NEAR(s.value, -2.8, 1e-9);
+  EXPECT_EQ(zanspace.subfeastol, 1e-6);
+}
+
+// Without the certificate checks nothing is tested, so nothing is solved again.
+TEST_F(LpTest, UncheckedSolvesKeepTheTolerance) {
+  const Form f = largecoefficientform(9.9e9);
+  lptest::load(f);
+  zanspace.subfeastol = 1e-6;
+  zanspace.safelp = false;
+  (void)lptest::solve(f);
+  EXPECT_EQ(zanspace.subfeastol, 1e-6);
+}
+
+// The relaxation of 1e5 w >= 1, w = x y, on the box [0.0031, 0.0032]^2: the root row and the
+// two McCormick rows that bound w from above. Its optimum lies at x = y = t with
+// t (xu + yl) - xu yl = 1e-5.
+Form productbox() {
+  const double l = 0.0031, u = 0.0032;
+  Form f;
+  f.n = 3;  // x, y, w
+  f.r = 4;
+  f.a = reals({1e5, 1, -u, -l, 1, -l, -u, 1, 1});
+  f.ia = ints({1, 2, 5, 8, 10});
+  f.ja = ints({3, 3, 2, 1, 3, 2, 1, 1, 2});
+  f.lr = reals({1, -1e51, -1e51, -1e51});
+  f.ur = reals({1e51, -u * l, -l * u, 1e51});
+  f.lb = reals({l, l, l * l});
+  f.ub = reals({u, u, u * u});
+  f.obj = reals({1, 1, 0});
+  return f;
+}
+
+// At the feasibility tolerance the problem build sets for the default gap tolerance, the LP
+// bound of the box lies within that gap tolerance of the LP's optimum, at the first solve,
+// and never above it. (At 1e-6 the solver met the rows only to a tenth of their size and the
+// bound fell short by 1e-4; at deeper nodes the miss stayed within the checks' tolerance.)
+TEST_F(LpTest, ProductRowsOfSmallFactorsGiveTheirOptimumAtTheBuildTolerance) {
+  const Form f = productbox();
+  const double u = 0.0032, l = 0.0031;
+  const double optimum = 2 * (1e-5 + u * l) / (u + l);
+  lptest::load(f);
+  const double tol = zanlpfeastol_(1e-6);
+  zanspace.subfeastol = tol;
+  const lptest::Solved s = lptest::solve(f);
+  ASSERT_EQ(s.status, 0);
+  EXPECT_LE(s.value, optimum + 1e-9);
+  EXPECT_GE(s.value, optimum - 1e-7);
+  EXPECT_EQ(zanspace.subfeastol, tol);  // no second solve was needed
 }
 
 }  // namespace

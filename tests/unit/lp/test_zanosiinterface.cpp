@@ -10,6 +10,7 @@
 
 #include "lp_test_util.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanlplimits.h"
 #include "newsolver/lp/zanosi.h"
 #include "newsolver/lp/zanosistate.h"
 
@@ -35,6 +36,73 @@ TEST_F(LpTest, InfeasibleLpComesWithAFarkasRayOfTheRightSign) {
     zanrowmngtstruct.duals = y;
     EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, f.ub), 1) << "method " << method;
   }
+}
+
+// An infeasible verdict must hold at the usual feasibility tolerance. x + y >= 2 + 5e-8 over
+// [0, 1]^2 misses its row by 5e-8: infeasible at a tolerance of 1e-9, within 1e-6 of
+// feasible. At the tighter tolerance the solve may not fathom it; the usual one decides, as
+// it does for a row missed by 1e-3.
+TEST_F(LpTest, InfeasibleVerdictMustHoldAtTheUsualTolerance) {
+  struct Case {
+    double side;
+    int status;
+  };
+  for (const Case c : {Case{2 + 5e-8, 0}, Case{2 + 1e-3, 1}}) {
+    lptest::Form f = lptest::infeasibleform();
+    f.lr(1) = c.side;
+    lptest::load(f);
+    zanspace.subfeastol = 1e-9;
+    for (int method : {1, 2}) {
+      zanspace.lpalg = method;
+      Array1<double> x = lptest::zeros(2), dj = lptest::zeros(2), y = lptest::zeros(1);
+      int status = -1, got = 0;
+      double obj = 0;
+      zanlpchgobj_(0, 2, f.obj);
+      zanlpsolvelp_(0, x, dj, 10, status, obj, got, y, 1e51);
+      EXPECT_EQ(status, c.status) << "side " << c.side << ", method " << method;
+    }
+    EXPECT_EQ(zanspace.subfeastol, 1e-9);  // the run's own tolerance is kept
+  }
+}
+
+// Clp abandons an LP with a matrix element beyond 1e20; a later solve of the slot then still
+// claims infeasibility, without a ray. x + 1e300 y >= 3 on [0, 1]^2 is feasible (y = 1): no
+// solve of it may come back infeasible.
+TEST_F(LpTest, AbandonedSolveIsTroubleNeverInfeasible) {
+  lptest::Form f = lptest::infeasibleform();
+  f.a(2) = 1e300;  // the root row; entries 3 and 4 are the objective row
+  lptest::load(f);
+  for (int method : {1, 2}) {
+    zanspace.lpalg = method;
+    for (int solve = 1; solve <= 2; ++solve) {
+      Array1<double> x = lptest::zeros(2), dj = lptest::zeros(2), y = lptest::zeros(1);
+      int status = -1, got = 0;
+      double obj = 0;
+      zanlpchgobj_(0, 2, f.obj);
+      zanlpsolvelp_(0, x, dj, 10, status, obj, got, y, 1e51);
+      EXPECT_EQ(status, 19) << "method " << method << ", solve " << solve;
+    }
+  }
+}
+
+// What the coefficient limits let through, the LP solver takes: a row coefficient just below
+// its limit and an objective coefficient at its own, min c x + y subject to a x + y >= 2.
+TEST_F(LpTest, SolverTakesWhatTheCoefficientLimitsLetThrough) {
+  const double a = std::nextafter(kLpRowCoefficientLimit, 0.0), c = kLpObjectiveCoefficientLimit;
+  ASSERT_TRUE(zanlprowcoefficientok(a));
+  ASSERT_TRUE(zanlpobjcoefficientok(c));
+  EXPECT_FALSE(zanlprowcoefficientok(kLpRowCoefficientLimit));
+  EXPECT_FALSE(zanlpobjcoefficientok(std::nextafter(c, 2 * c)));
+  lptest::Form f = lptest::infeasibleform();
+  f.a(1) = a;
+  f.lr(1) = 2;
+  f.ub = lptest::reals({10, 10});
+  f.obj(1) = c;
+  lptest::load(f);
+  const lptest::Solved s = lptest::solve(f);
+  ASSERT_EQ(s.status, 0);
+  EXPECT_NEAR(s.value, 2, 1e-9);
+  EXPECT_GE(a * s.x(1) + s.x(2), 2 - 1e-6);
 }
 
 TEST_F(LpTest, IterationLimitIsNotOptimal) {

@@ -147,9 +147,10 @@ TEST_F(Families, ConvexReleaseIsSafeTwiceAndResetRestoresFlags) {
   EXPECT_EQ(zancvxstruct::cvx.nstatq, 0);
 }
 
+// The row x + y <= 3 has no template: y has no product with itself.
 TEST_F(Families, BilinearAssemblySetsItsSwitchesAndReportsNoRows) {
   BilinearModel& p = model;
-  zanspace.infinity = 1e40;
+  zanspace.infinity = 1e40;   // the assembly reads the option by name, not the state
   Counts k;
   zanbilassemble_(p.a.data(), p.ia.data(), p.ja.data(), p.m, p.ncol, p.n, p.lr.data(),
                   p.ur.data(), p.xl.data(), p.xu.data(), p.zero, p.mbil, p.zero, p.zero,
@@ -165,7 +166,7 @@ TEST_F(Families, BilinearAssemblySetsItsSwitchesAndReportsNoRows) {
   EXPECT_EQ(b.effchk, 1);
   EXPECT_EQ(b.efftol, 0.001);
   EXPECT_EQ(b.efffrac, 0.05);
-  EXPECT_EQ(b.infval, 1e40);
+  EXPECT_EQ(b.infval, 1e51);
   EXPECT_EQ(b.nstatrows + b.ninitrows + b.maxcutrows, 0);
   EXPECT_EQ(zanbilstruct::zanbilrowcount(), 0);
   EXPECT_GE(b.time, 0.0);

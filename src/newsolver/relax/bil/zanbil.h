@@ -81,6 +81,18 @@ void zanbilassemble_(const double* alin,   ///< linear rows, objective row last:
                      int& maxcutrows,      ///< out: rows of one cut round
                      int& maxcutnz);       ///< out: their nonzeros
 
+/// Checks the candidate static row of type 1 to 3 that the assembly built for linear row
+/// `row` (cnt entries in its scratch product row, ordered by decreasing column through its
+/// sort permutation): merges equal columns, with the bound term's coefficient minus the row
+/// side of smaller magnitude, and rejects it (reject 1) when ratiochk is set and its nonzero
+/// magnitudes lie more than a factor 1e8 apart, or when it repeats a row 1..mlin-1 of the
+/// linear form. nz receives its number of distinct columns. jalin's columns are compared;
+/// the linear form is the build's (element k at p[k - 1]).
+void zanbilvalstat_(int& reject, int& nz, const double* alin, const int* ialin,
+                    const int* jalin, const int& row, const int& mlin, const double* lrlin,
+                    const double* urlin, const int& cnt, const double& infval,
+                    const int& type, const int& ratiochk);
+
 /// Static rows into the block the build allocated (nstatrows rows, nzstatrows entries), their
 /// sides into lr and ur from the first static row on; nrows and nnz give what was written.
 /// alin, lrlin and urlin are the final relaxation's coefficients and sides (ialin and jalin

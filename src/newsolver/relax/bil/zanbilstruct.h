@@ -1,5 +1,8 @@
-// Record of the bilinear family: switches, statistics and the template counts.
+// Record of the bilinear family: switches, statistics, the template counts and the templates
+// the assembly stores for the static rows, the bound-factor rows and the substitution cuts.
 #pragma once
+
+#include "newsolver/core/zanarray.h"
 
 namespace zanbilstruct {
 
@@ -41,6 +44,35 @@ struct ZanBilRecord {
 
 /// The family's record; it lives to the end of the run and is never released.
 extern ZanBilRecord bil;
+
+// Templates, all 1-based. The entries of a template are sorted by increasing column, equal
+// columns adjacent. A coefficient reference p > 0 stands for alin(p) of the linear form, p < 0
+// for alin(-p) times a bound of the multiplier, 0 for the bound term on the multiplier.
+
+/// Static templates: a linear row times a variable, valid everywhere.
+extern Array1<int> statiaref;   ///< nstattempl + 1 starts in stataref/statjaref
+extern Array1<int> statcuttyp;  ///< 1 equality row, 2 inequality times y >= 0, 3 times y <= 0
+extern Array1<int> statrowid;   ///< the linear row that is multiplied
+extern Array1<int> stataref;    ///< coefficient reference of each entry (p > 0 or 0)
+extern Array1<int> statjaref;   ///< column of each entry
+
+/// Bound-factor templates: a linear inequality times the distances of y from its bounds.
+extern Array1<int> initiaref;   ///< nbftempl + 1 starts in initaref/initjaref
+extern Array1<int> initrowid;   ///< the inequality that is multiplied
+extern Array1<int> initcolid;   ///< the multiplier y
+extern Array1<int> initaref;    ///< coefficient reference of each entry
+extern Array1<int> initjaref;   ///< column of each entry
+
+/// Substitution templates: w = Z*y with Z an auxiliary defined by a linear row.
+extern Array1<int> cutssumid;   ///< Z
+extern Array1<int> cutscolid;   ///< y, negated when y occurs in Z's defining row
+extern Array1<int> cutsbilid;   ///< w
+extern Array1<int> cutsialin;   ///< nsubtempl + 1 starts in cutsjalin
+extern Array1<int> cutsjalin;   ///< the distinct columns of the cut, increasing
+
+/// Number of distinct columns among cols(first..last), a run of sorted columns: the entries
+/// of a template's row once equal columns are merged.
+int zanbildistinct(const Array1<int>& cols, int first, int last);
 
 /// Rows the footer counts for the family: static, initial, bound-factor and substitution.
 int zanbilrowcount();
