@@ -56,6 +56,13 @@ void remove_scratch() {
   std::filesystem::remove_all(scratch(), ignored);
 }
 
+// Removes the files of the last input. A file the next input opens is then a new one: rewriting
+// an existing file from its start makes the file system write its old blocks out to disk at
+// every close.
+void remove_run_files() {
+  for (const char* f : {"fuzz.zan", "sum.lst", "res.lst", "tim.lst"}) std::remove(f);
+}
+
 // Every file a run writes (model, options, time, summary and results files) lands here.
 void enter_scratch_directory() {
   if (!scratch().empty()) return;
@@ -85,6 +92,7 @@ void run_model_bytes(const std::uint8_t* data, std::size_t size) {
   }
   zanfrontendreset();
   g_running = false;
+  remove_run_files();
   // The stand-ins of the solver's releases note each call; the notes of one input go with it.
   zanstandin::freelog().clear();
 }
