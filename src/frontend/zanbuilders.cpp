@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "frontend/zanoptions.h"
+#include "frontend/zanpipeline.h"
 #include "frontend/zanregistry.h"
 #include "frontend/zanrelations.h"
 #include "frontend/zanrows.h"
@@ -80,8 +81,11 @@ void zanbuildreset() {
   zanrelationsreset();
   zanregistryreset();
   zantreefreeadjoints();
-  ori_lin_con_first = add_lin_con_first = nullptr;   // records live to the end of the process
-  linindex = 0;
+  // Everything the parse built, also what a stopped parse left on the parser's stack.
+  zanlinconsfree();
+  zantermsfree();
+  zantreesfree();
+  zanpipelinereset();
   std::free(coeff);
   coeff = nullptr;
   std::free(objvar);

@@ -50,15 +50,6 @@ void remove_from(htab* t, zanrow* r) {
 }
 
 // Every row record lives in el or, once moved out of it, in releqt or elmeqt.
-void collect_rows_of(htab* t, std::vector<zanrow*>& rows) {
-  if (t == nullptr || t->count == 0) return;
-  for (std::uint64_t b = 0; b <= t->mask; ++b) {
-    for (hitem* h = t->table[b]; h != nullptr; h = h->next) {
-      rows.push_back(static_cast<zanrow*>(h->data));
-    }
-  }
-}
-
 void free_all_rows() {
   static std::vector<zanrow*>* rows;
   std::vector<zanrow*> all;
@@ -69,8 +60,10 @@ void free_all_rows() {
       return 0;
     });
   }
-  collect_rows_of(releqt, all);
-  collect_rows_of(elmeqt, all);
+  for (htab* t : {releqt, elmeqt}) {
+    if (t == nullptr) continue;
+    for (void* r : hitems(t)) all.push_back(static_cast<zanrow*>(r));
+  }
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
   for (zanrow* r : all) {
@@ -79,19 +72,43 @@ void free_all_rows() {
   }
 }
 
+// A table of the run: created the first time, emptied for every later run. A table that grew
+// past its first size is made anew, so that every run starts from the same bucket count.
+int fresh_table(htab*& t, int logsize) {
+  if (t != nullptr && t->logsize == logsize) {
+    hclear(t);
+    return 0;
+  }
+  hdestroy(t);
+  t = hcreate(logsize);
+  return t == nullptr ? 1 : 0;
+}
+
+int fresh_list(vlist*& l) {
+  if (l != nullptr) {
+    l = vlclear(l);
+    return 0;
+  }
+  l = vlcreate(kListLog);
+  return l == nullptr ? 1 : 0;
+}
+
+// The emptied declarator list kept for the next declaration.
+vlist* g_spare_declist = nullptr;
+
 }  // namespace
 
 int createhashvlist() {
-  if ((vart = hcreate(kNameTableLog)) == nullptr) return 1;
-  if ((eqt = hcreate(kNameTableLog)) == nullptr) return 2;
-  if ((releqt = hcreate(kNameTableLog)) == nullptr) return 3;
-  if ((conveqt = hcreate(kNameTableLog)) == nullptr) return 4;
-  if ((elmeqt = hcreate(kNameTableLog)) == nullptr) return 4;
-  if ((bilt = hcreate(kTermTableLog)) == nullptr) return 8;
-  if ((cbilt = hcreate(kTermTableLog)) == nullptr) return 8;
-  if ((vl = vlcreate(kListLog)) == nullptr) return 5;
-  if ((el = vlcreate(kListLog)) == nullptr) return 6;
-  if ((convel = vlcreate(kListLog)) == nullptr) return 7;
+  if (fresh_table(vart, kNameTableLog) != 0) return 1;
+  if (fresh_table(eqt, kNameTableLog) != 0) return 2;
+  if (fresh_table(releqt, kNameTableLog) != 0) return 3;
+  if (fresh_table(conveqt, kNameTableLog) != 0) return 4;
+  if (fresh_table(elmeqt, kNameTableLog) != 0) return 4;
+  if (fresh_table(bilt, kTermTableLog) != 0) return 8;
+  if (fresh_table(cbilt, kTermTableLog) != 0) return 8;
+  if (fresh_list(vl) != 0) return 5;
+  if (fresh_list(el) != 0) return 6;
+  if (fresh_list(convel) != 0) return 7;
   return 0;
 }
 
@@ -105,14 +122,7 @@ void zanfreesymtab() {
     });
   }
   free_all_rows();
-  for (htab** t : {&vart, &eqt, &releqt, &conveqt, &elmeqt, &bilt, &cbilt}) {
-    hdestroy(*t);
-    *t = nullptr;
-  }
-  for (vlist** l : {&vl, &el, &convel}) {
-    vlfree(*l);
-    *l = nullptr;
-  }
+  createhashvlist();
   colindex = rowindex = relrowindex = numint = timecounter = 0;
 }
 
@@ -163,10 +173,22 @@ zancolumn* get_ind_col(int i) {
 }
 
 vlist* createdeclist(vlist* list, const char* name) {
-  if (list == nullptr) list = vlcreate(kListLog);
+  if (list == nullptr) {
+    list = g_spare_declist != nullptr ? g_spare_declist : vlcreate(kListLog);
+    g_spare_declist = nullptr;
+  }
   zancolumn* c = get_old_col(name);
   if (c == nullptr) c = add_col(name);
   return vlappend(list, c);
+}
+
+void zanfreedeclist(vlist* list) {
+  if (list == nullptr) return;
+  if (g_spare_declist == nullptr) {
+    g_spare_declist = vlclear(list);
+  } else {
+    vlfree(list);
+  }
 }
 
 void makebin(zancolumn* c) {

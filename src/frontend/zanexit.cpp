@@ -8,6 +8,7 @@
 #include "frontend/zanresults.h"
 #include "frontend/zansymtab.h"
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zanoptionreaders.h"
 #include "newsolver/core/zanunits.h"
 
 const char* progname = "zantro";
@@ -30,6 +31,7 @@ void write_stop_record(int timecode) {
 }
 
 void remove_options_file() {
+  zanoptionsfiledrop();
   if (zanoptionsfile.empty()) return;
   std::remove(zanoptionsfile.c_str());
   zanoptionsfile.clear();

@@ -13,11 +13,11 @@
 #include "frontend/zansymtab.h"
 #include "frontend/zantrace.h"
 
-// Parser stack: 500 entries at first, doubled when full, at most 3000.
+// Parser stack: 500 entries at first, doubled when full, at most 3000. It stays allocated
+// for the next parse of the process (a stack of this size costs a fresh mapping every time).
 #define YYINITSTACKSIZE 500
 #define YYMAXDEPTH 3000
 #define YYDEBUG 1
-#define YY_NO_LEAKS 1   // the stack is freed after every parse
 
 namespace {
 
@@ -36,7 +36,7 @@ void mark_declist(int kind, vlist* list) {
     int n = vlnum(list);
     for (int i = 0; i < n; ++i) mark(static_cast<zancolumn*>(*vlindex(list, i)));
   }
-  vlfree(list);
+  zanfreedeclist(list);
   g_pending_declist = nullptr;
 }
 
@@ -79,11 +79,8 @@ void store_row(const char* name, term* list, int relation, double k) {
 
 }  // namespace
 
-void zanparserfreestack();
-
 void zanparserreset() {
-  zanparserfreestack();
-  vlfree(g_pending_declist);
+  zanfreedeclist(g_pending_declist);
   g_pending_declist = nullptr;
   g_bound_side = 0;
   yydebug = 0;
@@ -302,9 +299,3 @@ cexpr : Constant                                    { $$ = checked($1); }
 
 %%
 
-// Frees the parser stack that a parse left when its run was stopped by an exception.
-void zanparserfreestack() {
-  std::free(yystack.s_base);
-  std::free(yystack.l_base);
-  yystack = YYSTACKDATA{};
-}

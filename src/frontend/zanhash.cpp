@@ -1,6 +1,8 @@
 // Chained hash tables keyed by name, and the record store their items come from.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "frontend/zanfrontend.h"
@@ -159,15 +161,18 @@ void grow(htab* t) {
   int newlog = t->logsize + 1;
   hitem** fresh = new_buckets(newlog);
   std::uint64_t newmask = (std::uint64_t{1} << newlog) - 1;
+  std::vector<std::uint64_t> used;
   for (std::uint64_t i = t->mask + 1; i-- > 0;) {
     for (hitem* h = t->table[i]; h != nullptr;) {
       hitem* next = h->next;
       std::uint64_t j = h->hval & newmask;
+      if (fresh[j] == nullptr) used.push_back(j);
       h->next = fresh[j];
       fresh[j] = h;
       h = next;
     }
   }
+  t->used = std::move(used);
   std::free(t->table);
   t->table = fresh;
   t->logsize = newlog;
@@ -182,6 +187,7 @@ void insert(htab* t, const char* key, std::size_t keyl, void* data, std::uint64_
   h->data = data;
   h->hval = hval;
   std::uint64_t b = hval & t->mask;
+  if (t->table[b] == nullptr) t->used.push_back(b);
   h->next = t->table[b];
   t->table[b] = h;
   ++t->count;
@@ -193,8 +199,7 @@ void insert(htab* t, const char* key, std::size_t keyl, void* data, std::uint64_
 }  // namespace
 
 htab* hcreate(int logsize) {
-  auto* t = static_cast<htab*>(remalloc(sizeof(htab), "hash table"));
-  *t = htab{};
+  auto* t = new (remalloc(sizeof(htab), "hash table")) htab{};
   t->logsize = logsize;
   t->mask = (std::uint64_t{1} << logsize) - 1;
   t->table = new_buckets(logsize);
@@ -206,7 +211,39 @@ void hdestroy(htab* t) {
   if (t == nullptr) return;
   refree(t->space);
   std::free(t->table);
+  t->~htab();
   std::free(t);
+}
+
+namespace {
+
+// The used buckets, each once.
+std::vector<std::uint64_t> distinct_used(const htab* t) {
+  std::vector<std::uint64_t> b = t->used;
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+  return b;
+}
+
+}  // namespace
+
+void hclear(htab* t) {
+  for (std::uint64_t b : t->used) t->table[b] = nullptr;
+  t->used.clear();
+  t->count = 0;
+  t->apos = 0;
+  t->ipos = nullptr;
+  refree(t->space);
+  t->space = remkroot(sizeof(hitem));
+}
+
+std::vector<void*> hitems(const htab* t) {
+  std::vector<void*> out;
+  out.reserve(t->count);
+  for (std::uint64_t b : distinct_used(t)) {
+    for (const hitem* h = t->table[b]; h != nullptr; h = h->next) out.push_back(h->data);
+  }
+  return out;
 }
 
 int hfind(htab* t, const char* key, std::size_t keyl) {

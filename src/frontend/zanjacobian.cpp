@@ -25,6 +25,13 @@ namespace {
 std::size_t sz(int n) { return static_cast<std::size_t>(n > 0 ? n : 0); }
 
 bool islinear(const zanrow* row) { return row->lin_class == 1; }
+
+/// A side of a linear row for its coefficients alone: the constant of the row's left side moves
+/// to the side, as in the relaxation, since the row's entries carry the coefficients only.
+double linearside(double side, const lin_con* r) {
+  if (r == nullptr || side <= -kNoBound || side >= kNoBound) return side;
+  return side - r->constant;
+}
 bool eliminated(const zanrow* row) { return row->linear != nullptr && row->linear->elim == 2; }
 
 /// Increasing columns (1..ncols) of the variables in a tree. Costs the size of the tree, not
@@ -96,6 +103,8 @@ int zannonconvexjac(zansparse*& matrix, std::vector<double>& lo, std::vector<dou
     entries.clear();
     if (islinear(row)) {
       const lin_con* r = row->linear;
+      lo[sz(k)] = linearside(row->lower, r);
+      up[sz(k)] = linearside(row->upper, r);
       for (int e = 0; r != nullptr && e < r->count; ++e)
         entries.push_back({r->coefs[e], static_cast<int>(r->cols[e])});
     } else {

@@ -51,8 +51,19 @@ using std::size_t;
 inline size_t sz(int i) { return static_cast<size_t>(i); }
 inline size_t atleastone(int n) { return static_cast<size_t>(std::max(1, n)); }
 
-/// Everything the build holds between its steps.
+/// Empties the vector and gives its storage back (assigning {} would keep the storage).
+template <class T>
+void release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
+/// Everything the build holds between its steps; what it owns is freed on every way out,
+/// also when a stop of the run leaves the build by an exception.
 struct Build {
+  Build() = default;
+  Build(const Build&) = delete;
+  Build& operator=(const Build&) = delete;
+  ~Build() { zanfreesparse(relax); }
   int n = 0;           ///< original variables
   int m = 0;           ///< original rows
   std::vector<int> rowdual;
@@ -92,6 +103,7 @@ void originalrows(Build& b) {
 }
 
 void solverorder(Build& b) {
+  borigcons = zanfreesparse(borigcons);
   zancompilefunctions(nneq, mapmorig.data());
   std::vector<int> objind, conind, rowflags;
   zannlpnonlinearvarandeq(nneq, objind, conind, rowflags);
@@ -156,7 +168,10 @@ void splitprograms(Build& b) {
   zanconstanteval(0, nneq, 1, rowconstants.data());
   zanweedoutlinear(0, nneq, 1);
   zanonlynonlinearfunctions(nneq);
-  zanpermuteequations(mapm.data(), mapmto.data(), nncon);
+  // Over all compiled rows: the solver's first nneq rows are a permutation of them (the
+  // nonlinear ones, then those whose program came out linear), so that no program is dropped;
+  // the saved copies keep pointing into the work arrays of every program.
+  zanpermuteequations(mapm.data(), mapmto.data(), nneq);
   zanpermutevariables(mapn.data(), mapnto.data(), mapm.data(), nneq);
   const int nzs = zanmatstructcount(zanminor(*bnonlinrow).data(), zanstarts(*bnonlinrow).data(),
                                     1, nncon, b.n);
@@ -415,9 +430,10 @@ void handover(Build& b, int& status) {
 }
 
 void solve(Build& b, int& status) {
-  b.nlinvar = {}, b.typeofvar = {}, b.auxmap = {}, b.eqtype = {};
+  release(b.nlinvar), release(b.typeofvar), release(b.auxmap), release(b.eqtype);
   b.relax = zanfreesparse(b.relax);
-  b.lrel = {}, b.urel = {}, b.terms = {};
+  release(b.lrel), release(b.urel);
+  b.terms = {};
   int n = colindex, rayflag = 0;
   double lbound = 0.0, cpu = 0.0;
   double zub = 1e51;
@@ -471,6 +487,21 @@ void build(const char* const names[5], int length) {
 }
 
 }  // namespace
+
+void zanpipelinereset() {
+  for (zansparse** a : {&aorig, &borigcons, &borigconsrow, &bnonlin, &bnonlinrow, &borig, &fmat,
+                        &aorigrow, &bonrow})
+    *a = zanfreesparse(*a);
+  for (auto* offsets : {&goff, &gboff, &gboffcons, &gbnonlin})
+    for (std::vector<int>& v : *offsets) release(v);
+  for (std::vector<int>* v : {&foff, &mapmorig, &mapn, &mapm, &mapnto, &mapmto, &unpermvar, &fmap,
+                              &bmap})
+    release(*v);
+  release(rowconstants), release(lrorig), release(urorig), release(ydef);
+  objadd = 0.0;
+  nnobj = nnjac = nncon = 0;
+  zanprogramsfree();
+}
 
 void zannlpsolver(const char* problemname, const char* optionsfile, const char* summaryfile,
                   const char* resultsfile, const char* timefile, int length) {

@@ -37,6 +37,9 @@ void addobjrow(zansparse* matrix);
 /// Joins the rows created by rewriting behind the model's linear rows (ori_lin_con_first
 /// then walks all of them; add_lin_con_first keeps heading its part).
 void zanjoinlinearrows();
+/// Frees the products of the problem build (matrices, orders, offsets, dependency records,
+/// compiled programs), for a new run.
+void zanpipelinereset();
 /// Renumbers the original columns with the integer ones first (binaries, then general
 /// integers, each in model order) in every record of the model and in the column list.
 void zanorderintegersfirst();

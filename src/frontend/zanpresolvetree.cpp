@@ -20,7 +20,7 @@ constexpr double kUnitCoefficient = 1e-16;   // a coefficient this close to 1 is
 void replaceleaf(exprnode* leaf, const lterm* s) {
   exprnode* t = zantermtobintree(s);
   *leaf = *t;
-  std::free(t);
+  zantreefreenode(t);
 }
 
 /// Adds the variables of the tree (original columns only) to the objective's variable list.

@@ -11,6 +11,7 @@
 #include "frontend/zanconstants.h"
 #include "frontend/zanfrontend.h"
 #include "frontend/zanoptions.h"
+#include "frontend/zanrecords.h"
 #include "frontend/zanregistry.h"
 #include "frontend/zanrelations.h"
 #include "frontend/zansymtab.h"
@@ -38,6 +39,22 @@ constexpr double kConstantRowTol = 1e-6;
 std::vector<int> g_slot;
 std::vector<int> g_stamp;
 int g_record = 0;
+
+// Every linear record of the run; each owns its coefficient and column arrays (its term list
+// belongs to the term elements of the run).
+zanrecordlist g_lincons;
+
+void free_arrays(void* record) {
+  auto* r = static_cast<lin_con*>(record);
+  std::free(r->coefs);
+  std::free(r->cols);
+}
+
+// The row's definition becomes tree; a definition it had before is no longer used.
+void define(zanrow* row, exprnode* tree) {
+  if (row->definition != tree) zantreefree(static_cast<exprnode*>(row->definition));
+  row->definition = tree;
+}
 
 void ensure_scratch() {
   std::size_t n = static_cast<std::size_t>(colindex) + 1;
@@ -105,6 +122,7 @@ void store_constant_row(zanrow* row, term* list, exprnode* tree, double lower, d
                    "warning: row %s is the constant %g within its sides;\n\t it is dropped\n",
                    row->name, v);
     free_list(list);
+    zantreefree(tree);
     return;
   }
   zanio::cprintf(zanio::kStderr,
@@ -113,7 +131,7 @@ void store_constant_row(zanrow* row, term* list, exprnode* tree, double lower, d
                  row->name, v);
   row->lower = lower;
   row->upper = upper;
-  row->definition = tree;
+  define(row, tree);
   row->lin_class = 1;
   lin_con* r = add_linear_constr(list, row->kind, lower, upper);
   row->linear = r;
@@ -131,7 +149,7 @@ void mark_tree_variables(exprnode* root, std::vector<char>& mark, int noriginal)
 }  // namespace
 
 lin_con* add_linear_constr(term* list, int kind, double lower, double upper) {
-  auto* r = new (allocate(sizeof(lin_con))) lin_con{};
+  auto* r = new (g_lincons.take(sizeof(lin_con))) lin_con{};
   r->terms = list;
   r->lo = lower;
   r->hi = upper;
@@ -143,6 +161,12 @@ lin_con* add_linear_constr(term* list, int kind, double lower, double upper) {
   fill_columns(r);
   if (kind != 4 && dolid > 1 && std::fabs(lower - upper) < kEqualSides) register_equation(r);
   return r;
+}
+
+void zanlinconsfree() {
+  g_lincons.sweep(free_arrays);
+  ori_lin_con_first = add_lin_con_first = nullptr;
+  linindex = 0;
 }
 
 void store_eqn_nlp(term* list, int defvar, int kind, double lower, double upper) {
@@ -169,7 +193,7 @@ void decipher_nlp_row(const char* name, term* list, double lower, double upper) 
   }
   row->lower = lower;
   row->upper = upper;
-  row->definition = tree;
+  define(row, tree);
   row->lin_class = list->lin_class;
   int defvar = 0;
   if (list->expo != 1.0) {

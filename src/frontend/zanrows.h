@@ -34,6 +34,9 @@ extern int linearobj;        ///< 1 when the objective is linear
 
 /// New linear record of the list (not linked into a list).
 lin_con* add_linear_constr(term* list, int kind, double lower, double upper);
+/// Frees every linear record of the run (with its arrays; the term lists stay for
+/// zantermsfree) and empties the two record lists.
+void zanlinconsfree();
 /// Stores the definition row of an auxiliary (kind 4, sides 0 and 0).
 void store_eqn_nlp(term* list, int defvar, int kind, double lower, double upper);
 /// As set_obj_nlp without tree, linearobj and maximisation handling.

@@ -31,6 +31,8 @@ void zansolveroptions_(const char* problemname, const char* optionsfile, const c
   zanspace.resultsfile.assign(bounded(resultsfile, length));
   zanspace.timefile.assign(bounded(timefile, length));
   const std::string file = zanspace.optionsfile.str();
+  // Every later reader by name of this build takes its settings from this one reading.
+  zanoptionsfileload(zanoptionsfilepath());
   readchecked(file, "absconfeastol", zanspace.absconfeastol);
   readchecked(file, "absintfeastol", zanspace.absintfeastol);
   readchecked(file, "epsa", zanspace.epsa);

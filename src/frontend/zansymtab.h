@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "frontend/zanconstants.h"
 
@@ -47,6 +48,7 @@ struct htab {
   std::uint64_t apos = 0;     ///< position: bucket
   hitem* ipos = nullptr;      ///< position: item (none when the table has no position)
   reroot* space = nullptr;    ///< where the items live
+  std::vector<std::uint64_t> used;   ///< buckets that have held an item since the last clear
 };
 
 /// Jenkins' lookup2 hash of length bytes, in 64-bit unsigned arithmetic.
@@ -55,6 +57,12 @@ std::uint64_t lookup(const unsigned char* k, std::size_t length, std::uint64_t l
 htab* hcreate(int logsize);
 /// Frees the record store, the buckets and the table (keys and data stay).
 void hdestroy(htab* t);
+/// Empties the table for reuse: its items go back, its buckets stay; the cost follows the
+/// buckets used since the last clear, not the bucket count.
+void hclear(htab* t);
+/// The data of every item, each once, in no particular order; the cost follows the buckets
+/// used, not the bucket count.
+std::vector<void*> hitems(const htab* t);
 /// 1 and the position on the item when the key exists, else 0.
 int hfind(htab* t, const char* key, std::size_t keyl);
 /// 0 when the key exists (position moves to it); else inserts, positions on it and returns 1.
@@ -99,6 +107,8 @@ void vlcompress(vlist* handle);
 int vlnum(vlist* handle);
 /// Frees every chunk.
 void vlfree(vlist* handle);
+/// Empties the list for reuse: keeps its first chunk, frees the others; returns the handle.
+vlist* vlclear(vlist* handle);
 /// Adds an empty chunk of twice the newest chunk's slots; returns the new handle.
 vlist* vlgrow(vlist* handle);
 /// Joins two rings (and splits them again) by exchanging the successors of the handles.
@@ -149,9 +159,11 @@ extern int relrowindex;
 extern int numint;
 extern int timecounter;
 
-/// Creates the tables and lists; 0, or the code of the first failed creation.
+/// Creates the tables and lists, or empties those of an earlier run in the process; 0, or the
+/// code of the first failed creation.
 int createhashvlist();
-/// Frees every table, list and record (the names too) and zeroes the counters.
+/// Frees every column and row record (the names too), empties the tables and lists for the
+/// next run (their buckets and first chunks stay) and zeroes the counters.
 void zanfreesymtab();
 /// Parse-time check: every 1000th call compares the CPU time with maxtime.
 void zanparsetimecheck();
@@ -168,6 +180,8 @@ zancolumn* lookup_col(const char* name, int create, int report);
 zancolumn* get_ind_col(int i);
 /// Appends the column of that name (created when new) to the list (created when none).
 vlist* createdeclist(vlist* list, const char* name);
+/// Releases a list made by createdeclist; its first chunk serves the next declaration.
+void zanfreedeclist(vlist* list);
 /// Bounds 0 and 1 and the integer mark.
 void makebin(zancolumn* c);
 /// The integer mark (numint counts each column once).

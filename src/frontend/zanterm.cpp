@@ -6,6 +6,7 @@
 #include <new>
 
 #include "frontend/zanfrontend.h"
+#include "frontend/zanrecords.h"
 #include "frontend/zanrelations.h"
 #include "frontend/zansymtab.h"
 #include "newsolver/core/zanunits.h"
@@ -16,9 +17,11 @@ namespace {
 
 constexpr int kDivisionByZero = 13;
 
+// Every term element of the run, also those a stopped parse leaves on the parser's stack.
+zanrecordlist g_terms;
+
 term* new_term() {
-  auto* t = static_cast<term*>(allocate(sizeof(term)));
-  t = new (t) term{};
+  auto* t = new (g_terms.take(sizeof(term))) term{};
   t->tail = t;
   return t;
 }
@@ -30,9 +33,13 @@ char* copy_text(const char* s) {
   return c;
 }
 
-void free_term(term* t) {
+void free_name(term* t) {
   if (t->name != cstr) std::free(t->name);
-  std::free(t);
+}
+
+void free_term(term* t) {
+  free_name(t);
+  g_terms.give(t);
 }
 
 // Puts b's elements after a's; the former head of b becomes an inner element.
@@ -85,6 +92,9 @@ term* divide_singles(term* a, term* b) {
   if (!same_variable(a, b)) return create_cross_bilinear_constraint(a, b);
   a->coef /= b->coef;
   a->expo -= b->expo;
+  // Any other power than the first of the variable (x/x, (x/x)/x) becomes a monomial
+  // auxiliary when it is made plain: the expression is no longer linear.
+  if (a->expo != 1.0) a->lin_class = 3;
   free_list(b);
   return a;
 }
@@ -134,6 +144,12 @@ void free_list(term* a) {
     a = next;
   }
 }
+
+void zantermsfree() {
+  g_terms.sweep([](void* t) { free_name(static_cast<term*>(t)); });
+}
+
+std::size_t zantermcount() { return g_terms.count(); }
 
 term* make_plain(term* t) {
   if (t->kind == 1 && t->expo != 1.0) return create_poly_constraint(t);

@@ -33,8 +33,12 @@ term* add_var(const zancolumn* column);
 term* add_const(double value);
 /// Flips the sign of every coefficient; returns the list.
 term* negate_list(term* a);
-/// Frees every element and the names of the variable elements.
+/// Frees every element and the names of the variable elements (the head's tree stays).
 void free_list(term* a);
+/// Frees every term element of the run that is still allocated, wherever it is held.
+void zantermsfree();
+/// Number of term elements allocated and not yet freed.
+std::size_t zantermcount();
 /// 1 when the head is a constant list.
 inline bool is_constant(const term* t) { return t->kind == 0; }
 

@@ -5,14 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "frontend/zanconstants.h"
+#include "frontend/zanrecords.h"
 #include "frontend/zanterm.h"
 #include "frontend/zansymtab.h"
 
 double* adjoints = nullptr;
 
 namespace {
+
+// Every expression node of the run, also those of trees a stopped parse leaves behind.
+zanrecordlist g_nodes;
 
 constexpr double kUndefined = kUnsetStart;   // -111111: an undefined derivative
 
@@ -155,10 +160,26 @@ void preorder(exprnode* root, Visit visit) {
 
 }  // namespace
 
-exprnode* add_bintree() {
-  auto* n = static_cast<exprnode*>(allocate(sizeof(exprnode)));
-  return new (n) exprnode{};
+exprnode* add_bintree() { return new (g_nodes.take(sizeof(exprnode))) exprnode{}; }
+
+void zantreefreenode(exprnode* node) { g_nodes.give(node); }
+
+void zantreefree(exprnode* root) {
+  // An explicit stack: a long sum makes a deep tree.
+  std::vector<exprnode*> pending;
+  if (root != nullptr) pending.push_back(root);
+  while (!pending.empty()) {
+    exprnode* n = pending.back();
+    pending.pop_back();
+    if (n->left != nullptr) pending.push_back(n->left);
+    if (n->right != nullptr) pending.push_back(n->right);
+    g_nodes.give(n);
+  }
 }
+
+void zantreesfree() { g_nodes.sweep(nullptr); }
+
+std::size_t zantreenodecount() { return g_nodes.count(); }
 
 exprnode* make_const_node(double value) {
   exprnode* n = add_bintree();

@@ -2,6 +2,8 @@
 // lists while parsing, with direct evaluators of values and derivatives.
 #pragma once
 
+#include <cstddef>
+
 struct exprnode {
   int kind = 0;                 ///< 0 constant-valued, 1 variable leaf, 2 depends on variables
   int arity = 0;                ///< 0 leaf, 1 unary (operand in right), 2 binary
@@ -23,6 +25,14 @@ struct exprnode {
 
 /// A node with cleared links (the caller fills the rest).
 exprnode* add_bintree();
+/// Frees one node made by add_bintree (its children stay).
+void zantreefreenode(exprnode* node);
+/// Frees the tree below root, root included.
+void zantreefree(exprnode* root);
+/// Frees every node of the run that is still allocated, wherever it is held.
+void zantreesfree();
+/// Number of nodes allocated and not yet freed.
+std::size_t zantreenodecount();
 /// Constant leaf, variable leaf, and operator nodes over their children (kind 2 when a child
 /// has a nonzero kind, else 0). A unary node keeps its operand in the right link.
 exprnode* make_const_node(double value);

@@ -148,6 +148,21 @@ void vlfree(vlist* handle) {
   }
 }
 
+vlist* vlclear(vlist* handle) {
+  if (handle == nullptr) return nullptr;
+  vlist* first = oldest(handle);
+  for (vlist* c = first->next; c != first;) {
+    vlist* next = c->next;
+    std::free(c->slots);
+    std::free(c);
+    c = next;
+  }
+  std::memset(first->slots, 0, static_cast<std::size_t>(first->count) * sizeof(void*));
+  first->count = 0;
+  first->next = first;
+  return first;
+}
+
 void vlmerge(vlist* a, vlist* b) {
   vlist* t = a->next;
   a->next = b->next;

@@ -57,10 +57,18 @@ std::size_t nextItemLine(const std::vector<std::string>& lines, std::size_t i) {
   return i;
 }
 
-// Pairs of a name item and a number item; the last pair that names `wanted` sets value.
-// A number may stand alone on the next line; a line that is not a number there is read
-// again as a name line, so a malformed line never gives its value to another name.
-void scanPairs(const std::vector<std::string>& lines, std::string_view wanted, double& value) {
+// One setting of the file: its name item lowercased (16 characters at most) and its number.
+struct Setting {
+  std::string name;
+  double value;
+};
+
+// Pairs of a name item and a number item, in file order; comment lines and pairs whose number
+// item is not a number give none. A number may stand alone on the next line; a line that is
+// not a number there is read again as a name line, so a malformed line never gives its value
+// to another name.
+std::vector<Setting> scanPairs(const std::vector<std::string>& lines) {
+  std::vector<Setting> out;
   std::size_t i = nextItemLine(lines, 0);
   while (i < lines.size()) {
     std::vector<std::string_view> line = items(lines[i]);
@@ -79,11 +87,30 @@ void scanPairs(const std::vector<std::string>& lines, std::string_view wanted, d
     if (isNumber(numberItem)) {
       std::string name(nameItem.substr(0, kMaxName));
       zanlowchar_(name, static_cast<int>(name.size()));
-      if (name == wanted) value = zanoptlex::toReal(numberItem);
+      out.push_back({std::move(name), zanoptlex::toReal(numberItem)});
     }
     i = nextItemLine(lines, next);
   }
+  return out;
 }
+
+// The last setting of the wanted name wins.
+void lastSetting(const std::vector<Setting>& settings, std::string_view wanted, double& value) {
+  for (auto it = settings.rbegin(); it != settings.rend(); ++it) {
+    if (it->name == wanted) {
+      value = it->value;
+      return;
+    }
+  }
+}
+
+// The options file of the build under way, read once when the build starts.
+struct BuildFile {
+  bool loaded = false;
+  std::string path;
+  std::vector<Setting> settings;
+};
+BuildFile g_build;
 
 }  // namespace
 
@@ -93,8 +120,20 @@ void zanoneoption_(std::string_view optionsfile, std::string_view name, double& 
   if (e == nullptr || e->name == "douprel") return;
   value = builtinValue(*e);
   if (optionsfile.empty()) return;
-  scanPairs(readLines(optionsfile), e->name, value);
+  if (g_build.loaded && g_build.path == optionsfile) {
+    lastSetting(g_build.settings, e->name, value);
+    return;
+  }
+  lastSetting(scanPairs(readLines(optionsfile)), e->name, value);
 }
+
+void zanoptionsfileload(std::string_view optionsfile) {
+  g_build.loaded = !optionsfile.empty();
+  g_build.path.assign(optionsfile);
+  g_build.settings = g_build.loaded ? scanPairs(readLines(optionsfile)) : std::vector<Setting>{};
+}
+
+void zanoptionsfiledrop() { g_build = BuildFile{}; }
 
 double zanlogical2val_(bool b) { return b ? 1.0 : 0.0; }
 

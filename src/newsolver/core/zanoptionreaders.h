@@ -21,6 +21,11 @@ void zanoptions_(std::string_view optionsfile);
 /// of the last line of the options file at path that sets it. Any other name leaves value as
 /// it is and reads nothing. Prints nothing; the caller range-checks with zanoptcheck_.
 void zanoneoption_(std::string_view optionsfile, std::string_view name, double& value);
+/// Reads the build's options file once: until zanoptionsfiledrop or the next load, zanoneoption_
+/// takes the settings of that path from what was read here instead of reading the file again.
+void zanoptionsfileload(std::string_view optionsfile);
+/// Forgets what zanoptionsfileload read; zanoneoption_ reads the file at every call again.
+void zanoptionsfiledrop();
 
 /// The run's options file name without its trailing blanks ("" when there is none).
 std::string_view zanoptionsfilepath();

@@ -89,6 +89,17 @@ TEST_P(ByNameFile, ReadsTheLastMatchingPair) {
   EXPECT_EQ(get(c.file, c.option), c.value);
 }
 
+TEST_P(ByNameFile, BuildsReadingOnceGiveTheSameValue) {
+  const FileCase& c = GetParam();
+  const std::string path = optionsFile(c.file);
+  zanoptionsfileload(path);
+  optionsFile("bilrel 9\nnoutiter 9\n");   // what the build read stays in force
+  double v = -777;
+  zanoneoption_(path, c.option, v);
+  EXPECT_EQ(v, c.value);
+  zanoptionsfiledrop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Options, ByNameFile, ::testing::ValuesIn(kFiles),
                          [](const auto& i) { return std::string(i.param.name); });
 
@@ -97,6 +108,25 @@ TEST_F(ByName, BuildReadersCheckSilently) {
   auto out = zantest::screenOf([&] { zanoptcheck_(13, "absintfeastol", v, 0); });
   EXPECT_EQ(v, 1e-5);
   EXPECT_TRUE(out.empty());
+}
+
+TEST_F(ByName, EachBuildReadsTheFileAsItIsThen) {
+  const std::string path = optionsFile("bilrel 0\n");
+  zanoptionsfileload(path);
+  optionsFile("bilrel 2\n");
+  EXPECT_EQ(get("", "bilrel", 0), 4);   // no file: the default, whatever was loaded
+  double v = 0;
+  zanoneoption_(path, "bilrel", v);
+  EXPECT_EQ(v, 0);
+  zanoneoption_(dir_.file("other"), "bilrel", v);   // another file is read as it stands
+  EXPECT_EQ(v, 4);
+  zanoptionsfileload(path);   // the next build reads the file anew
+  zanoneoption_(path, "bilrel", v);
+  EXPECT_EQ(v, 2);
+  zanoptionsfiledrop();
+  optionsFile("bilrel 3\n");
+  zanoneoption_(path, "bilrel", v);
+  EXPECT_EQ(v, 3);
 }
 
 TEST_F(ByName, MissingFileGivesDefaults) {

@@ -101,7 +101,9 @@ TEST_P(Callbacks, RowsAndObjectiveEqualTheModelAtRandomPoints) {
       const int orig = mapm[static_cast<size_t>(i - 1)];
       near(rowexpression(orig, x), y[static_cast<size_t>(i - 1)] + rowconstant(orig),
            "row " + std::to_string(orig));
-      near(rowexpression(orig, x), zanevaluatefcopy(orig, x.data()), "copy of row");
+      // The copies of the nonlinear rows hold their constant; a linear row leaves it out.
+      const double left = orig > nneq ? rowconstant(orig) : 0.0;
+      near(rowexpression(orig, x), zanevaluatefcopy(orig, x.data()) + left, "copy of row");
     }
     int errors = 0;
     double fn = 0.0;
@@ -131,7 +133,7 @@ TEST_P(Callbacks, RowsAndObjectiveEqualTheModelAtRandomPoints) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Callbacks,
                          ::testing::Values("lp.zan", "milp.zan", "nl_mixed.zan",
-                                           "nl_objective_only.zan"),
+                                           "nl_objective_only.zan", "linear_row_constant.zan"),
                          [](const auto& i) {
                            std::string s = i.param;
                            return s.substr(0, s.find('.'));
@@ -174,6 +176,34 @@ TEST_F(Feasibility, SideSettersUseTheRowOfEitherSign) {
   const std::vector<double> lo(lrorig.size(), -1e51), up(urorig.size(), 1e51);
   zannlpresetsidec_(lo.data(), up.data());
   EXPECT_EQ(feasible(0.0, 0.0), 1);
+}
+
+// A linear row's constant stays out of its value, so its sides carry it: x - 10 <= 0 holds
+// up to x = 10 and 1 <= y + 2 <= 5 for y in [-1, 3], also for the local solver's sides.
+TEST(FeasibilityLinearConstant, SidesTakeTheRowsConstant) {
+  fetest::enter_scratch_directory();
+  auto r = fetest::run_model(
+      "OPTIONS { prlevel: 0; }\nVARIABLES x, y;\nEQUATIONS a, b, c;\n"
+      "a: x - 10 <= 0;\nb: 1 <= y + 2 <= 5;\nc: x*y <= 100;\nOBJ: minimize x;\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto feasible = [](double x, double y) {
+    const double point[] = {x, y};
+    int flag = -1;
+    zannlpfeas_(point, 1e-6, 0.0, flag, 0, nullptr);
+    return flag;
+  };
+  EXPECT_EQ(feasible(10.0, 3.0), 1);
+  EXPECT_EQ(feasible(5.0, -1.0), 1);
+  EXPECT_EQ(feasible(10.1, 0.0), 0);
+  EXPECT_EQ(feasible(0.0, -1.1), 0);
+  EXPECT_EQ(feasible(0.0, 3.1), 0);
+  for (int k = 1; k <= static_cast<int>(mapmorig.size()); ++k) {
+    const zanrow* row = get_ind_row(mapmorig[static_cast<size_t>(k - 1)]);
+    if (row->lin_class != 1) continue;
+    const double c = row->linear->constant;
+    EXPECT_EQ(urorig[static_cast<size_t>(k - 1)], row->upper - c) << row->name;
+    if (row->lower > -1e51) EXPECT_EQ(lrorig[static_cast<size_t>(k - 1)], row->lower - c);
+  }
 }
 
 TEST_F(Feasibility, HugeDerivativesOfEitherSignAreCapped) {

@@ -48,6 +48,23 @@ TEST_F(Tables, SeventyThousandColumnsByNumberAndName) {
   EXPECT_EQ(get_old_col("c12345")->index, 12345);
 }
 
+TEST_F(Tables, ANewRunStartsFromEmptyTablesOfTheFirstSize) {
+  for (int i = 1; i <= 70000; ++i) add_col(("c" + std::to_string(i)).c_str());
+  add_row("r");
+  zanfrontendreset();
+  createhashvlist();
+  EXPECT_EQ(colindex, 0);
+  EXPECT_EQ(vart->logsize, 16);
+  EXPECT_EQ(vart->count, 0U);
+  EXPECT_EQ(vl->logsize, 16);
+  EXPECT_EQ(vl->next, vl);
+  EXPECT_EQ(get_old_col("c5"), nullptr);
+  EXPECT_EQ(get_old_row("r"), nullptr);
+  EXPECT_EQ(get_ind_col(1), nullptr);
+  EXPECT_EQ(add_col("c5")->index, 1);
+  EXPECT_EQ(get_old_col("c5")->index, 1);
+}
+
 TEST_F(Tables, DeclaredTwiceIsOneColumn) {
   vlist* a = createdeclist(nullptr, "x");
   vlist* b = createdeclist(nullptr, "x");

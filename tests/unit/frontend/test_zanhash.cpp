@@ -10,6 +10,16 @@
 #include "fe_harness.h"
 #include "frontend/zansymtab.h"
 
+// Under the address sanitizer an allocation the allocator cannot meet returns null, as it does
+// without it, so that the out-of-memory stop below can be tested there too.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+#endif
+
 namespace {
 
 std::size_t len(const std::string& s) { return s.size(); }
@@ -41,6 +51,40 @@ TEST(HashTable, GrowsPast65537NamesAndFindsEveryOne) {
     ASSERT_EQ(hfind(t, n.c_str(), len(n)), 1) << n;
     ASSERT_EQ(hstuff(t), &n);
   }
+  hdestroy(t);
+}
+
+TEST(HashTable, ClearEmptiesAndKeepsTheBuckets) {
+  htab* t = hcreate(3);
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) names.push_back("n" + std::to_string(i));
+  for (auto& n : names) hadd(t, n.c_str(), len(n), &n);
+  ASSERT_EQ(t->logsize, 5);
+  hclear(t);
+  EXPECT_EQ(t->count, 0U);
+  EXPECT_EQ(t->logsize, 5);
+  EXPECT_EQ(hfirst(t), 0);   // every bucket is empty again
+  for (auto& n : names) EXPECT_EQ(hfind(t, n.c_str(), len(n)), 0) << n;
+  int d = 7;
+  EXPECT_EQ(hadd(t, names[3].c_str(), len(names[3]), &d), 1);
+  EXPECT_EQ(hfind(t, names[3].c_str(), len(names[3])), 1);
+  EXPECT_EQ(hstuff(t), &d);
+  hdestroy(t);
+}
+
+TEST(HashTable, ItemsListsEveryItemOnce) {
+  htab* t = hcreate(0);   // one bucket: emptied and filled again
+  std::string a = "a", b = "b", c = "c";
+  int da = 1, db = 2, dc = 3;
+  hadd(t, a.c_str(), 1, &da);
+  hfind(t, "a", 1);
+  hdel(t);
+  hadd(t, b.c_str(), 1, &db);
+  EXPECT_EQ(hitems(t), std::vector<void*>{&db});
+  hadd(t, c.c_str(), 1, &dc);   // grows to two buckets
+  std::vector<void*> items = hitems(t);
+  std::multiset<void*> got(items.begin(), items.end());
+  EXPECT_EQ(got, (std::multiset<void*>{&db, &dc}));
   hdestroy(t);
 }
 

@@ -48,6 +48,30 @@ TEST_F(Pipeline, MixedModelHandsOverItsSizes) {
   EXPECT_EQ(borigrow->rows, 6);
 }
 
+// A row of the nonlinear class whose program comes out linear (0/x + y) is ordered after the
+// nonlinear row it precedes in the model: the reordering keeps every program, so that the
+// saved copies, which evaluate the rows in model order, still have their work arrays.
+TEST_F(Pipeline, ReorderedProgramsKeepTheWorkArraysOfTheCopies) {
+  auto r = fetest::run_model(
+      "OPTIONS { prlevel: 0; }\nVARIABLES x, y;\nLOWER_BOUNDS { x: 1; y: 1; }\n"
+      "UPPER_BOUNDS { x: 2; y: 2; }\nEQUATIONS a, b;\na: (0 + 0)/x + y >= -1;\n"
+      "b: x*y <= 3;\nOBJ: minimize x + y;\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(nneq, 2);
+  ASSERT_EQ(nncon, 1);
+  ASSERT_EQ(mapm[0], 2);   // the product row first
+  const ZanPrograms& t = zanprograms;
+  for (int p = 0; p <= nneq; ++p) {
+    const double* work = t.NCecopy[static_cast<std::size_t>(p)];
+    int owners = 0;
+    for (int q = 0; q <= nneq; ++q) owners += t.estore[static_cast<std::size_t>(q)].data() == work;
+    EXPECT_EQ(owners, 1) << "copy of program " << p;
+  }
+  const double x[] = {1.5, 2.0};
+  EXPECT_DOUBLE_EQ(zanevaluatefcopy(1, x), 2.0);   // row a: 0/x + y
+  EXPECT_DOUBLE_EQ(zanevaluatefcopy(2, x), 3.0);   // row b: x*y
+}
+
 TEST_F(Pipeline, LinearModelHasNoNonlinearBlock) {
   auto r = fetest::run_model(fixture("lp.zan"));
   ASSERT_EQ(r.status, 0) << r.err;

@@ -19,6 +19,42 @@ std::string model_of(const std::string& options, const std::string& vars,
          "OBJ: minimize x;\n";
 }
 
+// A quotient of powers of one variable is linear only when it leaves the first power: every
+// other power is a monomial auxiliary of a nonlinear row, which the build compiles.
+struct ClassCase {
+  const char* name;
+  const char* row;
+  int lin_class;
+};
+
+const ClassCase kClasses[] = {
+    {"quotient_to_power_zero", "x/x >= 0.5", 3},
+    {"reciprocal_of_a_quotient", "(x/x)/x <= 0.7", 3},
+    {"reciprocal_square", "x/(x*x) <= 3", 3},
+    {"square_over_variable", "x*x/x <= 3", 3},
+    {"scaled_variable", "2*x/4 <= 3", 1},
+};
+
+class QuotientClass : public ::testing::TestWithParam<ClassCase> {
+ protected:
+  void SetUp() override { fetest::enter_scratch_directory(); }
+};
+
+TEST_P(QuotientClass, RowIsNonlinearUnlessLinear) {
+  const ClassCase& c = GetParam();
+  fetest::RunResult r = fetest::run_model(
+      "OPTIONS { prlevel: 0; times: 0; }\nVARIABLES x, y;\nLOWER_BOUNDS { x: 1; }\n"
+      "UPPER_BOUNDS { x: 2; }\nEQUATIONS e;\ne: " + std::string(c.row) +
+      ";\nOBJ: minimize x + y;\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const zanrow* row = get_old_row("e");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->lin_class, c.lin_class);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frontend, QuotientClass, ::testing::ValuesIn(kClasses),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 struct CountCase {
   const char* name;
   const char* options;

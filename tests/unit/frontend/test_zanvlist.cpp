@@ -46,6 +46,20 @@ TEST(GrowableList, SeventyThousandItemsSpanTwoChunks) {
   vlfree(l);
 }
 
+TEST(GrowableList, ClearKeepsOnlyTheFirstChunk) {
+  vlist* l = vlcreate(2);
+  for (long i = 1; i <= 30; ++i) l = vlappend(l, reinterpret_cast<void*>(i));
+  l = vlclear(l);
+  EXPECT_EQ(l->logsize, 2);
+  EXPECT_EQ(l->next, l);
+  EXPECT_EQ(vlnum(l), 0);
+  EXPECT_EQ(vlindex(l, 0), nullptr);
+  for (long i = 1; i <= 5; ++i) l = vlappend(l, reinterpret_cast<void*>(i));
+  EXPECT_EQ(items(l), (std::vector<long>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(l->logsize, 3);   // the fifth item opened a second chunk, as in a new list
+  vlfree(l);
+}
+
 TEST(GrowableList, DeleteCompressKeepsOrder) {
   vlist* l = vlcreate(1);
   for (long i = 1; i <= 10; ++i) l = vlappend(l, reinterpret_cast<void*>(i));
