@@ -202,7 +202,9 @@ TEST(FeasibilityLinearConstant, SidesTakeTheRowsConstant) {
     if (row->lin_class != 1) continue;
     const double c = row->linear->constant;
     EXPECT_EQ(urorig[static_cast<size_t>(k - 1)], row->upper - c) << row->name;
-    if (row->lower > -1e51) EXPECT_EQ(lrorig[static_cast<size_t>(k - 1)], row->lower - c);
+    if (row->lower > -1e51) {
+      EXPECT_EQ(lrorig[static_cast<size_t>(k - 1)], row->lower - c);
+    }
   }
 }
 
