@@ -5,6 +5,7 @@
 #include "frontend/zansparse.h"
 #include "newsolver/relax/bil/zanbil.h"
 #include "newsolver/relax/cvx/zancvx.h"
+#include "newsolver/relax/env/zanenv.h"
 #include "newsolver/relax/mult/zanmult.h"
 
 /// Counts an assembler reports (rows and nonzeros of each kind it generates).
@@ -14,7 +15,6 @@ struct zanfamilycounts {
   int statrows = 0, statnz = 0;
 };
 
-void zanenvassemble_(zanfamilycounts& c);
 void zanmipassemble_(zanfamilycounts& c, int numint, const int* typeofvar, int mode);
 /// Problem name and file names into the shared state, then the three tolerances read by name.
 void zansolveroptions_(const char* problemname, const char* optionsfile, const char* summaryfile,

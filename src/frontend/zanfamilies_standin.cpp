@@ -3,5 +3,4 @@
 // nothing.
 #include "frontend/zanfamilies.h"
 
-void zanenvassemble_(zanfamilycounts& c) { c = {}; }
 void zanmipassemble_(zanfamilycounts& c, int, const int*, int) { c = {}; }

@@ -238,4 +238,37 @@ TEST_P(BilinearFooter, CountsTheRowsOfTheFamily) {
 INSTANTIATE_TEST_SUITE_P(Search, BilinearFooter, ::testing::ValuesIn(kBilinearFooter),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// The footer's envelope line counts the cuts the envelope family filed: the square of a
+// product gets them in the cut rounds at the root unless the family is switched off.
+struct EnvelopeFooterCase {
+  const char* name;
+  const char* model;
+  const char* options;
+  bool some;  // a positive count, or none
+};
+
+const EnvelopeFooterCase kEnvelopeFooter[] = {
+    {"cuts_of_a_product_of_squares", "env_x2y2", kSearchRoot, true},
+    {"nothing_with_the_family_off", "env_x2y2", "numloc: 0; dolocal: 0; dorip: 0; ldenv: 0;",
+     false},
+};
+
+class EnvelopeFooter : public SearchRun,
+                       public ::testing::WithParamInterface<EnvelopeFooterCase> {};
+
+TEST_P(EnvelopeFooter, CountsTheCutsOfTheFamily) {
+  const EnvelopeFooterCase& c = GetParam();
+  const e2e::Outcome r = run(c.model, c.options);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
+  int count = -1;
+  for (const std::string& l : lines_of(r.out))
+    if (l.rfind("    LD-Envelopes", 0) == 0) count = std::stoi(l.substr(16, 22));
+  if (c.some) EXPECT_GT(count, 0) << r.out;
+  else EXPECT_EQ(count, 0) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, EnvelopeFooter, ::testing::ValuesIn(kEnvelopeFooter),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace

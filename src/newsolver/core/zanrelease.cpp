@@ -4,6 +4,7 @@
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
+#include "newsolver/relax/env/zanenv.h"
 
 namespace {
 

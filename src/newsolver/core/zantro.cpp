@@ -15,6 +15,7 @@
 #include "newsolver/core/zanunits.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
+#include "newsolver/relax/env/zanenvstruct.h"
 
 namespace {
 
@@ -201,6 +202,9 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   s.cvxtime = zancvxstruct::cvx.timetotal;
   // The bilinear line: the static, initial and cut rows the family filed, and its time.
   s.bilcuts = zanbilstruct::zanbilrowcount();
+  // The envelope line: the cuts the family filed, and its time with the assembly.
+  s.envcuts = zanenvstruct::env.ncuts;
+  s.envtime = zanenvstruct::env.time;
   s.biltime = zanbilstruct::bil.time;
   if (s.gotraybest == 0)
     zanwritefinalgaps_(s.zlbest, s.zub, s.zubreduce, status, s.itera, s.nodeopt,

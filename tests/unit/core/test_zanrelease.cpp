@@ -80,7 +80,7 @@ TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
   EXPECT_EQ(zanspace.poolsize, 0);   // the cut-item pool is released for real
   EXPECT_EQ(zanspace.pooldata.size(), 0U);
   EXPECT_EQ(zanstandin::freelog(),
-            std::vector<std::string>({"zanenvfree_", "zanmipfree_", "zannlpisconvexfree_"}));
+            std::vector<std::string>({"zanmipfree_", "zannlpisconvexfree_"}));
 }
 
 TEST_F(Release, AfterAFailedSetUpNothingIsLeftToRelease) {
