@@ -200,6 +200,14 @@ TEST_F(SearchRun, ProgressLineAfterEveryNode) {
   EXPECT_EQ(open.back(), 0);
 }
 
+// The count of the footer's cut-statistics line that starts with label; -1 when none does.
+int footerCount(const std::string& out, const char* label) {
+  int count = -1;
+  for (const std::string& l : lines_of(out))
+    if (l.rfind(label, 0) == 0) count = std::stoi(l.substr(16, 22));
+  return count;
+}
+
 // The footer's bilinear line counts the rows the family filed: the static rows of the problem
 // build, the initial rows of the nodes and the cuts of their rounds. Without local searches
 // the root is searched rather than settled in preprocessing.
@@ -228,9 +236,7 @@ TEST_P(BilinearFooter, CountsTheRowsOfTheFamily) {
   const e2e::Outcome r = run(c.model, c.options);
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
-  int count = -1;
-  for (const std::string& l : lines_of(r.out))
-    if (l.rfind("    Bilinear    ", 0) == 0) count = std::stoi(l.substr(16, 22));
+  const int count = footerCount(r.out, "    Bilinear    ");
   EXPECT_GE(count, c.least) << r.out;
   EXPECT_LE(count, c.most) << r.out;
 }
@@ -261,9 +267,7 @@ TEST_P(EnvelopeFooter, CountsTheCutsOfTheFamily) {
   const e2e::Outcome r = run(c.model, c.options);
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
-  int count = -1;
-  for (const std::string& l : lines_of(r.out))
-    if (l.rfind("    LD-Envelopes", 0) == 0) count = std::stoi(l.substr(16, 22));
+  const int count = footerCount(r.out, "    LD-Envelopes");
   if (c.some) EXPECT_GT(count, 0) << r.out;
   else EXPECT_EQ(count, 0) << r.out;
 }

@@ -354,12 +354,13 @@ TEST(NodeBoundRule, FailsARealRunWithSpoiledBounds) {
   EXPECT_GE(spoiled.faults.size(), 1U);
 }
 
-// Without convex cuts and local searches, min x*y subject to x + y <= 1.5 on [-1, 2] x [-1, 3]
-// accepts many relaxation points on its way to the optimum -2.5 at (-1, 2.5). Acceptance
+// Without convex and envelope cuts (both give the product its McCormick rows) and local
+// searches, min x*y subject to x + y <= 1.5 on [-1, 2] x [-1, 3] accepts many relaxation
+// points on its way to the optimum -2.5 at (-1, 2.5). Acceptance
 // completes a point's auxiliary in place; the marginals-based reduction that follows must
 // still see the relaxation's own point, or it cuts the optimum out of its node.
 TEST(NodeBoundRule, AcceptedRelaxationPointsLeaveTheOptimumInItsNode) {
-  const SearchRecord run = solve("cvx_m1", std::string("cvxrel: 0; ") + kNoLocalSearch);
+  const SearchRecord run = solve("cvx_m1", std::string("cvxrel: 0; ldenv: 0; ") + kNoLocalSearch);
   ASSERT_TRUE(run.searched && run.normal);
   ASSERT_EQ(run.best.x.size(), 3U);  // x, y and the product's auxiliary
   const FeasiblePoint optimum{{-1, 2.5, -2.5}, -2.5};

@@ -98,3 +98,15 @@ void zanenvpcv2d_(const double& x, const double& xl, const double& xu, const dou
                   const double& yl, const double& yu, const double& w, const double& fll,
                   const double& flu, const double& ful, const double& fuu, double& rhs,
                   double& cx, double& cy, double& viol, int& ok);
+
+/// result 1 when f1(x)*f2(y) is convex in x for fixed y and in y for fixed x, by the listed
+/// cases of the curvature codes c1, c2 and sign classes s1, s2 of the factors; else 0.
+void zanenvedcv2d_(const int& c1, const int& c2, const int& s1, const int& s2, int& result);
+/// result 1 when f1(x)*f2(y) is concave in each variable separately, by the listed cases.
+void zanenvedcc2d_(const int& c1, const int& c2, const int& s1, const int& s2, int& result);
+/// Convex envelope of t^p times a nonnegative factor of y given by its values a at yl and b at
+/// yu (t^p convex on [xl, xu]), at (x, y); value is written with viol where a piece applies.
+void zanenvp1dpcv_(const double& x, const double& xl, const double& xu, const double& p,
+                   const double& y, const double& yl, const double& yu, const double& a,
+                   const double& b, const double& w, double& value, double& rhs, double& cx,
+                   double& cy, double& viol, int& ok);
