@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "newsolver/relax/env/zanenv.h"
+#include "newsolver/relax/env/zanenvparts.h"
 
 namespace {
 
@@ -13,19 +14,9 @@ struct Piece {
   double value = 0, gx = 0, gy = 0;
 };
 
-// ok -1 when the point is not cut off or a value is not a number; else the cut of the plane.
 void underCut(const Piece& e, double x, double y, double w, double& rhs, double& cx,
               double& cy, double& viol, int& ok) {
-  viol = e.value - w;
-  if (!std::isfinite(e.value) || !std::isfinite(e.gx) || !std::isfinite(e.gy) ||
-      !(viol > 1e-8)) {
-    ok = -1;
-    return;
-  }
-  ok = 1;
-  cx = e.gx;
-  cy = e.gy;
-  rhs = e.gx * x + e.gy * y - e.value;
+  zanenvparts::undercut(e.value, e.gx, e.gy, x, y, w, rhs, cx, cy, viol, ok);
 }
 
 // The box and the point's weights on the edges y = yl and y = yu.

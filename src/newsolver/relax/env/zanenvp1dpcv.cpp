@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "newsolver/relax/env/zanenv.h"
+#include "newsolver/relax/env/zanenvparts.h"
 
 namespace {
 
@@ -155,13 +156,5 @@ void zanenvp1dpcv_(const double& x, const double& xl, const double& xu, const do
     return;
   }
   value = e.v;
-  viol = e.v - w;
-  if (!(viol > 1e-8) || !std::isfinite(e.gx) || !std::isfinite(e.gy)) {
-    ok = -1;
-    return;
-  }
-  ok = 1;
-  cx = e.gx;
-  cy = e.gy;
-  rhs = e.gx * x + e.gy * y - e.v;
+  zanenvparts::undercut(e.v, e.gx, e.gy, x, y, w, rhs, cx, cy, viol, ok);
 }
