@@ -37,6 +37,14 @@ TEST(EnvP1dpcv, IntervalAcrossZero) {
   EXPECT_NEAR(o.value, 0.4, 1e-12);
 }
 
+TEST(EnvP1dpcv, LinearPowerWithBothEdgesGivesNoValue) {
+  // x * (lam*a + mu*b) at x = 1.12 in [0.79, 2.03], lam 0.55: the pieces the ratio rules pick
+  // for p = 1 lie above the product (2.10 against 1.94).
+  const Out o = envelope(1.12254, 0.78806, 2.027, 1, 1 - 0.54562, 0, 1, 2.2104, 1.15314, 0);
+  EXPECT_EQ(o.ok, 0);
+  EXPECT_EQ(o.value, -99);
+}
+
 TEST(EnvP1dpcv, LowerEdgeAbsent) {
   // Increasing t^2 on [1, 3], x at most mu*xl + lam*xu: the upper edge's weight at xl.
   const Out inc = envelope(1.5, 1, 3, 2, 1, 0, 2, 0, 4, -5);
@@ -52,10 +60,10 @@ TEST(EnvP1dpcv, LowerEdgeAbsent) {
 TEST(EnvP1dpcv, CutHoldsOnTheBox) {
   std::mt19937 rng(31);
   std::uniform_real_distribution<double> u(0, 1);
-  const double powers[] = {2, 3, 4, 1.5, -1, -2, 2.5};
+  const double powers[] = {2, 3, 4, 1.5, -1, -2, 2.5, 1};
   int cuts = 0;
   for (int trial = 0; trial < 300; ++trial) {
-    const double p = powers[trial % 7];
+    const double p = powers[trial % 8];
     const bool integral = std::fabs(p - std::round(p)) < 1e-12;
     // t^p convex on the interval: positive intervals for fractional and negative powers,
     // any interval for even powers.
@@ -71,6 +79,7 @@ TEST(EnvP1dpcv, CutHoldsOnTheBox) {
     const Out o = envelope(x, xl, xu, p, y, yl, yu, a, b, phi(x, y) - 0.5 - u(rng));
     if (o.ok != 1) continue;
     ++cuts;
+    EXPECT_LE(o.value, phi(x, y) + 1e-9 * std::fmax(1, std::fabs(phi(x, y)))) << "p " << p;
     for (int i = 0; i <= 10; ++i)
       for (int j = 0; j <= 10; ++j) {
         const double s = xl + (xu - xl) * i / 10, t = yl + (yu - yl) * j / 10;

@@ -110,3 +110,37 @@ void zanenvp1dpcv_(const double& x, const double& xl, const double& xu, const do
                    const double& y, const double& yl, const double& yu, const double& a,
                    const double& b, const double& w, double& value, double& rhs, double& cx,
                    double& cy, double& viol, int& ok);
+/// Convex envelope of beta^t (beta > 0) times a nonnegative factor of y given by its values a at
+/// yl and b at yu, at (x, y); the last argument is not read.
+void zanenvp1dpcvexp_(const double& x, const double& xl, const double& xu, const double& beta,
+                      const double& y, const double& yl, const double& yu, const double& a,
+                      const double& b, const double& w, double& rhs, double& cx, double& cy,
+                      double& viol, int& ok, const int& unused);
+/// Value of the convex envelope of x^px * y^py (both factors convex and nonnegative) by the
+/// substitution order (1 replaces y^py, 2 x^px) with the larger value, order 1 on a tie; ok -1
+/// when neither order has a value.
+void zanenvdmono2cv_(const double& x, const double& xl, const double& xu, const double& px,
+                     const double& y, const double& yl, const double& yu, const double& py,
+                     int& order, double& value, int& ok);
+/// The cut from below of x^px * y^py by the order that zanenvdmono2cv_ picks.
+void zanenvmono2cv_(const double& x, const double& xl, const double& xu, const double& px,
+                    const double& y, const double& yl, const double& yu, const double& py,
+                    const double& w, double& value, double& rhs, double& cx, double& cy,
+                    double& viol, int& ok);
+/// The cut from below of a monomial times a power of a logarithm (f1 3: the first factor is the
+/// logarithm); cx, cy in the caller's order.
+void zanenvmonologcv_(const double& x, const double& xl, const double& xu, const double& p1,
+                      const int& f1, const double& y, const double& yl, const double& yu,
+                      const double& p2, const int& f2, const double& w, double& rhs, double& cx,
+                      double& cy, double& viol, int& ok);
+/// Value of the convex envelope of x^p * beta^y by the better of the two substitution orders
+/// (1 replaces beta^y, 2 x^p), order 1 when order 2's value does not exceed it.
+void zanenvdmonopowcv_(const double& x, const double& xl, const double& xu, const double& p,
+                       const double& y, const double& yl, const double& yu, const double& beta,
+                       int& order, double& value, int& ok);
+/// The cut from below of a monomial times an exponential (f1 2: the first factor is the
+/// exponential, p1 its base); cx, cy in the caller's order.
+void zanenvmonopowcv_(const double& x, const double& xl, const double& xu, const double& p1,
+                      const int& f1, const double& y, const double& yl, const double& yu,
+                      const double& p2, const int& f2, const double& w, double& rhs, double& cx,
+                      double& cy, double& viol, int& ok);

@@ -106,8 +106,11 @@ bool ruleI(const Data& d, double r, Value& out) {
   return false;
 }
 
-// Both edges present; false when no piece covers the point.
+// Both edges present; false when no piece covers the point. A linear t (p = 1) has no
+// interior piece: its ratio r = (a/b)^(1/(1-p)) is not finite and the rules would pick pieces
+// that lie above the product, so no value is given.
 bool bothEdges(const Data& d, Value& out) {
+  if (std::fabs(d.p - 1) <= 1e-8) return false;
   const double r = std::pow(d.a / d.b, 1 / (1 - d.p));
   const bool oddPart = std::fmod(std::fabs(std::trunc(d.p)), 2.0) == 1.0;
   if (r >= 1 && d.xl >= 0) return ruleI(d, r, out);
