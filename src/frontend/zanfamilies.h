@@ -6,6 +6,7 @@
 #include "newsolver/mip/zanmip.h"
 #include "newsolver/relax/bil/zanbil.h"
 #include "newsolver/relax/cvx/zancvx.h"
+#include "newsolver/relax/env/zanenv.h"
 #include "newsolver/relax/mult/zanmult.h"
 
 /// Counts an assembler reports (rows and nonzeros of each kind it generates).
@@ -15,7 +16,6 @@ struct zanfamilycounts {
   int statrows = 0, statnz = 0;
 };
 
-void zanenvassemble_(zanfamilycounts& c);
 /// Problem name and file names into the shared state, then the three tolerances read by name.
 void zansolveroptions_(const char* problemname, const char* optionsfile, const char* summaryfile,
                        const char* resultsfile, const char* timefile, int length);

@@ -271,6 +271,18 @@ void multassembly(Build& b, zanfamilycounts& c) {
                    t.logy.data(), c.cutrows, c.cutnz, c.initrows, c.initnz);
 }
 
+// One cut row of three entries per group and round.
+void envassembly(Build& b, zanfamilycounts& c) {
+  const zansparse& a = *b.relax;
+  const zantermarrays& t = b.terms;
+  zanenvassemble_(a.values.data(), zanstarts(a).data(), zanminor(a).data(), a.rows,
+                  b.lrel.data(), b.urel.data(), colindex, b.n, t.mmono, t.mbil, t.mpow, t.mlog,
+                  t.monox.data(), t.monop.data(), t.monoy.data(), t.powp.data(), t.powx.data(),
+                  t.powy.data(), t.logx.data(), t.logy.data(), t.bilx.data(), t.bily.data(),
+                  t.bilw.data(), b.nlinvar.data(), c.cutrows, c.cutnz, b.cols.xlo.data(),
+                  b.cols.xup.data(), b.eqtype.data());
+}
+
 void bilassembly(Build& b, zanfamilycounts& c) {
   const zansparse& a = *b.relax;
   const zantermarrays& t = b.terms;
@@ -297,7 +309,7 @@ void assemblers(Build& b) {
   parsingtimecheck();
   timed(multrel, b.mult, b.amult, [&b](zanfamilycounts& c) { multassembly(b, c); });
   parsingtimecheck();
-  timed(ldenv, b.env, b.aenv, [](zanfamilycounts& c) { zanenvassemble_(c); });
+  timed(ldenv, b.env, b.aenv, [&b](zanfamilycounts& c) { envassembly(b, c); });
   parsingtimecheck();
   timed(bilrel, b.bil, b.abil, [&b](zanfamilycounts& c) { bilassembly(b, c); });
   timed(miprel, b.mip, b.amip, [&b](zanfamilycounts& c) { mipassembly(b, c); });

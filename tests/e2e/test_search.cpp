@@ -201,6 +201,14 @@ TEST_F(SearchRun, ProgressLineAfterEveryNode) {
   EXPECT_EQ(open.back(), 0);
 }
 
+// The count of the footer's cut-statistics line that starts with label; -1 when none does.
+int footerCount(const std::string& out, const char* label) {
+  int count = -1;
+  for (const std::string& l : lines_of(out))
+    if (l.rfind(label, 0) == 0) count = std::stoi(l.substr(16, 22));
+  return count;
+}
+
 // The footer's bilinear line counts the rows the family filed: the static rows of the problem
 // build, the initial rows of the nodes and the cuts of their rounds. Without local searches
 // the root is searched rather than settled in preprocessing.
@@ -229,9 +237,7 @@ TEST_P(BilinearFooter, CountsTheRowsOfTheFamily) {
   const e2e::Outcome r = run(c.model, c.options);
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
-  int count = -1;
-  for (const std::string& l : lines_of(r.out))
-    if (l.rfind("    Bilinear    ", 0) == 0) count = std::stoi(l.substr(16, 22));
+  const int count = footerCount(r.out, "    Bilinear    ");
   EXPECT_GE(count, c.least) << r.out;
   EXPECT_LE(count, c.most) << r.out;
 }
@@ -286,11 +292,46 @@ TEST_F(SearchRun, MultilinearFooterCountsTheFacetCuts) {
     int count = -1;
     for (const std::string& l : lines_of(r.out))
       if (l.rfind("    Multilinears", 0) == 0) count = std::stoi(l.substr(16, 22));
-    if (c.some)
+    if (c.some) {
       EXPECT_GT(count, 0) << c.model << "\n" << r.out;
-    else
+    } else {
       EXPECT_EQ(count, 0) << c.model << "\n" << r.out;
+    }
   }
 }
+
+// The footer's envelope line counts the cuts the envelope family filed: the square of a
+// product gets them in the cut rounds at the root unless the family is switched off.
+struct EnvelopeFooterCase {
+  const char* name;
+  const char* model;
+  const char* options;
+  bool some;  // a positive count, or none
+};
+
+const EnvelopeFooterCase kEnvelopeFooter[] = {
+    {"cuts_of_a_product_of_squares", "env_x2y2", kSearchRoot, true},
+    {"nothing_with_the_family_off", "env_x2y2", "numloc: 0; dolocal: 0; dorip: 0; ldenv: 0;",
+     false},
+};
+
+class EnvelopeFooter : public SearchRun,
+                       public ::testing::WithParamInterface<EnvelopeFooterCase> {};
+
+TEST_P(EnvelopeFooter, CountsTheCutsOfTheFamily) {
+  const EnvelopeFooterCase& c = GetParam();
+  const e2e::Outcome r = run(c.model, c.options);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(kNormal), std::string::npos) << r.out;
+  const int count = footerCount(r.out, "    LD-Envelopes");
+  if (c.some) {
+    EXPECT_GT(count, 0) << r.out;
+  } else {
+    EXPECT_EQ(count, 0) << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, EnvelopeFooter, ::testing::ValuesIn(kEnvelopeFooter),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/mip/zanmip.h"
 #include "newsolver/relax/mult/zanmult.h"
+#include "newsolver/relax/env/zanenv.h"
 
 namespace {
 

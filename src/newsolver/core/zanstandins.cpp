@@ -12,9 +12,3 @@ std::vector<std::string>& freelog() {
   return log;
 }
 }  // namespace zanstandin
-
-namespace {
-void logged(const char* name) { zanstandin::freelog().emplace_back(name); }
-}  // namespace
-
-void zanenvfree_() { logged("zanenvfree_"); }

@@ -15,7 +15,6 @@ void zanfiltersdfree_();     ///< filter-SQP work arrays
 void zanbbbfree_();          ///< node store with all its blocks
 void zanlpfreemem_();        ///< arrays of the LP layer and its slots
 void zancvxfree_();          ///< convex relaxation records
-void zanenvfree_();          ///< envelope relaxation records
 void zannlpisconvexfree_();  ///< convexity detector records
 
 // ---- LP layer ----------------------------------------------------------------------------

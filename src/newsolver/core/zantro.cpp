@@ -17,6 +17,7 @@
 #include "newsolver/mip/zanmipstruct.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
+#include "newsolver/relax/env/zanenvstruct.h"
 #include "newsolver/relax/mult/zanmultstruct.h"
 
 namespace {
@@ -204,6 +205,9 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   s.cvxtime = zancvxstruct::cvx.timetotal;
   // The bilinear line: the static, initial and cut rows the family filed, and its time.
   s.bilcuts = zanbilstruct::zanbilrowcount();
+  // The envelope line: the cuts the family filed, and its time with the assembly.
+  s.envcuts = zanenvstruct::env.ncuts;
+  s.envtime = zanenvstruct::env.time;
   s.biltime = zanbilstruct::bil.time;
   // The multilinear line: the facet cuts of the family's rounds, and its time.
   s.multcuts = zanmultstruct::mult.ncuts;

@@ -12,6 +12,7 @@
 #include "newsolver/relax/bil/zanbil.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvx.h"
+#include "newsolver/relax/env/zanenv.h"
 #include "newsolver/relax/mult/zanmult.h"
 
 // The convex-equation rows come from the model front end. Programs without it (the solver
@@ -151,12 +152,14 @@ int zangencuts_(int /*nodelevel*/, int nodeid, int round, const ZanFamilyFlags& 
   if (r.rowia.size() > 0) r.rowia(1) = 1;
   const double inf = s.infinity;
   const int unused = 0;
-  if (!room(t, d.mmultcut + d.mcvxcut + d.mbilcut, d.nerefcuts)) return 0;
+  if (!room(t, d.mmultcut + d.mcvxcut + d.menvcut + d.mbilcut, d.nerefcuts)) return 0;
   if (flags.mult)
     zanmultgencuts_(n, t.a, t.ia, t.ja, t.rows, t.nnz, t.lo, t.up, lb, ub, x, inf, round);
   if (flags.cvx)
     zancvxgencuts_(s.ialin, s.jalin, s.alin, d.mlin, round, s.cvxrel, t.a, t.ia, t.ja, t.rows,
                    t.nnz, s.norig, t.lo, t.up, lb, ub, x, unused, unused, inf);
+  if (flags.env)
+    zanenvgencuts_(n, t.a, t.ia, t.ja, t.rows, t.nnz, unused, t.lo, t.up, lb, ub, x, unused, inf);
   // The bilinear cuts follow the rows of the families before them: room for all of them.
   if (flags.bil && room(t, zanbilstruct::bil.maxcutrows, zanbilstruct::bil.maxcutnz))
     zanbilgencuts_(n, t.a, t.ia, t.ja, t.rows, t.nnz, t.lo, t.up, lb, ub, x, unused, inf,

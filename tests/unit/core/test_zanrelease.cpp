@@ -82,8 +82,7 @@ TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
   EXPECT_EQ(zanspace.poolsize, 0);   // the cut-item pool is released for real
   EXPECT_EQ(zanspace.pooldata.size(), 0U);
   EXPECT_EQ(zanmipstruct.imap.size(), 0);  // and so is the MIP layer
-  EXPECT_EQ(zanstandin::freelog(),
-            std::vector<std::string>({"zanenvfree_"}));
+  EXPECT_TRUE(zanstandin::freelog().empty());  // every family releases its own records
 }
 
 TEST_F(Release, AfterAFailedSetUpNothingIsLeftToRelease) {

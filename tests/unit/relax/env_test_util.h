@@ -1,0 +1,65 @@
+// Helpers of the envelope tests: the family's records emptied, one group of a given kind,
+// and one round of the generator over variables x = 1, y = 2, w = 3.
+#pragma once
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "newsolver/relax/env/zanenv.h"
+#include "newsolver/relax/env/zanenvstruct.h"
+#include "relax_test_util.h"
+
+namespace envtest {
+
+inline constexpr double kBig = 1e20;
+
+/// The family's records as before an assembly.
+inline void resetEnv() {
+  zanenvstruct::env = {};
+  zanenvstruct::ldenv.clear();
+}
+
+/// Makes g the only group.
+inline void onlyGroup(const zanenvstruct::ZanEnvGroup& g) {
+  zanenvstruct::ldenv = {g};
+  zanenvstruct::env.ngroups = 1;
+  zanenvstruct::env.nindex = 3;
+}
+
+/// Box and point of the three variables x, y, w.
+struct Box {
+  double xl, xu, yl, yu;
+};
+
+/// One call of the generator at (x, y, w) over the box; the rows it filed.
+inline relaxtest::RowBuffer generate(const Box& b, double x, double y, double w) {
+  relaxtest::RowBuffer rb(8, 24);
+  const Array1<double> lo = relaxtest::reals({b.xl, b.yl, -kBig});
+  const Array1<double> up = relaxtest::reals({b.xu, b.yu, kBig});
+  const Array1<double> pt = relaxtest::reals({x, y, w});
+  const int unused = 0;
+  zanenvgencuts_(unused, rb.a, rb.ia, rb.ja, rb.nrow, rb.nnz, unused, rb.lr, rb.ur, lo, up, pt,
+                 unused, kBig);
+  return rb;
+}
+
+/// The value of a factor of code f (1 t^p, 2 p^t, 3 (log t)^p) at t; NaN where undefined.
+inline double factor(int f, double p, double t) {
+  if (f == 2) return std::pow(p, t);
+  const double base = f == 3 ? (t > 0 ? std::log(t) : NAN) : t;
+  if (base < 0 && std::fabs(p - std::round(p)) > 1e-12) return NAN;
+  return std::pow(base, p);
+}
+
+/// The function a group relaxes, at (x, y).
+inline double phi(const zanenvstruct::ZanEnvGroup& g, double x, double y) {
+  switch (g.kind) {
+    case 0: return x * y;
+    case 1: return factor(g.f1, g.p1, x) * factor(g.f2, g.p2, y);
+    case 2: return factor(g.f1, g.p1, g.A * x + g.B * y + g.c0);
+    default: return std::pow(g.p1, x * y);
+  }
+}
+
+}  // namespace envtest
