@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "newsolver/core/zanmem.h"
@@ -26,11 +27,14 @@ struct Seen {
 
 // What a scripted probe returns: status, value, the prices flag and reduced costs.
 struct Answer {
-  int status = 0;
-  double value = 0;
-  int gotdual = 0;
+  Answer(int st = 0, double v = 0, int gd = 0, std::vector<double> m = {},
+         double a = std::nan(""))
+      : status(st), value(v), gotdual(gd), marg(std::move(m)), at(a) {}
+  int status;
+  double value;
+  int gotdual;
   std::vector<double> marg;  // empty: all zero
-  double at = std::nan("");  // where the probe point puts the probed variable (NaN: untouched)
+  double at;                 // where the probe point puts the probed variable (NaN: untouched)
 };
 
 class ScriptedNode final : public ZanProbeNode {
