@@ -1,6 +1,7 @@
 // Marginals-based reduction: a variable at a bound of the relaxation with
-// reduced cost m cannot move farther than (target - relaxation value) / |m|
-// into its range without the relaxation value exceeding the target. Node-level
+// reduced cost m of the sign that bound calls for cannot move farther than
+// (target - relaxation value) / |m| into its range without the relaxation
+// value exceeding the target. Node-level
 // use, the store of the root marginals and their reuse with a better target,
 // and the interval rule of square terms.
 #include <cmath>
@@ -15,13 +16,17 @@ namespace {
 
 enum class Side { kNone, kLower, kUpper };
 
-/// Where variable i sits for the reduction: at its upper bound (tested first),
-/// at its lower bound, or neither; kNone also for a narrow range or a small
-/// marginal.
+/// The side of its range at which variable i gives a bound, or kNone. The marginals are
+/// reduced costs of a minimisation: at the lower bound a positive one says the value grows as
+/// the variable rises, at the upper bound a negative one says it grows as the variable falls.
+/// Only such a marginal limits how far the variable can move into its range; one of the other
+/// sign (a dual tolerance can let a small one through) proves nothing and moves nothing. The
+/// upper side is tested first, so a variable within bndtol of both bounds takes the side its
+/// marginal points to. kNone also for a narrow range, a small marginal or an interior point.
 Side sideOf(double lo, double up, double x, double m, double margtol, double bndtol) {
   if (!(up - lo > bndtol) || !(std::fabs(m) > margtol)) return Side::kNone;
-  if (x > up - bndtol) return Side::kUpper;
-  if (x < lo + bndtol) return Side::kLower;
+  if (x > up - bndtol && m < 0) return Side::kUpper;
+  if (x < lo + bndtol && m > 0) return Side::kLower;
   return Side::kNone;
 }
 

@@ -158,13 +158,15 @@ void zanbrutratio_(double x, int& numerator, int& denominator, double tol, int& 
 // ----------------------------------------------------------------
 
 /// For i = 1..count at a bound with |marg(i)| > margtol: moves the opposite
-/// bound to within (upper - relvalue) / |marg(i)| of that bound. status raised
-/// to 1 on a change.
+/// bound to within (upper - relvalue) / |marg(i)| of that bound. marg holds the
+/// reduced costs of a minimisation (positive at a lower bound, negative at an
+/// upper bound); a marginal of the other sign moves nothing. status raised to 1
+/// on a change.
 void zanreduce_(Array1<double>& lo, const Array1<double>& point, Array1<double>& up,
                 const Array1<double>& marg, double margtol, double bndtol, double relvalue,
                 double upper, int& status, int count);
-/// Stores the qualifying root marginals in rtind, rtmarg, rtbnd, rtupper
-/// (numrtmarg entries).
+/// Stores the qualifying root marginals (sign rule of zanreduce_) in rtind,
+/// rtmarg, rtbnd, rtupper (numrtmarg entries).
 void zansetrtmarg_(const Array1<double>& lo, const Array1<double>& up, const Array1<double>& point,
                    const Array1<double>& marg, int count, int& numrtmarg, double margtol,
                    double bndtol);
