@@ -21,17 +21,12 @@
 namespace {
 
 using Model = relaxtest::TermModel;
+using relaxtest::addRow;
+using relaxtest::formOf;
 using relaxtest::kInf;
 using zancvxstruct::cvx;
 
 std::size_t sz(int i) { return static_cast<std::size_t>(i); }
-
-// The linear form the assembly saw: the model's rows, then the objective row.
-relaxtest::Form formOf(const Model& m) {
-  relaxtest::Form f{};
-  for (const relaxtest::Row& r : m.rows) f = Model::append(f, r);
-  return Model::append(f, relaxtest::Row{m.objective, 0, 0, 0});
-}
 
 const zancvxstruct::ZanCvxQuad& block(int k) { return zancvxstruct::quad[sz(k - 1)]; }
 
@@ -78,15 +73,6 @@ struct DetectCase {
   // Builds the model and returns the blocks it must give, in order.
   std::function<std::vector<BlockWant>(Model&)> build;
 };
-
-// A row sum of coefficient*column over the given terms (sorted), sides lo and up.
-void addRow(Model& m, std::vector<std::pair<int, double>> t, double lo, double up) {
-  std::sort(t.begin(), t.end());
-  relaxtest::Row r;
-  r.terms = std::move(t);
-  r.lo = lo, r.up = up;
-  m.rows.push_back(r);
-}
 
 const DetectCase kDetect[] = {
     {"ProductAndSquaresGiveOneBlock",

@@ -19,24 +19,12 @@
 namespace {
 
 using Model = relaxtest::TermModel;
+using relaxtest::addRow;
+using relaxtest::formOf;
 using relaxtest::kInf;
 using zancvxstruct::cvx;
 
 std::size_t sz(int i) { return static_cast<std::size_t>(i); }
-
-relaxtest::Form formOf(const Model& m) {
-  relaxtest::Form f{};
-  for (const relaxtest::Row& r : m.rows) f = Model::append(f, r);
-  return Model::append(f, relaxtest::Row{m.objective, 0, 0, 0});
-}
-
-void addRow(Model& m, std::vector<std::pair<int, double>> t, double lo, double up) {
-  std::sort(t.begin(), t.end());
-  relaxtest::Row r;
-  r.terms = std::move(t);
-  r.lo = lo, r.up = up;
-  m.rows.push_back(r);
-}
 
 // One cut round of the convex family at the point x in the box [lo, up].
 relaxtest::RowBuffer round(const Model& m, const std::vector<double>& lo,
