@@ -3,6 +3,7 @@
 // names and tolerances to the solver core.
 #pragma once
 #include "frontend/zansparse.h"
+#include "newsolver/mip/zanmip.h"
 #include "newsolver/relax/bil/zanbil.h"
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/mult/zanmult.h"
@@ -15,7 +16,6 @@ struct zanfamilycounts {
 };
 
 void zanenvassemble_(zanfamilycounts& c);
-void zanmipassemble_(zanfamilycounts& c, int numint, const int* typeofvar, int mode);
 /// Problem name and file names into the shared state, then the three tolerances read by name.
 void zansolveroptions_(const char* problemname, const char* optionsfile, const char* summaryfile,
                        const char* resultsfile, const char* timefile, int length);

@@ -1,7 +1,5 @@
-// STAND-INS: the relaxation families' assemblers and static-row writers, until those families
-// are built. An assembler that has nothing to assemble reports zero counts; the writers add
-// nothing.
+// STAND-IN: the envelope family's assembler, until that family is built. An assembler that has
+// nothing to assemble reports zero counts.
 #include "frontend/zanfamilies.h"
 
 void zanenvassemble_(zanfamilycounts& c) { c = {}; }
-void zanmipassemble_(zanfamilycounts& c, int, const int*, int) { c = {}; }

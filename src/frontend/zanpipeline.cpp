@@ -267,6 +267,15 @@ void bilassembly(Build& b, zanfamilycounts& c) {
                   c.statrows, c.statnz, c.initrows, c.initnz, c.cutrows, c.cutnz);
 }
 
+void mipassembly(Build& b, zanfamilycounts& c) {
+  const zansparse& a = *b.relax;
+  const int rows = a.rows, restore = 0;
+  zanmipassemble_(a.values.data(), zanstarts(a).data(), zanminor(a).data(), rows, colindex, b.n,
+                  numint, b.lrel.data(), b.urel.data(), b.cols.xlo.data(), b.cols.xup.data(),
+                  b.nlinvar.data(), b.typeofvar.data(), c.cutrows, c.cutnz, c.initrows,
+                  c.initnz, restore);
+}
+
 void assemblers(Build& b) {
   timed(cvxrel, b.cvx, b.acvx, [&b](zanfamilycounts& c) { cvxassembly(b, c); });
   if (cvxinitoa == 0) b.cvx.initrows = b.cvx.initnz = 0;
@@ -276,9 +285,7 @@ void assemblers(Build& b) {
   timed(ldenv, b.env, b.aenv, [](zanfamilycounts& c) { zanenvassemble_(c); });
   parsingtimecheck();
   timed(bilrel, b.bil, b.abil, [&b](zanfamilycounts& c) { bilassembly(b, c); });
-  timed(miprel, b.mip, b.amip, [&b](zanfamilycounts& c) {
-    zanmipassemble_(c, numint, b.typeofvar.data(), 0);
-  });
+  timed(miprel, b.mip, b.amip, [&b](zanfamilycounts& c) { mipassembly(b, c); });
   parsingtimecheck();
 }
 

@@ -154,10 +154,11 @@ const LimitCase kLimits[] = {
 class Limit : public SearchRun, public ::testing::WithParamInterface<LimitCase> {};
 
 // A limit ends the search early with its status; the incumbent is the optimum found in
-// preprocessing and the lower bound stays valid.
+// preprocessing and the lower bound stays valid. Probing would close the root of this model
+// before any limit is reached, so it is off here.
 TEST_P(Limit, EndsWithItsStatusAndAValidBound) {
   const LimitCase& c = GetParam();
-  const e2e::Outcome r = run(c.model);
+  const e2e::Outcome r = run(c.model, "pdo: 0;");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   const std::vector<std::string> t = timeTokens(dir_);
@@ -237,5 +238,38 @@ TEST_P(BilinearFooter, CountsTheRowsOfTheFamily) {
 
 INSTANTIATE_TEST_SUITE_P(Search, BilinearFooter, ::testing::ValuesIn(kBilinearFooter),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// An unbounded linear model ends at its first node: the ray's far point is the incumbent, the
+// run is reported unbounded without final gaps, and the results file carries the ray.
+TEST_F(SearchRun, UnboundedModelEndsWithTheRay) {
+  const e2e::Outcome r = run("search_unbounded");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string terminating = "\n Problem is unbounded.  Terminating.\n";
+  const std::size_t at = r.out.find(terminating);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  // No final-gaps line between the report and the termination message.
+  const std::size_t normal = r.out.find(kNormal, at);
+  ASSERT_NE(normal, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(at + terminating.size(), normal - at - terminating.size())
+                .find_first_not_of(" \n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.rfind("\n*         1 ", at), std::string::npos) << r.out;  // final progress line
+  EXPECT_NE(slurp(dir_ / "sum.lst").find(terminating), std::string::npos);
+  const std::string res = slurp(dir_ / "res.lst");
+  EXPECT_NE(res.find("\n\n >>> Unbounded direction found at iteration      1\n"),
+            std::string::npos)
+      << res;
+  const std::size_t ray = res.find("The above solution was found along the following unbounded ray:");
+  ASSERT_NE(ray, std::string::npos) << res;
+  EXPECT_NE(res.find("  x\t\t\t0\t\t\t1\n", ray), std::string::npos) << res;
+  EXPECT_NE(res.find("  y\t\t\t0\t\t\t0.5\n", ray), std::string::npos) << res;
+  const std::vector<std::string> t = timeTokens(dir_);
+  ASSERT_GE(t.size(), 9U);
+  EXPECT_EQ(t[7], "1");
+  EXPECT_EQ(t[8], "3");  // model status: unbounded
+  EXPECT_EQ(std::stod(t[6]), -1e51);
+}
 
 }  // namespace

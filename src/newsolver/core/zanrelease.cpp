@@ -4,6 +4,8 @@
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
+#include "newsolver/mip/zanmip.h"
+#include "newsolver/relax/mult/zanmult.h"
 
 namespace {
 

@@ -19,7 +19,6 @@ void logged(const char* name) { zanstandin::freelog().emplace_back(name); }
 }  // namespace
 
 void zanenvfree_() { logged("zanenvfree_"); }
-void zanmipfree_() { logged("zanmipfree_"); }
 // The detector itself is not built; its release frees what the KKT test of local solutions
 // keeps, so the next run sizes it afresh.
 void zannlpisconvexfree_() {

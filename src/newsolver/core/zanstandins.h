@@ -14,10 +14,8 @@ void zanipoptfree_();        ///< Ipopt exchange data
 void zanfiltersdfree_();     ///< filter-SQP work arrays
 void zanbbbfree_();          ///< node store with all its blocks
 void zanlpfreemem_();        ///< arrays of the LP layer and its slots
-void zanmultfree_();         ///< multilinear relaxation records
 void zancvxfree_();          ///< convex relaxation records
 void zanenvfree_();          ///< envelope relaxation records
-void zanmipfree_();          ///< MIP cut state
 void zannlpisconvexfree_();  ///< convexity detector records
 
 // ---- LP layer ----------------------------------------------------------------------------

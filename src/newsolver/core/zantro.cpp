@@ -13,6 +13,8 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/mip/zanmipknap.h"
+#include "newsolver/mip/zanmipstruct.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
 
@@ -202,6 +204,10 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   // The bilinear line: the static, initial and cut rows the family filed, and its time.
   s.bilcuts = zanbilstruct::zanbilrowcount();
   s.biltime = zanbilstruct::bil.time;
+  // The integrality line: the cuts the MIP layer's separators added, its assembly and rounds.
+  s.nknapcutsgen = zanmipknapstruct.nknapcutsgen;
+  s.timeassemble = zanmipstruct.timeassemble;
+  s.timesep = zanmipstruct.timesep;
   if (s.gotraybest == 0)
     zanwritefinalgaps_(s.zlbest, s.zub, s.zubreduce, status, s.itera, s.nodeopt,
                        s.numsolfound);

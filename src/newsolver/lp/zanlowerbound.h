@@ -133,5 +133,9 @@ struct ZanLowerBoundState {
   /// store is used only while the LP still holds what that call filed.
   int leftrows = -1, leftlocal = -1, leftglobal = -1;
   int pastmip = 0;      ///< 1 when the last call got past the MIP step
+  /// Local solves with the integers fixed at a MIP solution that found a finite value, and
+  /// the sum of their values minus the bound of their MIP: the mean gap screens later ones.
+  int mipnlpcnt = 0;
+  double mipnlpdiff = 0;
 };
 extern ZanLowerBoundState zanlowerboundstate;

@@ -354,14 +354,25 @@ void zanlpsolvemip_(int k, const Array1<double>& start, Array1<double>& x, doubl
     status = zanlpstatus::kTrouble;
     return;
   }
-  if (b == kCplex)
+  if (b == kCplex) {
+    // CPLEX solves every MIP at its own, looser feasibility tolerance.
     zancplexsolvemip_(k, x.data(), tlim, status, bound, objective, s.epsa, s.epsr,
                       s.subopttol, s.subfeastol, relgap, absgap, minnodes, maxnodes, cutoff,
                       emphasis, nsol);
-  else
+    return;
+  }
+  const auto solve = [&](double feastol) {
     zanosisolvemip_(k, start.data(), x.data(), tlim, status, bound, objective, s.epsa, s.epsr,
-                    s.subopttol, s.subfeastol, relgap, absgap, minnodes, maxnodes, cutoff,
+                    s.subopttol, feastol, relgap, absgap, minnodes, maxnodes, cutoff,
                     emphasis, nsol);
+  };
+  solve(s.subfeastol);
+  // An infeasible MIP fathoms its node: as for the LP, the verdict must hold at the usual
+  // tolerance too, or the looser solve stands.
+  if (status == zanlpstatus::kInfeasible && s.subfeastol < kLpUsualFeasibilityTolerance) {
+    bound = objective = s.infinity;
+    solve(kLpUsualFeasibilityTolerance);
+  }
 }
 
 void zanlpmipsoln_(int k, int i, Array1<double>& x, double& objective) {

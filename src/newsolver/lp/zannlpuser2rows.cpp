@@ -8,6 +8,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/lp/zanrowmngt.h"
+#include "newsolver/mip/zanmip.h"
 #include "newsolver/relax/bil/zanbil.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvx.h"
@@ -131,6 +132,7 @@ void zaninitrel_(int n, int nodelevel, int /*nodeid*/, ZanInitTarget kind,
                    s.lrlin, s.urlin, lb, ub, x, inf);
     makelocal(t, from);
   }
+  if (s.miprel > 0) zanmipgeninit_();  // scales the MIP cut limits once; adds no row
   from = t.rows;
   conveqinit(t, lb, ub);
   makelocal(t, from);
@@ -138,7 +140,7 @@ void zaninitrel_(int n, int nodelevel, int /*nodeid*/, ZanInitTarget kind,
   nnz = t.nnz;
 }
 
-int zangencuts_(int /*nodelevel*/, int /*nodeid*/, int round, const ZanFamilyFlags& flags,
+int zangencuts_(int /*nodelevel*/, int nodeid, int round, const ZanFamilyFlags& flags,
                 const Array1<double>& x, const Array1<double>& lb, const Array1<double>& ub,
                 int n) {
   ZanSpace& s = zanspace;
@@ -160,6 +162,10 @@ int zangencuts_(int /*nodelevel*/, int /*nodeid*/, int round, const ZanFamilyFla
     zanbilgencuts_(n, t.a, t.ia, t.ja, t.rows, t.nnz, t.lo, t.up, lb, ub, x, unused, inf,
                    s.alin, s.ialin, s.jalin, unused, unused, unused, round, s.lrlin, s.urlin);
   makelocal(t, 0);
+  // The MIP cuts set their own global flags; the buffer grows for them.
+  if (flags.mip)
+    zanmipgencuts_(n, t.a, t.ia, t.ja, t.rows, t.nnz, t.lo, t.up, lb, ub, x, s.alin, s.ialin,
+                   s.jalin, s.lrlin, s.urlin, t.glob, r.rowcntmax, r.rownnzmax, nodeid, round);
   const int from = t.rows;
   conveqcuts(t, x);
   makelocal(t, from);

@@ -6,11 +6,9 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/lp/zanlp.h"
-#include "newsolver/lp/zanlpstandins.h"
 #include "newsolver/lp/zanrowmngt.h"
+#include "newsolver/mip/zanmip.h"
 #include "newsolver/search/zanpack.h"
-
-ZanMipNode zanmipstruct;
 
 namespace {
 
@@ -72,7 +70,7 @@ void zanexpandbase_(const double* rec) {
 
 void zannodestart_(int id, int parentid, const double* record) {
   const ZanSpace& z = zanspace;
-  ZanMipNode& mip = zanmipstruct;
+  ZanMipStruct& mip = zanmipstruct;
   mip.nodeid = id;
   ++mip.nodecnt;
   ++mip.nodesfromlastmipnlp;

@@ -171,7 +171,7 @@ void zanosigetpoolsoln_(int k, int i, double* x, double& objective) {
 }
 
 void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, double& bound,
-                     double& objective, double epsa, double epsr, double, double,
+                     double& objective, double epsa, double epsr, double, double feastol,
                      double relgap, double absgap, int, int maxnodes, double cutoff, int,
                      int& nsol) {
   zanosi::OsiState& s = state();
@@ -180,6 +180,8 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   if (from == nullptr) return;
   s.myosiinfo = {relgap, absgap, 0};
   std::unique_ptr<OsiClpSolverInterface> copy = copyofslot(*from);
+  // The rows and bounds hold at the caller's feasibility tolerance, as in its LP solves.
+  if (feastol > 0) copy->setDblParam(OsiPrimalTolerance, feastol);
   MyEventHandler4 clphandler;
   copy->getModelPtr()->passInEventHandler(&clphandler);
   auto& kept = s.osimodel[static_cast<std::size_t>(k)];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "newsolver/core/zanarray.h"
+#include "newsolver/mip/zanmipstruct.h"  // the node fields the node start and end keep
 
 /// The relaxation's row management (one instance for the run; arrays 1-based).
 struct ZanRowMngt {
@@ -98,15 +99,6 @@ void zanrowmngtfree_();
 [[nodiscard]] int zanlcutresizennz_(int len);
 
 // ---- Node start and end ---------------------------------------------------------------------
-
-/// MIP state of the node in process (owned here until the MIP cut subsystem takes it over).
-struct ZanMipNode {
-  int nodeid = 0;                ///< node in process
-  int nodecnt = 0;               ///< nodes started
-  int nodesfromlastmipnlp = 0;   ///< nodes since the last fixed-integer NLP solve
-  Array1<int> intsol;            ///< the node's integer solution (numint values)
-};
-extern ZanMipNode zanmipstruct;
 
 /// Prepares the LP and MIP state for node id with parent parentid from its record.
 void zannodestart_(int id, int parentid, const double* record);

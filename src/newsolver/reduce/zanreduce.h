@@ -193,3 +193,66 @@ void zannlpchkdomains_(Array1<double>& lo, Array1<double>& up, int n, int& chang
 /// arguments are not read.
 void zaninitpurify_(const Array1<double>& unusedlo, const Array1<double>& unusedup, int q, int n,
                     int norig, int r);
+
+// ---- Probing
+// -----------------------------------------------------------------------------------
+
+/// What probing needs of the node in process. The search loop supplies it: probing passes the
+/// node's relaxation data, incumbent bookkeeping and node-store state through it to hooks 1, 2
+/// and 5, to the point acceptance and to the fathoming of the node. Boxes and points are
+/// 1-based over all n variables.
+class ZanProbeNode {
+ public:
+  virtual ~ZanProbeNode() = default;
+  /// Hook 2 on [lo, up] as a probe: kind -1 restricts var to [lo, split], +1 to [split, up],
+  /// 2 minimises pobj over the relaxation. x is the start in and the probe point out; marg
+  /// receives its reduced costs; value is the relaxation value, -infinity when the relaxation
+  /// gave no verified finite one; status 0 solved, 1 infeasible, others failed.
+  virtual void relax(Array1<double>& lo, Array1<double>& up, Array1<double>& x,
+                     Array1<double>& marg, int kind, int var, double split,
+                     const Array1<double>& pobj, double& value, int& status) = 0;
+  /// Hook 1 on the box: 0 nothing changed, 1 a bound moved, 2 the box is infeasible.
+  virtual int tighten(Array1<double>& lo, Array1<double>& up) = 0;
+  /// Hook 5 at x with the branching options: fills zanspace.violas.
+  virtual void measure(const Array1<double>& lo, const Array1<double>& up,
+                       const Array1<double>& x) = 0;
+  /// Offers x to the point acceptance; x itself is left as it is.
+  virtual void accept(const Array1<double>& x) = 0;
+  /// Offers the search loop's stored point to the point acceptance.
+  virtual void acceptstored() = 0;
+  /// Fathoms the node in process.
+  virtual void fathom() = 0;
+  /// Ends the search as unbounded.
+  virtual void unbounded() = 0;
+  /// The node is still open.
+  [[nodiscard]] virtual bool alive() const = 0;
+  /// The fathoming target of the node (minimisation form, without objadd).
+  [[nodiscard]] virtual double target() const = 0;
+  /// The incumbent stamp that the unboundedness test reads (nodeopt; -3 before any point).
+  [[nodiscard]] virtual int unboundedflag() const = 0;
+};
+
+/// Probing on the node box [lo, up] (changed in place) at the node's relaxation point ylevel
+/// (clipped into the box where a probe starts): up to pdo variables of largest violation get
+/// fixing or objective probes; after every change hook 1 runs again. work is a point of n
+/// entries. changed is set to 1 when the box changed or the node ended, won to 1 when an
+/// adaptive-mode probe paid off. margtol and bndtol are the marginals-reduction tolerances.
+void zanprobe_(ZanProbeNode& node, Array1<double>& lo, Array1<double>& up,
+               Array1<double>& ylevel, Array1<double>& work, int n, double margtol,
+               double bndtol, int& changed, int& won);
+/// Fixing probes of variable j on its left and right end parts; changed is set to 1 when the
+/// box moved or the node ended.
+void zanprobefix_(ZanProbeNode& node, int j, int left, int right, Array1<double>& lo,
+                  Array1<double>& up, Array1<double>& ylevel, Array1<double>& work, int n,
+                  double margtol, double bndtol, int& changed);
+/// Objective probes of variable j (minimise, then maximise it); same contract.
+void zanprobexobj_(ZanProbeNode& node, int j, int left, int right, Array1<double>& lo,
+                   Array1<double>& up, Array1<double>& ylevel, Array1<double>& work, int n,
+                   double margtol, double bndtol, int& changed);
+/// One probe relaxation (kind -1, +1 or 2) from work clipped into the box, with its point
+/// acceptance; returns true when it ended the search as unbounded.
+bool zanprobesolveupdate_(ZanProbeNode& node, int kind, int j, double split,
+                          Array1<double>& lo, Array1<double>& up, Array1<double>& work, int n,
+                          double& value, int& status);
+/// Clears the call count and the win and fail runs that probing keeps from call to call.
+void zanproberesetruns_();

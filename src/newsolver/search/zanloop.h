@@ -86,6 +86,7 @@ struct ZanLoop {
   int forcedperiod = 0;               ///< iterations between forced newest-first notices
   int postprocess = 0;                ///< any of mdo, pdo, tdo is set
   Array1<double> candidate;           ///< the relaxation point as acceptance completes it
+  Array1<double> probepoint;          ///< working and probe point of probing
 };
 
 /// Block b of the node store (1-based).
@@ -142,6 +143,9 @@ void zanloopadapt6(double drop);
 void zanlooprootmarginals();
 /// Hook 1 on the node box with the target bound; returns its result r.
 int zanloophook1(ZanLoop& L, double bound);
+/// Probing on the node box (Step 6): changed 1 when the box changed or the node ended, won 1
+/// when probing paid off in the automatic mode. A box that probing emptied is fathomed.
+void zanloopprobe(ZanLoop& L, int& changed, int& won);
 
 /// Corrects a branching point p of one variable v in [lo, up] (Step 7): integer points off
 /// an integer, points outside a finite box bisected, points near a bound moved inwards, the
@@ -176,16 +180,30 @@ struct ZanRunningLoop {
 /// root of the best block's violation heap.
 void zanmininf_(int cb, int numblks, int& node, int& blk);
 
-// ---- Services of later subsystems (stand-ins until they are built) ----------------------
+// ---- MIP-relaxation decision ----------------------------------------------------------
 
-/// MIP-relaxation decision: 1 when the next pass shall solve the node's relaxation as a MIP.
+/// What the MIP-relaxation decision learns over the whole run (nothing resets it).
+struct ZanMipDecisionState {
+  int mipfreq = 5;         ///< a MIP is requested at least every mipfreq first decisions
+  double mipcalls = 0;     ///< first decisions at a node since the last request
+  int mipcnt = 0;          ///< MIP outcomes recorded
+  double mipdiff = 0;      ///< sum of their gains: MIP-based value minus the first LP value
+  int prevnodeid = -6;     ///< node seen at the previous call
+};
+extern ZanMipDecisionState zanmipdecisionstate;
+
+/// MIP-relaxation decision at the node in process (zanmipstruct.nodeid): with mipsolved set it
+/// records the outcome of the MIP pass (zl the node's bound, lbstatus 0 solved, 1 infeasible)
+/// and returns 0; otherwise, at the first call at a node with skip 0, it returns 1 and sets
+/// mipsolved when the next pass shall solve the node's relaxation as a MIP. lpfirst is the
+/// node LP's value after its first solve.
 [[nodiscard]] int zanmipdecision_(double zl, double lpfirst, int& mipsolved, int skip,
                                   int lbstatus);
+
+// ---- Services of later subsystems (stand-ins until they are built) ----------------------
+
 /// Pseudo-cost initialisation: 0 nothing, 1 the box was reduced, 2 reduced and solve again.
 [[nodiscard]] int zanmippseudoinit_(Array1<double>& ylevel, Array1<double>& ylo,
                                     Array1<double>& yup, Array1<double>& marg, double zub);
-/// Probing on the node box: successprob 1 when the box changed, success 1 when probing paid.
-void zanprobe_(Array1<double>& ylo, Array1<double>& yup, const Array1<double>& ylevel,
-               int nodeid, int nodelevel, int& successprob, int& success);
 /// Unbounded end of the search: status 1, the ray kept as the best result, report lines.
 void zanunboundedterminate_(int& status, int flag);

@@ -91,3 +91,12 @@ void zanupdate_(double cutoff, double& zub, double& zbest, double& hizub, double
 [[nodiscard]] int zandeltaterm_(int nodeopt, double zub);
 /// 1 when v != 0, else 0.
 [[nodiscard]] int zannz_(int v);
+
+// ---- Search reset ---------------------------------------------------------------------------
+
+/// Returns the search, the node store, the LP layer and the relaxation state to the start of a
+/// search on the new box xlo/xup of the model's variables (in/out: the box after the root
+/// range reduction). result: 0 nothing reported, 1 the box changed, 2 the box is infeasible;
+/// infvar: the first variable with an empty range (0 when none). Returns the status of the LP
+/// reset, 0 on success.
+[[nodiscard]] int zanreset_(Array1<double>& xlo, Array1<double>& xup, int& result, int& infvar);

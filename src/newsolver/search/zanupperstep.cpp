@@ -109,7 +109,7 @@ bool probing(ZanLoop& L) {
   int success = 0;
   {
     StepTimer t(s.probtime);
-    zanprobe_(s.ylo, s.yup, s.ylevel, L.nodeid, L.nodelevel, L.successprob, success);
+    zanloopprobe(L, L.successprob, success);
   }
   if (s.killall != 0) return false;
   if (s.pauto != 0) {

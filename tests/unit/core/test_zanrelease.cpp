@@ -10,6 +10,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/mip/zanmipstruct.h"
 
 namespace {
 
@@ -76,11 +77,13 @@ TEST_F(Release, OnANeverBuiltStateDoesNothingHarmful) {
 
 TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
   ASSERT_EQ(zanpoolinit_(4), 0);
+  ASSERT_EQ(zanmem::zanchksizeint(zanmipstruct.imap, 4), 0);
   zanfreemem_();
   EXPECT_EQ(zanspace.poolsize, 0);   // the cut-item pool is released for real
   EXPECT_EQ(zanspace.pooldata.size(), 0U);
+  EXPECT_EQ(zanmipstruct.imap.size(), 0);  // and so is the MIP layer
   EXPECT_EQ(zanstandin::freelog(),
-            std::vector<std::string>({"zanenvfree_", "zanmipfree_", "zannlpisconvexfree_"}));
+            std::vector<std::string>({"zanenvfree_", "zannlpisconvexfree_"}));
 }
 
 TEST_F(Release, AfterAFailedSetUpNothingIsLeftToRelease) {

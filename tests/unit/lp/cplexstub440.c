@@ -1,6 +1,6 @@
 /* A stand-in of the CPLEX callable library for the loader tests: every entry point the
    loader looks up, each doing nothing; CPXinitialize counts its calls (read through
-   zanstubinitcalls). Built without the last entry point when ZAN_STUB_PARTIAL is set. */
+   zanstubinitcalls), and the environment cannot be opened (with an error text). Built without the last entry point when ZAN_STUB_PARTIAL is set. */
 static int initcalls = 0;
 int zanstubinitcalls(void) { return initcalls; }
 int CPXaddchannel(void) { return 0; }
@@ -108,7 +108,14 @@ int CPXgetdettime(void) { return 0; }
 int CPXgetdj(void) { return 0; }
 int CPXgetdnorms(void) { return 0; }
 int CPXgetdsbcnt(void) { return 0; }
-int CPXgeterrorstring(void) { return 0; }
+/* The error text of any code, written into the caller's buffer as the library does. */
+const char* CPXgeterrorstring(const void* env, int code, char* buffer) {
+  static const char text[] = "CPLEX Error  1: stand-in library without an environment.\n";
+  (void)env;
+  (void)code;
+  for (unsigned i = 0; i < sizeof text; ++i) buffer[i] = text[i];
+  return buffer;
+}
 int CPXgetgrad(void) { return 0; }
 int CPXgetijdiv(void) { return 0; }
 int CPXgetijrow(void) { return 0; }
@@ -184,7 +191,11 @@ int CPXNETextract(void) { return 0; }
 int CPXnewcols(void) { return 0; }
 int CPXnewrows(void) { return 0; }
 int CPXobjsa(void) { return 0; }
-int CPXopenCPLEX(void) { return 0; }
+/* The environment never opens. */
+void* CPXopenCPLEX(int* status) {
+  *status = 1;
+  return 0;
+}
 int CPXopenCPLEXruntime(void) { return 0; }
 int CPXparenv(void) { return 0; }
 int CPXpivot(void) { return 0; }

@@ -13,6 +13,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/lp/zanrowmngt.h"
+#include "newsolver/mip/zanmipstruct.h"
 
 namespace {
 
@@ -471,15 +472,17 @@ namespace {
 
 // Without a MIP relaxation to solve, a request for one falls back to the LP relaxation: the
 // node gets its LP bound from one LP solve.
-TEST(LowerBound, MipRequestFallsBackToTheLp) {
+TEST(LowerBound, MipRequestIsFinalWhenTheMipIsSolved) {
   lowertest::run(kProductUnderBudget, [] {
     zanspace.noutiter = 0;
     Node root;
     root.lo = {0, 0}, root.up = {1, 1};
     root.mipflag = 1;
+    const int before = zanmipstruct.totalmip;
     const Result r = lowertest::lowerbound(root);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(wraps().solves.size(), 1u);
+    EXPECT_EQ(zanmipstruct.totalmip, before + 1);
+    EXPECT_EQ(wraps().solves.size(), 0u);  // no LP relaxation after a solved MIP
     EXPECT_LE(r.value, -0.25 + 1e-7);
   });
 }

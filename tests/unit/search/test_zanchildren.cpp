@@ -2,6 +2,7 @@
 // children when the branched node is selected again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -67,7 +68,10 @@ TEST(BranchPointChildren, BothChildrenStrictlySmallerOnWideRanges) {
   freshState();
   const double ranges[][2] = {{0, 1e12}, {0, 1e51}, {-1e51, 1e51}, {-1e51, -3}, {1e9, 1e30}};
   for (const auto& r : ranges) {
-    for (const double p : {r[0], r[1], (r[0] + r[1]) / 2}) {
+    // At a bound, next to one by a rounding-sized step, and in the middle.
+    const double nudge = 1e-12 * std::max(1.0, std::fabs(r[0]));
+    for (const double p : {r[0], r[0] + nudge, r[1], r[1] - 1e-12 * std::fabs(r[1]),
+                           (r[0] + r[1]) / 2}) {
       const double q = zanloopbranchpoint(2, p, r[0], r[1], false, 0, 0, 90);
       EXPECT_GT(q, r[0]) << r[0] << " " << r[1] << " p " << p;
       EXPECT_LT(q, r[1]) << r[0] << " " << r[1] << " p " << p;

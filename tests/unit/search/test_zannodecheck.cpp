@@ -354,12 +354,13 @@ TEST(NodeBoundRule, FailsARealRunWithSpoiledBounds) {
   EXPECT_GE(spoiled.faults.size(), 1U);
 }
 
-// Without convex cuts and local searches, min x*y subject to x + y <= 1.5 on [-1, 2] x [-1, 3]
-// accepts many relaxation points on its way to the optimum -2.5 at (-1, 2.5). Acceptance
-// completes a point's auxiliary in place; the marginals-based reduction that follows must
-// still see the relaxation's own point, or it cuts the optimum out of its node.
+// Without convex cuts, local searches and probing, min x*y subject to x + y <= 1.5 on
+// [-1, 2] x [-1, 3] accepts many relaxation points on its way to the optimum -2.5 at
+// (-1, 2.5). Acceptance completes a point's auxiliary in place; the marginals-based reduction
+// that follows must still see the relaxation's own point, or it cuts the optimum out of its
+// node. (Probing would reach the optimum in too few nodes for the check to bite.)
 TEST(NodeBoundRule, AcceptedRelaxationPointsLeaveTheOptimumInItsNode) {
-  const SearchRecord run = solve("cvx_m1", std::string("cvxrel: 0; ") + kNoLocalSearch);
+  const SearchRecord run = solve("cvx_m1", std::string("cvxrel: 0; pdo: 0; ") + kNoLocalSearch);
   ASSERT_TRUE(run.searched && run.normal);
   ASSERT_EQ(run.best.x.size(), 3U);  // x, y and the product's auxiliary
   const FeasiblePoint optimum{{-1, 2.5, -2.5}, -2.5};

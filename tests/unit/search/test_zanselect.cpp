@@ -129,10 +129,4 @@ TEST(InternalStop, EndsAsStoppedWithNonZeroStatus) {
   fs::remove_all(dir);
 }
 
-TEST(MipDecision, AlwaysSolvesTheLinearRelaxation) {
-  int mipsolved = 0;
-  EXPECT_EQ(zanmipdecision_(0, -1e51, mipsolved, 0, 1), 0);
-  EXPECT_EQ(mipsolved, 0);
-}
-
 }  // namespace

@@ -1,20 +1,8 @@
-// Multilinear family. No element is built yet: the assembly resets the record and reports no
-// rows, the node routines leave their buffers well formed and time themselves.
+// Multilinear family at the nodes. The facet cuts and the root rows are not separated yet:
+// the node routines leave their buffers well formed and time themselves.
 #include "newsolver/core/zancore.h"
 #include "newsolver/relax/mult/zanmult.h"
 #include "newsolver/relax/mult/zanmultstruct.h"
-
-namespace zanmultstruct {
-ZanMultRecord mult;
-}  // namespace zanmultstruct
-
-void zanmultassemble_(const double*, const double*, const int&, const int&, const int&,
-                      const int*, const int*, const int*, const int*, const int&, const int*,
-                      const int*, const int&, const int*, const int*, const int&, const int*,
-                      const int*, int& nrowcut, int& nnzcut, int& nrowinit, int& nnzinit) {
-  zanmultstruct::mult = {};
-  nrowcut = nnzcut = nrowinit = nnzinit = 0;
-}
 
 void zanmultgencuts_(const int&, Array1<double>&, Array1<int>& rowia, Array1<int>&,
                      int& nrows, int& nnz, Array1<double>&, Array1<double>&,
@@ -35,8 +23,4 @@ void zanmultgeninit_(Array1<double>&, Array1<int>& rowia, Array1<int>&, int& nnz
   mult.time = zanstarttime_(mult.time);
   rowia(nrows + 1) = nnz + 1;
   mult.time = zanendtime_(mult.time);
-}
-
-void zanmultfree_() {
-  // No element record or work array exists yet; the counters stay for the footer.
 }
