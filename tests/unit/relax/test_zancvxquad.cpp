@@ -556,4 +556,92 @@ TEST_F(CvxQuad, RangeRowsHoldAtFeasiblePoints) {
   EXPECT_GT(checked, 100);
 }
 
+// ---- Eigen-data zeroed near a singular form on large boxes ---------------------------------
+
+// Blocks c*(u'x)^2 + mu*(w'x)^2 with w orthogonal to u and |mu| below the zeroing threshold:
+// a slightly indefinite form is stored as a convex one with a zero eigenvalue. On a box of
+// size 1e3..1e5 the dropped mu*(w'x)^2 reaches mu times the squared box radius, far above
+// rounding; the static row and the range rows must still hold at the box's feasible points.
+struct NearSingular {
+  double c, mu, box, angle;
+};
+
+class CvxQuadNearSingular : public CvxQuad,
+                            public ::testing::WithParamInterface<NearSingular> {
+ protected:
+  // The block's row x'Qx <= side over x, y in [-box, box].
+  void build(Model& m, double side, int& x, int& y) {
+    const NearSingular& p = GetParam();
+    x = m.var(-p.box, p.box), y = m.var(-p.box, p.box);
+    const double u1 = std::cos(p.angle), u2 = std::sin(p.angle);
+    const double q11 = p.c * u1 * u1 + p.mu * u2 * u2, q22 = p.c * u2 * u2 + p.mu * u1 * u1;
+    const double q12 = (p.c - p.mu) * u1 * u2;
+    addRow(m, {{m.mono(x, 2), q11}, {m.bil(x, y), 2 * q12}, {m.mono(y, 2), q22}}, -kInf, side);
+    m.assemble();
+  }
+  // Points of the box along w, moved a little along u: the ones the dropped part matters at.
+  std::vector<std::vector<double>> points(const Model& m, int x, int y) {
+    const NearSingular& p = GetParam();
+    const double u1 = std::cos(p.angle), u2 = std::sin(p.angle);
+    const double scale = p.box / std::max(std::fabs(u1), std::fabs(u2));
+    std::vector<std::vector<double>> out;
+    for (double t : {-1.0, -0.5, 1.0})
+      for (double s : {-0.9, -0.3, 0.0, 0.3, 0.9}) {
+        // along u by s times the reach of the dropped part, sqrt(|mu|) times the box
+        const double e = s * std::sqrt(std::fabs(p.mu)) * scale / std::sqrt(p.c);
+        std::vector<double> pt(sz(m.n), 0.0);
+        pt[sz(x - 1)] = std::clamp(t * scale * u2 + e * u1, -p.box, p.box);
+        pt[sz(y - 1)] = std::clamp(-t * scale * u1 + e * u2, -p.box, p.box);
+        out.push_back(pt);
+      }
+    return out;
+  }
+};
+
+TEST_P(CvxQuadNearSingular, StaticRowHoldsOnTheBox) {
+  Model m;
+  int x = 0, y = 0;
+  build(m, 1e9, x, y);
+  ASSERT_EQ(cvx.nstatq, 1);
+  const std::vector<StaticRow> rows = staticRows(m);
+  ASSERT_EQ(rows.size(), 1u);
+  for (std::vector<double> pt : points(m, x, y)) {
+    m.evaluate(pt);
+    double size = 0;
+    for (const auto& [col, a] : rows[0].terms) size += std::fabs(a * pt[sz(col - 1)]);
+    EXPECT_GE(rowValue(rows[0], pt), rows[0].lo - 1e-12 * size)
+        << "point " << pt[sz(x - 1)] << ", " << pt[sz(y - 1)];
+  }
+}
+
+TEST_P(CvxQuadNearSingular, RangeRowsKeepTheFeasiblePoints) {
+  Model m;
+  int x = 0, y = 0;
+  const double side = std::max(0.0, 4 * GetParam().mu * GetParam().box * GetParam().box);
+  build(m, side, x, y);
+  ASSERT_EQ(cvx.nstatq, 1);
+  const std::vector<RangeRow> rows = rangeRows(m, m.xl, m.xu);
+  const relaxtest::Form f = formOf(m);
+  int feasible = 0;
+  for (std::vector<double> pt : points(m, x, y)) {
+    m.evaluate(pt);
+    if (relaxtest::activity(f, 1, pt) > side) continue;
+    ++feasible;
+    for (const RangeRow& r : rows) {
+      const double s = r.coef[0] * pt[sz(x - 1)] + r.coef[1] * pt[sz(y - 1)];
+      const double tol = 1e-12 * GetParam().box;
+      EXPECT_GE(s, r.lo - tol) << "point " << pt[sz(x - 1)] << ", " << pt[sz(y - 1)];
+      EXPECT_LE(s, r.up + tol) << "point " << pt[sz(x - 1)] << ", " << pt[sz(y - 1)];
+    }
+  }
+  EXPECT_GT(feasible, 0);
+}
+
+// Negative mu: slightly indefinite; positive mu: nearly singular (the zeroing is then safe).
+const NearSingular kNearSingular[] = {
+    {1, -9e-11, 1e5, 0.7854}, {1, -4e-11, 1e4, 0.3},   {1e3, -9e-11, 1e5, 1.1},
+    {1e3, -5e-11, 1e3, 0.7854}, {10, -2e-11, 1e5, 2.0}, {1, 5e-11, 1e5, 0.7854},
+    {1e3, 8e-11, 1e4, 0.5}};
+INSTANTIATE_TEST_SUITE_P(Blocks, CvxQuadNearSingular, ::testing::ValuesIn(kNearSingular));
+
 }  // namespace

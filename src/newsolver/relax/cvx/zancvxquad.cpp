@@ -142,9 +142,22 @@ int components(const RowForm& f, std::vector<int>& comp) {
   return ncomp;
 }
 
+// The largest squared length of a point of the box of vars; 1e51 when a variable has no
+// finite bounds here (auxiliaries are bounded only later, by the range reduction).
+double squaredReach(const Tables& t, const std::vector<int>& vars) {
+  double sum = 0;
+  for (int v : vars) {
+    if (v > t.norig) return 1e51;
+    const double r = std::max(std::fabs(t.xlo[v - 1]), std::fabs(t.xup[v - 1]));
+    if (!(r < 1e20)) return 1e51;
+    sum += r * r;
+  }
+  return std::min(sum, 1e51);
+}
+
 // One block of the row from the terms of component q.
-void storeBlock(const RowForm& f, const std::vector<int>& comp, int q, int r, int side, int m,
-                int& nquad, int& objquad, int& nobjquad, int& ntermtot) {
+void storeBlock(const Tables& tab, const RowForm& f, const std::vector<int>& comp, int q,
+                int r, int side, int m, int& nquad, int& objquad, int& nobjquad, int& ntermtot) {
   ZanCvxQuadWork& w = zancvxquadwork;
   std::vector<Term> terms;
   std::vector<int> vars;
@@ -169,6 +182,7 @@ void storeBlock(const RowForm& f, const std::vector<int>& comp, int q, int r, in
     w.hqd.push_back(i + j * (j - 1) / 2);
   }
   w.jqd.insert(w.jqd.end(), vars.begin(), vars.end());
+  w.box2.push_back(squaredReach(tab, vars));
   w.qdnsize.push_back(static_cast<int>(vars.size()));
   w.qdtsize.push_back(static_cast<int>(terms.size()));
   w.qdct.push_back(side);
@@ -199,7 +213,7 @@ void rowBlocks(const Tables& t, const double* a, const int* ia, const int* ja, i
       }
       if (nterm < 2 || !square) continue;
     }
-    storeBlock(f, comp, q, r, side, m, nquad, objquad, nobjquad, ntermtot);
+    storeBlock(t, f, comp, q, r, side, m, nquad, objquad, nobjquad, ntermtot);
   }
 }
 
@@ -263,8 +277,10 @@ void packBlock(const double* alin, int n, int t0, int nt, std::vector<double>& a
 }
 
 // Eigenvalues and eigenvectors of one packed block: eval(n), evec column-major n by n.
+// zneg sums the sizes of the negative eigenvalues that the zeroing drops: the stored form
+// misses them, and the rows built on it must allow for them.
 bool decompose(int n, std::vector<double>& ap, std::vector<double>& eval,
-               std::vector<double>& evec) {
+               std::vector<double>& evec, double& zneg) {
   std::vector<double> d(sz(n)), e(sz(n)), tau(sz(std::max(n - 1, 1)));
   int info = 0;
   dsptrd_("U", &n, ap.data(), d.data(), e.data(), tau.data(), &info, 1);
@@ -284,8 +300,12 @@ bool decompose(int n, std::vector<double>& ap, std::vector<double>& eval,
   dopmtr_("L", "U", "N", &n, &n, ap.data(), tau.data(), evec.data(), &ldz, work.data(), &info,
           1, 1, 1);
   if (info != 0) return false;
-  for (double& v : eval)
-    if (std::fabs(v) <= 1e-10) v = 0;
+  zneg = 0;
+  for (double& v : eval) {
+    if (std::fabs(v) > 1e-10) continue;
+    if (v < 0) zneg -= v;
+    v = 0;
+  }
   for (double& v : evec)
     if (std::fabs(v) <= 1e-10) v = 0;
   return true;
@@ -299,13 +319,14 @@ void zancvxeig_(const double* alin, int nquad, int& nitems, int& nindex, int& st
   try {
     w.evls.clear();
     w.evcs.clear();
+    w.zneg.assign(sz(nquad), 0.0);
     std::vector<double> ap, eval, evec;
     int t0 = 0;
     for (int q = 0; q < nquad; ++q) {
       const int n = w.qdnsize[sz(q)], nt = w.qdtsize[sz(q)];
       packBlock(alin, n, t0, nt, ap);
       t0 += nt;
-      if (!decompose(n, ap, eval, evec)) return;
+      if (!decompose(n, ap, eval, evec, w.zneg[sz(q)])) return;
       Array1<double> key;
       Array1<int> order;
       if (zanmem::zanchksizereal(key, n) || zanmem::zanchksizeint(order, n)) return;
@@ -351,6 +372,9 @@ void zancvxquadfilldata_(const int* ialin, const int* jalin, const double* alin,
     q.side = w.qdct[sz(i - 1)];
     q.nneg = w.neg[sz(i - 1)];
     q.row = w.qdrow[sz(i - 1)];
+    // Lists filled without the detection or the decomposition give no allowance to make.
+    q.zeroneg = sz(i) <= w.zneg.size() ? w.zneg[sz(i - 1)] : 0.0;
+    q.box2 = sz(i) <= w.box2.size() ? w.box2[sz(i - 1)] : 1e51;
     if (zanmem::zanchksizeint(q.vars, n) || zanmem::zanchksizereal(q.eigval, n) ||
         zanmem::zanchksize2dreal(q.eigvec, n, n) || zanmem::zanchksizeint(q.lin, nt) ||
         zanmem::zanchksizeint(q.linpos, nt) || zanmem::zanchksizereal(q.coef, nt))

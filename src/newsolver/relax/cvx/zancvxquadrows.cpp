@@ -41,13 +41,26 @@ int varIndex(const ZanCvxQuad& q, int col) {
 
 // The least value of x'Qx + b'x (convex block) or the largest (concave block) over all of
 // space; 0, with the linear part dropped, when b has a part along a zero eigenvalue.
-double staticConstant(const ZanCvxQuad& q, std::vector<double>& b, bool& linear) {
+// slack (out) bounds what the stored eigen-data can overstate the least value by on the
+// block's build box: the negative eigenvalues stored as 0 (their size times the box's squared
+// reach), the linear part accepted along zero eigenvalues (its size times the reach), and the
+// eigenvector entries stored as 0 (each may have been up to 1e-10).
+double staticConstant(const ZanCvxQuad& q, std::vector<double>& b, bool& linear,
+                      double& slack) {
   const int n = q.nvars;
   const auto along = [&](int k) {
     double v = 0;
     for (int i = 1; i <= n; ++i) v += q.eigvec(i, k) * b[sz(i - 1)];
     return v;
   };
+  const auto zeroed = [&](int k) {  // bound on the error of along(k)
+    double e = 0;
+    for (int i = 1; i <= n; ++i)
+      if (q.eigvec(i, k) == 0) e += 1e-10 * std::fabs(b[sz(i - 1)]);
+    return e;
+  };
+  const double reach = std::sqrt(q.box2);
+  slack = q.zeroneg > 0 ? q.zeroneg * q.box2 : 0.0;
   for (int k = 1; k <= n && std::fabs(q.eigval(k)) <= 1e-10; ++k) {
     if (std::fabs(along(k)) > 1e-8) {
       linear = false;
@@ -57,9 +70,13 @@ double staticConstant(const ZanCvxQuad& q, std::vector<double>& b, bool& linear)
   }
   double K = 0;
   for (int l = 1; l <= n; ++l) {
-    if (std::fabs(q.eigval(l)) <= 1e-10) continue;
-    const double v = along(l);
+    const double v = along(l), e = zeroed(l);
+    if (std::fabs(q.eigval(l)) <= 1e-10) {
+      if (v != 0 || e > 0) slack += (std::fabs(v) + e) * reach;
+      continue;
+    }
     K -= v * v / (4 * q.eigval(l));
+    if (e > 0) slack += (2 * std::fabs(v) + e) * e / (4 * std::fabs(q.eigval(l)));
   }
   return K;
 }
@@ -101,7 +118,12 @@ void zancvxconastat_(double* aout, int* iaout, int* jaout, int& nrowsout, int& n
       const int i = varIndex(q, col);
       if (i > 0) b[sz(i - 1)] = value(r, e), linear = true;
     }
-    const double K = linear ? staticConstant(q, b, linear) : 0.0;
+    double slack = type == 1 && q.zeroneg > 0 ? q.zeroneg * q.box2 : 0.0;
+    double K = linear ? staticConstant(q, b, linear, slack) : 0.0;
+    // The row's side gives way by what the zeroing of the eigen-data may have added; a row
+    // whose allowance has no finite bound on the box says nothing.
+    if (slack > 0 && slack < 1e20) K += type == 1 ? -slack : slack;
+    if (slack >= 1e20) K = type == 1 ? -1e51 : 1e51;
     ++nrowsout;
     lrout[nrowsout - 1] = type == 1 ? K : -1e51;
     urout[nrowsout - 1] = type == 1 ? 1e51 : K;
@@ -241,10 +263,38 @@ bool startValue(int k, const ZanCvxQuad& q, const Pass& p, double& s) {
   return s >= -1e10 && s <= 1e10;
 }
 
+// The largest size of variable vars(i) in the node's box.
+double reachOf(const ZanCvxQuad& q, const Pass& p, int i) {
+  const int v = q.vars(i);
+  return std::max(std::fabs(p.xlo(v)), std::fabs(p.xup(v)));
+}
+
+// What the zeroing of the eigen-data may take from eigen-direction j's row: each eigenvector
+// entry stored as 0 may have been up to 1e-10, which moves v_j'x by up to 1e-10 times the
+// variable's size, and the shift solved with those entries by up to 1e-10 n times its size.
+double directionSlack(const ZanCvxQuad& q, const Pass& p, int j) {
+  const int n = q.nvars;
+  double e = 0, shift = 0;
+  bool zero = false;
+  for (int i = 1; i <= n; ++i) {
+    if (q.eigvec(i, j) == 0) e += 1e-10 * reachOf(q, p, i), zero = true;
+    if (q.hasshift == 1) shift = std::max(shift, std::fabs(q.eshift(i)));
+  }
+  return zero ? e + 1e-10 * n * shift : 0.0;
+}
+
 void blockRows(int k, const ZanCvxQuad& q, const Pass& p) {
   double s = 0;
   if (!startValue(k, q, p, s)) return;
   if (q.hasshift == 1) s += q.qconst;
+  // The negative eigenvalues stored as 0 leave out of the form up to their size times the
+  // box's squared reach: the eigen-directions kept may take that much more.
+  if (q.rrtype == 1 && q.zeroneg > 0) {
+    double reach2 = 0;
+    for (int i = 1; i <= q.nvars; ++i) reach2 += reachOf(q, p, i) * reachOf(q, p, i);
+    if (!(reach2 < 1e20)) return;
+    s += q.zeroneg * reach2;
+  }
   // A form that cannot reach the side within the box gives no row; the other rows and the
   // LP decide the node.
   if (q.rrtype == 1 ? s < 0 : s > 0) return;
@@ -253,7 +303,8 @@ void blockRows(int k, const ZanCvxQuad& q, const Pass& p) {
   const int n = q.nvars;
   for (int j = 1; j <= n; ++j) {
     if (std::fabs(q.eigval(j)) < 1e-10) continue;
-    const double d = R / std::sqrt(std::fabs(q.eigval(j)));
+    const double d = R / std::sqrt(std::fabs(q.eigval(j))) + directionSlack(q, p, j);
+    if (!(d < 1e20)) continue;
     const double c = q.hasshift == 1 ? q.eshift(j) : 0.0;
     ++z.mquad;
     z.iquad(z.mquad) = z.nequad + 1;
@@ -314,6 +365,8 @@ void firstCall(const Pass& p) {
     } else if (q.rrdirty == 0 && q.nterms < rowLength(currentRow(q, p), p)) {
       dirty(q);
     }
+    // A block with zeroed negative eigenvalues allows for them on each node's box.
+    if (q.rrdirty == 0 && type == 1 && q.zeroneg > 0) dirty(q);
     blockRows(k, q, p);
   }
   zancvxstruct::isfirst = 0;
