@@ -155,4 +155,20 @@ struct TermModel {
   }
 };
 
+/// The linear form the assembly of m saw: its rows, then the objective row.
+inline relaxtest::Form formOf(const TermModel& m) {
+  relaxtest::Form f{};
+  for (const relaxtest::Row& r : m.rows) f = TermModel::append(f, r);
+  return TermModel::append(f, relaxtest::Row{m.objective, 0, 0, 0});
+}
+
+/// Adds to m the row sum of coefficient*column over the terms, with sides lo and up.
+inline void addRow(TermModel& m, std::vector<std::pair<int, double>> t, double lo, double up) {
+  std::sort(t.begin(), t.end());
+  relaxtest::Row r;
+  r.terms = std::move(t);
+  r.lo = lo, r.up = up;
+  m.rows.push_back(r);
+}
+
 }  // namespace relaxtest

@@ -194,9 +194,11 @@ TEST_F(CvxAssembly, SizesOfTheInitialOuterApproximation) {
   EXPECT_EQ(zancvxstruct::initoa, 1);
   EXPECT_EQ(m.out[2], 40);
   EXPECT_EQ(m.out[3], 86);
-  EXPECT_EQ(m.out[0], 5);
-  EXPECT_EQ(m.out[1], 10);
-  EXPECT_EQ(m.out[4], 0);
+  // Five items, the quadratic block x1*x2 + x1^2 + x2^2 (2 variables, 3 terms) and the
+  // simultaneous squares of x1*x2 (5 entries); the block is convex on its row: one static row.
+  EXPECT_EQ(m.out[0], 5 + 1 + 1);
+  EXPECT_EQ(m.out[1], 10 + 5 + 5);
+  EXPECT_EQ(m.out[4], 1);
   EXPECT_EQ(zancvxinitoa.nmono, 3);
   EXPECT_EQ(zancvxinitoa.nlog, 2);
   EXPECT_EQ(zancvxstruct::cvx.nrows, 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "model_harness.h"
+#include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/relax/cvx/zancvx.h"
@@ -63,5 +65,44 @@ TEST_P(CvxModel, DumpShowsTheRecognisedGroup) {
 
 INSTANTIATE_TEST_SUITE_P(Models, CvxModel, ::testing::ValuesIn(kModels),
                          [](const auto& i) { return std::string(i.param.model); });
+
+// A convex block of a constraint row, in the relaxation the solver receives: its terms are
+// found at their positions, its static row follows the constraint rows with the least value
+// -4/3 of x^2 + xy + y^2 - 2x, and the range rows bound the ellipsoid the row allows.
+TEST(CvxQuadModel, BlockOfAConstraintRowInTheSolversRelaxation) {
+  const char* text =
+      "OPTIONS { lpsol: 8; maxtime: 20; }\n"
+      "VARIABLES x, y;\n"
+      "EQUATIONS e1;\n"
+      "LOWER_BOUNDS { x: -5; y: -5; }\n"
+      "UPPER_BOUNDS { x: 5; y: 5; }\n"
+      "e1: x^2 + x*y + y^2 - 2*x <= 5;\n"
+      "OBJ: minimize x - y;\n";
+  const bool ran = searchmodel::runinside(text, [&](searchmodel::Problem& p) {
+    using zancvxstruct::cvx;
+    const ZanSpace& z = zanspace;
+    ASSERT_EQ(cvx.nquad, 1);
+    ASSERT_EQ(cvx.nstatq, 1);
+    const zancvxstruct::ZanCvxQuad& q = zancvxstruct::quad[0];
+    for (int t = 1; t <= q.nterms; ++t) {
+      const int col = z.jalin(q.lin(t));
+      EXPECT_GT(col, z.norig);
+      EXPECT_EQ(z.alin(q.lin(t)), q.coef(t));
+      const int kind = z.nlinvar(col) % 10;
+      EXPECT_TRUE(kind == 3 || kind == 4) << kind;
+    }
+    const int mlin = zannlpcore::s.mlin;
+    bool found = false;
+    for (int r = 1; r < mlin; ++r)
+      if (std::fabs(z.lrlin(r) + 4.0 / 3) < 1e-9) found = true;
+    EXPECT_TRUE(found);
+    zancvxreset_();
+    zancvxqdrd_(z.norig, p.n, z.alin, z.ialin, z.jalin, mlin, z.lrlin, z.urlin, p.xlo, p.xup,
+                z.nlinvar, z.infinity);
+    EXPECT_EQ(z.mquad, 2);
+    zancvxfree_();
+  });
+  ASSERT_TRUE(ran);
+}
 
 }  // namespace

@@ -21,9 +21,12 @@ double clean(double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; }
 
 bool acceptable(double v) { return std::fabs(v) >= 1e-8 && std::fabs(v) <= 1e8; }
 
-// The row's coefficients: each nonzero one but the last within [1e-8, 1e8], every pair of
-// nonzero ones within a ratio of 1e8.
-bool rowCoefficientsOk(const std::vector<double>& v) {
+// Scale of a small violation: the row divided by it is violated by 1.1e-5.
+double smallScale(double v) { return v >= 1e-5 ? 1.0 : v / kSmallViol; }
+
+}  // namespace
+
+bool zancvxrowcoefok_(const std::vector<double>& v) {
   const std::size_t J = v.size();
   if (J <= 1) return J == 0 || std::isfinite(v[0]);
   double lo = 0, hi = 0;
@@ -37,11 +40,6 @@ bool rowCoefficientsOk(const std::vector<double>& v) {
   }
   return lo == 0 || (hi / lo <= 1e8);
 }
-
-// Scale of a small violation: the row divided by it is violated by 1.1e-5.
-double smallScale(double v) { return v >= 1e-5 ? 1.0 : v / kSmallViol; }
-
-}  // namespace
 
 void zancvxaddcut_(int k, int& nrow, int& nnz, Array1<int>& rowia, Array1<double>& rowlr,
                    Array1<double>& rowur, Array1<int>& rowja, Array1<double>& rowa, double& r,
@@ -76,7 +74,7 @@ void zancvxaddcut_(int k, int& nrow, int& nnz, Array1<int>& rowia, Array1<double
     }
   }
   for (double& v : vals) v = clean(v);
-  if (cols.empty() || !rowCoefficientsOk(vals)) return;
+  if (cols.empty() || !zancvxrowcoefok_(vals)) return;
   ZanCvxRows b{rowa, rowia, rowja, nnz, nrow, rowlr, rowur};
   if (zancvxappendrow_(b, static_cast<int>(cols.size()), cols.data(), vals.data(), -big, r))
     ++zancvxstruct::cvx.ncuts;

@@ -13,6 +13,7 @@
 #include "newsolver/core/zanunits.h"
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/cvx/zancvxparts.h"
+#include "newsolver/relax/cvx/zancvxquad.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
 #include "newsolver/relax/cvx/zancvxwork.h"
 
@@ -106,6 +107,91 @@ void recogniseAuxiliaries(const ZanCvxChainData& d, ZanCvxCounters& k) {
     } catch (const std::bad_alloc&) {
     }
   }
+}
+
+// The objective row (row m) copied for the static rows, which are written after the assembly.
+bool copyObjective(const ZanCvxChainData& d) {
+  ZanCvxWork& w = zancvxwork;
+  const int beg = d.ia[d.m - 1], len = d.ia[d.m] - beg;
+  w.nobjelem = len;
+  if (zanmem::zanchksizeint(w.jaobj, len) || zanmem::zanchksizereal(w.aobj, len)) return false;
+  for (int e = 1; e <= len; ++e) {
+    w.jaobj(e) = d.ja[beg + e - 2];
+    w.aobj(e) = d.a[beg + e - 2];
+  }
+  return true;
+}
+
+// Step 9: quadratic forms split into blocks and decomposed; the definite blocks counted for
+// the static rows. false on an allocation failure; a failed decomposition leaves no block.
+bool quadraticForms(const ZanCvxChainData& d, const double* ur, const int* eqtype,
+                    ZanCvxCounters& k, Outputs& out) {
+  int st = 0, nq = 0, objq = 0, nobj = 0, nterms = 0;
+  zancvxquadroughsize_(d.mbil, d.ncol, st);
+  if (st == 0) return false;
+  zancvxquad_(d.a, d.ia, d.ja, d.m, d.lr, ur, d.n, d.nlinvar, d.bilx, d.bily, d.bilw, d.monox,
+              d.monoy, d.monop, nq, d.xl, d.xu, d.infinity, st, objq, nobj, nterms, eqtype);
+  if (st == 0) return false;
+  if (nq == 0) return true;
+  zancvxeig_(d.a, nq, k.nitems, k.nind, st);
+  if (st == 0) return true;
+  cvx.nquad = nq, cvx.objquad = objq, cvx.nobjquad = nobj;
+  ZanCvxQuadWork& w = zancvxquadwork;
+  // The objective row's terms (the last ones) relative to the objective row, which moves
+  // when the static rows are put before it.
+  if (objq == 1) {
+    int objterms = 0;
+    for (int b = nq - nobj; b < nq; ++b) objterms += w.qdtsize[static_cast<std::size_t>(b)];
+    for (std::size_t t = w.iqd.size() - static_cast<std::size_t>(objterms); t < w.iqd.size(); ++t)
+      w.iqd[t] += 1 - d.ia[d.m - 1];
+  }
+  int statnz = 0;
+  for (std::size_t b = 0; b < static_cast<std::size_t>(nq); ++b) {
+    const int n = w.qdnsize[b], side = w.qdct[b], neg = w.neg[b];
+    if ((neg == 0 && side != 1) || (neg == n && n > 0 && side != 0)) {
+      ++cvx.nstatq;
+      statnz += n + w.qdtsize[b];
+    }
+  }
+  if (zanspace.cvxstatq == 1) {
+    out.nstat = cvx.nstatq;
+    out.nstatnz = statnz;
+    if (cvx.nstatq > 0 && !copyObjective(d)) return false;
+  }
+  zancvxquadfilldata_(d.ia, d.ja, d.a, d.m, d.n, k.nrep, st);
+  return st == 1;
+}
+
+// Steps 10 to 12: cones, simultaneous squares and triplets. false on an allocation failure.
+bool conesAndProducts(const ZanCvxChainData& d, const double* ur, const int* eqtype,
+                      ZanCvxCounters& k) {
+  const ZanSpace& s = zanspace;
+  if (!s.newcvxcuts) return true;
+  int ok = 0;
+  try {
+    if (d.mmono > 2 && d.m >= 2) {
+      zancvxstruct::soc.assign(static_cast<std::size_t>(d.m - 1), {});
+      zancvxsoc_(d.n, d.a, d.ia, d.ja, d.m, ur, d.nlinvar, d.monox, d.monop, eqtype, k.nitems,
+                 k.nind, ok);
+      if (ok == 0) return false;
+      zancvxstruct::soc.resize(static_cast<std::size_t>(cvx.nsoc));
+    }
+    if (d.mbil > 0 && d.mmono > 1) {
+      zancvxstruct::multtermq.assign(static_cast<std::size_t>(d.mbil), {});
+      zancvxsimul_(d.monox, d.monoy, d.monop, d.mmono, d.bilx, d.bily, d.bilw, d.mbil,
+                   k.nitems, k.nind, ok);
+      if (ok == 0) return false;
+      zancvxstruct::multtermq.resize(static_cast<std::size_t>(cvx.nmultq));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (d.mbil > 2 && s.tripletsdo > 0) {
+    zancvxtriplets_(d.mbil, d.bilx, d.bily, d.bilw, k.nitems, k.nind, d.ncol);
+    cvx.ntripcut = zancvxtripcutlimit_(cvx.ntrip);
+    if (cvx.ntrip == 0) zancvxstruct::tripindices = {}, zancvxstruct::tripterms = {};
+  }
+  return true;
 }
 
 }  // namespace
@@ -204,8 +290,12 @@ void zancvxassemble_(const double* a, const int* ia, const int* ja, const int& m
   if (mpow > 0) zancvxunipow_(d, k);
   if (mlog > 0) zancvxunilog_(d, k);
   cvx.ncx = k.nitems;
+  if (mbil > 0 && mmono > 0 && s.cvxmultiq == 1 && !quadraticForms(d, ur, eqtype, k, out))
+    return failure(out);
+  if (!conesAndProducts(d, ur, eqtype, k)) return failure(out);
 
-  // One row per item and round, of one entry per distinct variable.
+  // One row per item, block, cone, square product and triplet and round, of one entry per
+  // distinct variable.
   nrel = k.nitems;
   nrelnz = k.nind - k.nrep;
   cvx.nrows = m;

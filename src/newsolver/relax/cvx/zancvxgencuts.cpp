@@ -1,12 +1,15 @@
 // The convex family's part of a cut round: at most one cut per convex item at the LP point of
 // the node: tangents and secants of the univariate items and absolute values, tangents of the
-// product and the ratio of two affine functions, and the multivariate items.
+// product and the ratio of two affine functions, and the multivariate items; then the
+// quadratic blocks, cones, simultaneous squares and triplets.
 #include <algorithm>
 #include <cmath>
 
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zanspace.h"
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/cvx/zancvxparts.h"
+#include "newsolver/relax/cvx/zancvxquad.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
 
 namespace {
@@ -129,8 +132,8 @@ void affineCut(int k, const zancvxstruct::ZanCvxItem& it, const Node& nd, ZanCvx
 
 }  // namespace
 
-void zancvxgencuts_(const Array1<int>& ialin, const Array1<int>&, const Array1<double>&,
-                    const int& objrow, const int&, const int&, Array1<double>& rowa,
+void zancvxgencuts_(const Array1<int>& ialin, const Array1<int>& jalin,
+                    const Array1<double>& alin, const int& objrow, const int& round, const int&, Array1<double>& rowa,
                     Array1<int>& rowia, Array1<int>& rowja, int& rowcnt, int& rownnz,
                     const int&, Array1<double>& rowlr, Array1<double>& rowur,
                     const Array1<double>& xl, const Array1<double>& xu,
@@ -150,6 +153,8 @@ void zancvxgencuts_(const Array1<int>& ialin, const Array1<int>&, const Array1<d
     else if (it.group == 6) affineCut(k, it, nd, b);
     else if (it.group >= 1 && it.group <= 5) zancvxgeneralcut_(k, rd);
   }
+  zancvxquadstages_(jalin, alin, rd);
+  zancvxtripletstage_(round, rd);
   zancvxendrows_(b);
   cvx.timecuts = zanendtime_(cvx.timecuts);
   cvx.timetotal = zanendtime_(cvx.timetotal);

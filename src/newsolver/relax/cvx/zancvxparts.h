@@ -125,6 +125,10 @@ struct ZanCvxRows {
 /// other buffer refuses a row it cannot hold. true when the row was appended.
 bool zancvxappendrow_(ZanCvxRows& b, int len, const int* cols, const double* vals, double lo,
                       double up);
+/// The acceptance rule of a cut row's coefficients (zeros below 1e-12 already cleared): each
+/// nonzero one but the last within [1e-8, 1e8], every pair of nonzero ones within a ratio of
+/// 1e8, all finite.
+bool zancvxrowcoefok_(const std::vector<double>& v);
 /// Writes the end marker rowia(nrow + 1) = nnz + 1 when the buffer holds it.
 void zancvxendrows_(ZanCvxRows& b);
 

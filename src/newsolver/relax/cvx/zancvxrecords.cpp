@@ -11,6 +11,7 @@
 #include "newsolver/core/zanunits.h"
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/cvx/zancvxparts.h"
+#include "newsolver/relax/cvx/zancvxquad.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
 #include "newsolver/relax/cvx/zancvxwork.h"
 
@@ -18,6 +19,10 @@ namespace zancvxstruct {
 ZanCvxSummary cvx;
 ZanCvxWorkVectors wk;
 std::vector<ZanCvxItem> cx;
+std::vector<ZanCvxQuad> quad;
+std::vector<ZanCvxSoc> soc;
+std::vector<ZanCvxMultq> multtermq;
+Array1<int> tripindices, tripterms;
 int initoa = 0;
 int isfirst = 1, done = 1, redo = 0, isfirstcvxqdbttred = 1;
 }  // namespace zancvxstruct
@@ -120,7 +125,10 @@ int sizeVectors() {
     if (s.gr(i) != s.gr(1)) allSame = false;
   }
   const int d = cvx.nquad > 0 ? std::max(maxnz, s.maxn) : maxnz;
-  int sz = d;
+  int maxsoc = 0;
+  for (int k = 1; k <= cvx.nsoc; ++k)
+    maxsoc = std::max(maxsoc, zancvxstruct::soc[static_cast<std::size_t>(k - 1)].nterms);
+  int sz = std::max(d, maxsoc);
   if (cvx.nmultq > 0) sz = std::max(sz, 5);
   if (cvx.ntrip > 0) sz = std::max(sz, 6);
   const int g1 = cvx.ncx > 0 ? s.gr(1) : 0;
@@ -142,6 +150,14 @@ int sizeVectors() {
     const bool noFty = allSame && (g1 == -1 || g1 == 2 || g1 == 3 || g1 == 5);
     if (!noFty) rc |= zanmem::zanchksizeint(wk.fty, allSame && g1 == 4 ? 1 : maxnz - 1);
   }
+  if (cvx.nsoc > 0) rc |= zanmem::zanchksizereal(wk.c, std::max(sz, wk.c.size()));
+  if (cvx.nquad >= 1) {
+    rc |= zanmem::zanchksizereal(wk.ly, s.maxn) | zanmem::zanchksizereal(wk.uy, s.maxn) |
+          zanmem::zanchksizereal(wk.y0, s.maxn) | zanmem::zanchksizereal(wk.lambda, s.maxn) |
+          zanmem::zanchksizeint(wk.itr, s.maxt) | zanmem::zanchksizereal(wk.atr, s.maxt) |
+          zanmem::zanchksize2dreal(wk.vec, s.maxn, s.maxn);
+  }
+  if (cvx.ntrip >= 1) rc |= zanmem::zanchksizereal(wk.atrip, 7);
   return rc;
 }
 
@@ -260,6 +276,7 @@ void zancvxfreework_() {
   Array1<double> aobj = std::move(s.aobj);
   s = {};
   s.nobjelem = nobj;
+  zancvxquadwork = {};
   s.jaobj = std::move(jaobj);
   s.aobj = std::move(aobj);
 }
@@ -277,9 +294,16 @@ void zancvxinitfree_() {
 void zancvxfree_() {
   cx.clear();
   cx.shrink_to_fit();
+  zancvxstruct::quad = {};
+  zancvxstruct::soc = {};
+  zancvxstruct::multtermq = {};
+  zancvxstruct::tripindices = {};
+  zancvxstruct::tripterms = {};
+  zancvxqdfree_();
   wk = {};
   if (zancvxstruct::initoa == 1) zancvxinitfree_();
   cvx.ncx = cvx.nquad = cvx.nuniquad = cvx.nsoc = cvx.nmultq = cvx.ntrip = cvx.ntripcut = 0;
+  cvx.objquad = cvx.nobjquad = 0;
   // No static row may be asked for once the quadratic blocks are gone.
   cvx.nstatq = 0;
 }

@@ -64,12 +64,66 @@ struct ZanCvxWorkVectors {
   Array1<int> mark, fixvars, repeats;   ///< removed entries and merge marks
   Array1<double> pwrs, c;               ///< copies of the item's powers and coefficients
   Array1<int> fty;                      ///< copy of the item's function codes
+  // Quadratic blocks: the block's form in its eigen-coordinates.
+  Array1<double> ly, uy, y0, lambda;    ///< direction bounds, point, eigenvalues (maxn)
+  Array1<int> itr;                      ///< variable of each term (maxt)
+  Array1<double> atr;                   ///< coefficient of each term (maxt)
+  Array2<double> vec;                   ///< eigenvectors, maxn by maxn
+  Array1<double> atrip;                 ///< triplet cut: six coefficients and the side (7)
+};
+
+/// A quadratic block: a connected part of the quadratic form of one row, decomposed.
+struct ZanCvxQuad {
+  int nvars = 0;          ///< variables n of the block
+  int nterms = 0;         ///< terms T of the block
+  int side = 0;           ///< 0 only an upper bound or the objective, 1 only a lower, 2 both
+  int nneg = 0;           ///< negative eigenvalues, the first nneg of eigval
+  int row = 0;            ///< defining row at the build, the objective row last
+  int hasshift = 0;       ///< 1 when eshift and qconst hold the completed square
+  int defaux = 0;         ///< 1 when the row defines an auxiliary, its last entry
+  int rrtype = 0;         ///< 1 convex, 2 concave definite block, -1 neither, 0 not yet set
+  int rrdirty = 0;        ///< 1 when the range rows depend on the node
+  double qconst = 0;      ///< sum of eigval(j) * eshift(j)^2
+  double zeroneg = 0;     ///< size of the negative eigenvalues stored as 0, summed
+  double box2 = 0;        ///< largest squared length of a point of the build box (1e51: none)
+  Array1<int> lin;        ///< position of each term in the linear form (objective: relative)
+  Array1<int> vars;       ///< the block's variables, increasing
+  Array1<int> linpos;     ///< 0, or E + 1 - k for a term whose auxiliary is vars(k)
+  Array1<double> eigval;  ///< eigenvalues, increasing
+  Array2<double> eigvec;  ///< column k: unit eigenvector of eigval(k), rows follow vars
+  Array1<double> eshift;  ///< shift of the quadric in eigen-coordinates
+  Array1<double> coef;    ///< row coefficient of each term
+};
+
+/// A second-order cone: a row sum coefs(k) * vars(k)^2 <= 0 with one negative coefficient.
+struct ZanCvxSoc {
+  int rowstart = 0;       ///< position of the row's first entry in the linear form
+  int nterms = 0;         ///< entries of the row, all squares
+  int negpos = 0;         ///< position of the negative term in vars
+  Array1<int> vars;       ///< base variables, increasing
+  Array1<double> coefs;   ///< row coefficients in the order of vars
+};
+
+/// A bilinear relation w = xsmall*xlarge whose factors' squares are monomials too.
+struct ZanCvxMultq {
+  int xsmall = 0, xlarge = 0;
+  int auxes[3] = {0, 0, 0};     ///< auxiliaries of xsmall^2, xlarge^2 and of the product
+  int auxorder[3] = {0, 0, 0};  ///< positions (1..3) of auxes by increasing variable
 };
 
 extern ZanCvxSummary cvx;
 extern ZanCvxWorkVectors wk;
 /// Items 1..cvx.ncx at cx[k - 1].
 extern std::vector<ZanCvxItem> cx;
+/// Quadratic blocks 1..cvx.nquad at quad[k - 1].
+extern std::vector<ZanCvxQuad> quad;
+/// Cones 1..cvx.nsoc at soc[k - 1] (m - 1 records while the assembly searches).
+extern std::vector<ZanCvxSoc> soc;
+/// Simultaneous-square records 1..cvx.nmultq at multtermq[k - 1].
+extern std::vector<ZanCvxMultq> multtermq;
+/// Triplet t: tripindices(6t-5 .. 6t) = x1, x2, x3, w12, w23, w31; tripterms(3t-2 .. 3t) the
+/// places (1 w12, 2 w23, 3 w31) by increasing auxiliary.
+extern Array1<int> tripindices, tripterms;
 /// 1 when the initial outer approximation is built.
 extern int initoa;
 /// Flags of the quadratic range rows: 1, 1, 0, 1 at program start and after a reset.
