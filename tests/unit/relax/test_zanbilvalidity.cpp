@@ -41,8 +41,11 @@ struct Interval {
   double lo, up;
 };
 
+// Interval product; a zero end times an infinite one counts 0, as in interval arithmetic.
 Interval product(Interval x, Interval y) {
-  const double p[] = {x.lo * y.lo, x.lo * y.up, x.up * y.lo, x.up * y.up};
+  const auto times = [](double a, double b) { return a == 0 || b == 0 ? 0.0 : a * b; };
+  const double p[] = {times(x.lo, y.lo), times(x.lo, y.up), times(x.up, y.lo),
+                      times(x.up, y.up)};
   return {*std::min_element(p, p + 4), *std::max_element(p, p + 4)};
 }
 
@@ -254,7 +257,8 @@ class BilValidity : public biltest::Fixture {
         a = std::min(a, points[s][at(j)]), b = std::max(b, points[s][at(j)]);
       const double wl = pick(3) == 0 ? 0 : pick(2) == 0 ? 1 : uniform(0, 1);
       const double wu = pick(3) == 0 ? 0 : pick(2) == 0 ? 1 : uniform(0, 1);
-      return Interval{a - wl * (a - glo), b + wu * (gup - b)};
+      // A weight of 0 keeps the points' own hull also where the bound is infinite (0 * inf).
+      return Interval{wl == 0 ? a : a - wl * (a - glo), wu == 0 ? b : b + wu * (gup - b)};
     };
     for (int j = 1; j <= m.n(); ++j)
       if (rules[at(j)].kind == Rule::kFree) free[at(j)] = around(j, m.xl[at(j)], m.xu[at(j)]);
