@@ -41,9 +41,18 @@ void zannlppre_(int norig, Array1<double>& xlopres, Array1<double>& xuppres,
                 Array1<double>& vardual, Array1<double>& rowdual, double& zlbest,
                 double& ubound, double& zub, int& nodeopt, int& outcome, int& infvar,
                 int& status);
-/// Infeasibility analysis; may change the status.
-void zaniis_(Array1<double>& xlo, Array1<double>& xup, int n, int morig, int& status,
-             int& infvar);
+/// The arguments the run gives the search after xlo, xup, n and morig, passed unchanged to
+/// every search the infeasibility analysis runs (ubound excepted: each test has its own).
+struct zanmainargs {
+  int leftopenspace, rightopenspace, boundsspace, maxsub, nbin, ndisc, ncont;
+  Array1<double>& xbest;
+  Array1<double>& vardual;
+  Array1<double>& rowdual;
+};
+/// Infeasibility analysis: reduces the infeasible model to an irreducible infeasible set of
+/// constraint sides and variable bounds and reports it; may change the status.
+void zaniis_(Array1<double>& xlo, Array1<double>& xup, int n, int morig, zanmainargs& args,
+             int& status, int& infvar);
 
 // ---- LP layer -------------------------------------------------------------------------
 

@@ -221,7 +221,9 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
                        s.numsolfound);
   if ((status == 1 || status == 9) && s.compiis != 0 && s.nodeopt == -3) {
     const double t = zanstarttime_(s.iistime);
-    zaniis_(r.xlo, r.xup, n, s.morig, status, r.infvar);
+    zanmainargs args{r.leftopenspace, r.rightopenspace, r.boundsspace, r.maxsub, r.nbin,
+                     r.ndisc, r.ncont, r.xbest, r.vardual, r.rowdual};
+    zaniis_(r.xlo, r.xup, n, s.morig, args, status, r.infvar);
     s.iistime = zanendtime_(t);
   }
   if (status < 1 || status > 12) status = 9;  // the message table has no other entry
