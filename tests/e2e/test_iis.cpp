@@ -104,6 +104,8 @@ const Known kKnown[] = {
      {"  ring   Lower", "  cap   Upper", "  x   Lower", "  y   Lower"}},
     {"ring_blatant_free", "iis_ring", "4", "IIS contains 2 rows and 2 columns ",
      {"  ring   Lower", "  cap   Upper", "  x   Lower", "  y   Lower"}},
+    {"two_entry_equality", "iis_link", "-4", "IIS contains 2 rows and 1 column ",
+     {"  link   Lower", "  cap   Upper", "  y   Lower"}},
     {"odd_integer", "iis_odd", "-2", "IIS contains 1 row and 0 columns ", {"  odd   Both"}},
     {"odd_integer_bounds_kept", "iis_odd", "-2; iisint: 0", "IIS contains 1 row and 0 columns ",
      {"  odd   Both"}},

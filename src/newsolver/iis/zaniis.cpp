@@ -188,14 +188,7 @@ void testSettings() {
   }
 }
 
-struct Call {
-  Array1<double>& xlo;
-  Array1<double>& xup;
-  int n, m;
-  zanmainargs& args;
-  int& status;
-  int& emptyvar;
-};
+using Call = ZanIisCall;
 
 // Steps 9 and 10: preprocessing and the chosen filter. Returns the found flag; -1 when a list
 // could not be sized.

@@ -7,6 +7,16 @@
 #include "newsolver/core/zanarray.h"
 #include "newsolver/core/zansearchservices.h"
 
+/// The arguments of a feasibility test that the driver hands on to every filter.
+struct ZanIisCall {
+  Array1<double>& xlo;
+  Array1<double>& xup;
+  int n, m;
+  zanmainargs& args;
+  int& status;
+  int& emptyvar;
+};
+
 // ---- Set operations of the driver --------------------------------------------------------
 
 /// Mode 1 copies S into I, 2 S into P, 3 P into I; any other mode does nothing. 1 when a list

@@ -32,6 +32,13 @@ void copyRows(Array1<int>& tolo, int& mtolo, Array1<int>& toup, int& mtoup,
   append(toup, mtoup, up, 1, mup);
 }
 
+// All four lists and counts of one family into another.
+void copyAll(const ZanIisFamily& to, const ZanIisFamily& from) {
+  copyRows(to.locon, to.mlocon, to.upcon, to.mupcon, from.locon, from.mlocon, from.upcon,
+           from.mupcon);
+  copyRows(to.lovar, to.mlo, to.upvar, to.mup, from.lovar, from.mlo, from.upvar, from.mup);
+}
+
 // Test of I + S + T1 and its outcome: not infeasible, T1 joins S and T becomes T2;
 // infeasible, T becomes T1.
 void halve(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmainargs& args,
@@ -67,11 +74,7 @@ void zaniisdfbsfilter_(Array1<double>& xlo, Array1<double>& xup, int n, int m,
   append(w.iislovarlist, w.mlo, w.iissetlolist, 1, w.msetlo);
   append(w.iisupvarlist, w.mup, w.iissetuplist, 1, w.msetup);
   found = 0;
-  copyRows(w.iistestloconlist, w.mtestlocon, w.iistestupconlist, w.mtestupcon,
-           w.iissetloconlist, w.msetlocon, w.iissetupconlist, w.msetupcon);
-  w.mtestlo = w.mtestup = 0;
-  append(w.iistestlolist, w.mtestlo, w.iissetlolist, 1, w.msetlo);
-  append(w.iistestuplist, w.mtestup, w.iissetuplist, 1, w.msetup);
+  copyAll(zaniisfamilyt(), zaniisfamilys());
   w.msetlocon = w.msetupcon = w.msetlo = w.msetup = 0;
   zaniisprintstruct_(s.debug, s.dout);
   for (;;) {
@@ -93,11 +96,7 @@ void zaniisdfbsfilter_(Array1<double>& xlo, Array1<double>& xup, int n, int m,
     if (!goesOn(status)) return;
     if (testclass == 2) {
       trace({">>> finished loops"});
-      copyRows(w.iissetloconlist, w.msetlocon, w.iissetupconlist, w.msetupcon,
-               w.iisloconlist, w.mlocon, w.iisupconlist, w.mupcon);
-      w.msetlo = w.msetup = 0;
-      append(w.iissetlolist, w.msetlo, w.iislovarlist, 1, w.mlo);
-      append(w.iissetuplist, w.msetup, w.iisupvarlist, 1, w.mup);
+      copyAll(zaniisfamilys(), zaniisfamilyi());
       w.mtestlocon = w.mtestupcon = w.mtestlo = w.mtestup = 0;
       w.mlo = w.mup = 0;
       trace({">>> calling deletion filter"});

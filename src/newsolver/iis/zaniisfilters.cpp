@@ -17,14 +17,7 @@ void trace(int level, std::initializer_list<zanio::Item> items) {
 // and tested. Infeasible without it: it stays relaxed. Otherwise it is needed and joins I.
 // False when a test ended the filter; the member under test then has its flag back, so that
 // the flags still describe a set known to be infeasible.
-struct Pass {
-  Array1<double>& xlo;
-  Array1<double>& xup;
-  int n, m;
-  zanmainargs& args;
-  int& status;
-  int& emptyvar;
-};
+using Pass = ZanIisCall;
 
 bool deleteOver(Pass& p, const Array1<int>& list, int count, Array1<int>& flags,
                 Array1<int>& iislist, int& iiscount, const char* what) {
