@@ -220,7 +220,8 @@ std::string modelText(const Model& m, const std::set<std::string>& keep, bool al
     const bool up = (r.sense != 'G') && (all || keep.count(name + ":U"));
     if (!lo && !up) continue;
     std::ostringstream e;
-    for (int j = 0; j < 3; ++j) e << (r.a[j] >= 0 ? " + " : " - ") << std::abs(r.a[j]) << "*x" << j + 1;
+    for (int j = 0; j < 3; ++j)
+      e << (r.a[j] >= 0 ? " + " : " - ") << std::abs(r.a[j]) << "*x" << j + 1;
     e << termText(r.term);
     const char* op = lo && up ? " == " : lo ? " >= " : " <= ";
     body << name << ":" << e.str() << op << r.rhs << ";\n";

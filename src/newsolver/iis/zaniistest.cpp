@@ -154,9 +154,10 @@ void zannlpresetside_() {
     if (bilfirst + k <= s.urlin.size())
       s.lrlin(bilfirst + k) = s.lrbilstat(k), s.urlin(bilfirst + k) = s.urbilstat(k);
   const ConvexSides& c = convexsides;
-  for (int k = 1; k <= c.lo.size(); ++k)
-    if (zannlpcore::s.mlinbase + k - 1 <= s.urlin.size())
-      s.lrlin(zannlpcore::s.mlinbase + k - 1) = c.lo(k), s.urlin(zannlpcore::s.mlinbase + k - 1) = c.up(k);
+  for (int k = 1; k <= c.lo.size(); ++k) {
+    const int r = zannlpcore::s.mlinbase + k - 1;
+    if (r <= s.urlin.size()) s.lrlin(r) = c.lo(k), s.urlin(r) = c.up(k);
+  }
   if (&zannlpresetsidec_ != nullptr && s.lrorig.size() >= s.morig && s.morig > 0)
     zannlpresetsidec_(s.lrorig.data(), s.urorig.data());
 }
@@ -177,7 +178,8 @@ void zaniissetprob_(int m, int n, Array1<double>& xlo, Array1<double>& xup) {
     xup(j) = fixed || w.upvar(j) != 0 ? s.xuporig(j) : s.infinity;
   }
   for (int j = s.norig + 1; j <= n; ++j) xlo(j) = w.neginfinity, xup(j) = s.infinity;
-  for (int j = 1; j <= n && j <= s.xlopres.size(); ++j) s.xlopres(j) = xlo(j), s.xuppres(j) = xup(j);
+  for (int j = 1; j <= n && j <= s.xlopres.size(); ++j)
+    s.xlopres(j) = xlo(j), s.xuppres(j) = xup(j);
 }
 
 void zaniismain_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmainargs& args,
