@@ -36,19 +36,18 @@ void memoryMessage() {
   zanio::writefree(zanio::kScreen, {"Not enough memory for IIS structures"});
 }
 
-void list(int unit, const char* title, const Array1<int>& a, int count) {
+void list(int unit, const char* what, const char* where, const Array1<int>& a, int count) {
   if (count <= 0) return;
-  zanio::writefree(unit, {title});
+  zanio::writefree(unit, {">>> the", what, where, "are"});
   for (int k = 1; k <= count; ++k) zanio::writefree(unit, {">>>", k, a(k)});
 }
 
 void family(int unit, const char* where, const ZanIisFamily& f) {
-  const std::string w(where);
   zanio::writefree(unit, {">>> mlocon, mupcon, mlo, mup:", f.mlocon, f.mupcon, f.mlo, f.mup});
-  list(unit, (">>> the lower bounded rows " + w + " are").c_str(), f.locon, f.mlocon);
-  list(unit, (">>> the upper bounded rows " + w + " are").c_str(), f.upcon, f.mupcon);
-  list(unit, (">>> the lower bounded variables " + w + " are").c_str(), f.lovar, f.mlo);
-  list(unit, (">>> the upper bounded variables " + w + " are").c_str(), f.upvar, f.mup);
+  list(unit, "lower bounded rows", where, f.locon, f.mlocon);
+  list(unit, "upper bounded rows", where, f.upcon, f.mupcon);
+  list(unit, "lower bounded variables", where, f.lovar, f.mlo);
+  list(unit, "upper bounded variables", where, f.upvar, f.mup);
 }
 
 }  // namespace
