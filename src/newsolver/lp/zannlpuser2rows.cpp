@@ -9,6 +9,7 @@
 #include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/lp/zanrowmngt.h"
 #include "newsolver/mip/zanmip.h"
+#include "newsolver/mip/zanmipcr.h"
 #include "newsolver/relax/bil/zanbil.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/relax/cvx/zancvx.h"
@@ -108,7 +109,7 @@ void conveqcuts(const Target& t, const Array1<double>& x) {
 
 }  // namespace
 
-void zaninitrel_(int n, int nodelevel, int /*nodeid*/, ZanInitTarget kind,
+void zaninitrel_(int n, int nodelevel, int nodeid, ZanInitTarget kind,
                  const Array1<double>& lb, const Array1<double>& ub, const Array1<double>& x,
                  int& rows, int& nnz) {
   ZanSpace& s = zanspace;
@@ -134,6 +135,14 @@ void zaninitrel_(int n, int nodelevel, int /*nodeid*/, ZanInitTarget kind,
     makelocal(t, from);
   }
   if (s.miprel > 0) zanmipgeninit_();  // scales the MIP cut limits once; adds no row
+  // Rows that probing reduced at this node (below the root they are not in the LP).
+  from = t.rows;
+  int redrows = 0, rednnz = 0;
+  if (nodeid > 1) zancrreducedsize(redrows, rednnz);
+  if (redrows > 0 && room(t, redrows, rednnz)) {
+    zancrreducecuts_(t.a, t.ia, t.ja, t.nnz, t.rows, t.lo, t.up);
+    makelocal(t, from);
+  }
   from = t.rows;
   conveqinit(t, lb, ub);
   makelocal(t, from);

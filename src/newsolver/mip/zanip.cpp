@@ -10,7 +10,11 @@
 #include "newsolver/core/zanunits.h"
 #include "newsolver/mip/zanmip.h"
 #include "newsolver/mip/zanmipconstants.h"
+#include "newsolver/mip/zanmipbranch.h"
+#include "newsolver/mip/zanmipcg.h"
+#include "newsolver/mip/zanmipcr.h"
 #include "newsolver/mip/zanmipgub.h"
+#include "newsolver/mip/zanmipimpl.h"
 #include "newsolver/mip/zanmipknap.h"
 #include "newsolver/mip/zanmiplayer.h"
 #include "newsolver/mip/zanmippool.h"
@@ -221,11 +225,13 @@ void zanmipreset_() {
   l.lpoolnumcuts = l.lpoolnumnnz = l.lpoolmaxcuts = l.lpoolmaxnnz = 0;
   ZanMipGlobalCutPool& g = zanmipglobalcutpoolstruct;
   g.gpoolnumcuts = g.gpoolnumnnz = g.gpoolmaxcuts = g.gpoolmaxnnz = 0;
+  ZanMipCgStruct& cg = zanmipcgstruct;
+  cg.numcgelem = cg.maxcgelem = cg.numcgelemrt = cg.totalnumcgs = 0;
 }
 
 void zanmipfree_() {
   ZanMipStruct& p = zanmipstruct;
-  zanmipimplfree_();
+  zanmipimplfree2_();
   zanmipcgfree_();
   zanmipgubfree_();
   zanmipknapfree_();
@@ -235,6 +241,7 @@ void zanmipfree_() {
   zanmipglobalcutpoolfree_();
   zanmipgubcovfree_();
   zanmipbranchfree_();
+  zancrfree();
   p.rowclass = {}, p.rowtype = {};
   zanmipgubstruct.gubrow = {};
   zanmipknapstruct.knaprow = {};

@@ -1,10 +1,14 @@
 // The MIP layer's entry points for the other subsystems: its assembly at problem build and at
 // a search reset, the scaling of its cut limits, one separation round of a node relaxation, its
-// reset and release, and the services of the search and the range reduction that the conflict
-// graph, implications and pseudo-costs will give (sound, without effect, until they exist).
+// reset and release, and the services of the conflict graph, the implications and the
+// pseudo-costs that the search and the range reduction call.
 #pragma once
 
 #include "newsolver/core/zanarray.h"
+// The services of the conflict graph, the implication store and the pseudo-costs.
+#include "newsolver/mip/zanmipbranch.h"
+#include "newsolver/mip/zanmipcg.h"
+#include "newsolver/mip/zanmipimpl.h"
 
 /// Sets up the layer for the linear form (element k of every array at p[k - 1]; row starts and
 /// columns from 1): numbers the binaries, classifies the rows 1..m-1 (row m is the objective),
@@ -50,18 +54,3 @@ void zanmipreset_();
 /// Releases every structure of the layer; safe at any time.
 void zanmipfree_();
 
-/// Consequences of fixing binary var (1-based column) at value 0 or 1 applied to the box;
-/// result 1 when a bound moved, else 0. Without conflicts or implications nothing moves.
-void zanmipbinaryfix_(int var, int value, int sw, Array1<double>& lower, Array1<double>& upper,
-                      int& result);
-/// Puts the conflict graph back to its root state.
-void loadrootcg_();
-/// Puts the implication store back to its root state.
-void loadrootimpl2_();
-/// Pseudo-cost initialisation at a node: 0 nothing, 1 the box was reduced, 2 reduced and the
-/// node is to be solved again.
-[[nodiscard]] int zanmippseudoinit_(Array1<double>& ylevel, Array1<double>& ylo,
-                                    Array1<double>& yup, Array1<double>& marg, double zub);
-/// Pseudo-cost choice among the integer variables: 1 with brvar set, or 0 with brvar untouched.
-[[nodiscard]] int zanmippseudobranch_(const Array1<double>& x, const Array1<double>& lo,
-                                      const Array1<double>& up, int& brvar);

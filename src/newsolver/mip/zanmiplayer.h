@@ -38,7 +38,6 @@ void zanmipgetoptions_();
 [[nodiscard]] bool zanmipinitcg_();
 [[nodiscard]] bool zanmipimplinit2_(const ZanMipSetup& s);
 [[nodiscard]] bool zanmipinitclq_();
-[[nodiscard]] bool zancrinit_(const ZanMipSetup& s);
 
 void zanmipgencliquecuts_(const Array1<double>& x);
 void zanmipgenimplcuts3_(const Array1<double>& x, const Array1<double>& xlo,
@@ -48,9 +47,6 @@ void zanmipgengubcovcuts_(const Array1<double>& x);
 void zanmipgenflowcuts_(const ZanMipForm& f, const Array1<double>& xlo,
                         const Array1<double>& xup, const Array1<double>& x);
 
-void zanmipimplfree_();
-void zanmipcgfree_();
 void zanmipflowfree_();
 void zanmipclqfree_();
 void zanmipgubcovfree_();
-void zanmipbranchfree_();

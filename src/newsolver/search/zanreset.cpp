@@ -10,6 +10,7 @@
 #include "newsolver/convexity/zanconvexity.h"
 #include "newsolver/local/zanheur.h"
 #include "newsolver/lp/zanrowmngt.h"
+#include "newsolver/mip/zanmip.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
 #include "newsolver/relax/cvx/zancvx.h"
@@ -124,6 +125,21 @@ void extremePoints() {
     if (s.xtrm(j) != 0) ++s.numextreme;
 }
 
+// The MIP layer starts again from the linear form, with the cut limits of the first assembly:
+// nothing it learned on the data of the last search (conflicts, implications, reduced rows)
+// is kept.
+void mipLayer() {
+  ZanSpace& s = zanspace;
+  const zannlpcore::ZanDimensions& d = zannlpcore::s;
+  if (s.numint <= 0 || s.miprel <= 0) return;
+  zanmipreset_();
+  int cuts = d.mmipcut, nnz = d.nemipcut, initcuts = d.mmipinit, initnnz = d.nemipinit;
+  const int restore = 1;
+  zanmipassemble_(s.alin.data(), s.ialin.data(), s.jalin.data(), d.mlin, s.n, s.norig, s.numint,
+                  s.lrlin.data(), s.urlin.data(), s.xlopres.data(), s.xuppres.data(),
+                  s.nlinvar.data(), s.typeofvar.data(), cuts, nnz, initcuts, initnnz, restore);
+}
+
 // The root range reduction and probing with coefficient reduction on the presolved box.
 void rootReduction(int& result, int& infvar) {
   ZanSpace& s = zanspace;
@@ -178,6 +194,7 @@ int zanreset_(Array1<double>& xlo, Array1<double>& xup, int& result, int& infvar
   zancvxreset_();
   convexity();
   extremePoints();
+  mipLayer();
   rootReduction(result, infvar);
   trace(">>> exiting zanreset");
   for (int j = 1; j <= s.norig; ++j) xlo(j) = s.xlopres(j), xup(j) = s.xuppres(j);

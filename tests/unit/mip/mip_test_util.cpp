@@ -9,7 +9,10 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/mip/zanmip.h"
+#include "newsolver/mip/zanmipcg.h"
+#include "newsolver/mip/zanmipcr.h"
 #include "newsolver/mip/zanmipgub.h"
+#include "newsolver/mip/zanmipimpl.h"
 #include "newsolver/mip/zanmipknap.h"
 #include "newsolver/mip/zanmiplayer.h"
 #include "newsolver/mip/zanmippool.h"
@@ -54,6 +57,10 @@ void reset() {
   zanmipknapstruct = {};
   zanmiplocalcutpoolstruct = {};
   zanmipglobalcutpoolstruct = {};
+  zanmipcgstruct = {};
+  zanmipclqcgstruct = {};
+  zanmipimplstruct = {};
+  zanmipcrstate = {};
   if (!optionsfile.empty()) std::remove(optionsfile.c_str());
   optionsfile.clear();
 }
