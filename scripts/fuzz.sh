@@ -21,9 +21,14 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Fuzz \
   -DZAN_TESTS=OFF -DZAN_FUZZ=ON >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"
 
+# The targets run at the same time, one process each: libFuzzer uses one core, so on a machine
+# with two or more a target gets as many executions as when it runs alone. A fuzzer still
+# running when the script ends (an interrupt: background jobs ignore it) is stopped.
+pids=()
 # The files every run writes go to a scratch directory below this one, removed on every way out.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zantro-fuzz.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+trap 'if [ ${#pids[@]} -gt 0 ]; then kill "${pids[@]}" 2>/dev/null || true; wait; fi; rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
 
 for target in "${targets[@]}"; do
   corpus="$build/corpus-$target"
@@ -40,6 +45,23 @@ for target in "${targets[@]}"; do
   TMPDIR="$scratch" ASAN_OPTIONS=detect_leaks=1 \
     "$build/tests/fuzz/$target" "$corpus" "${seeds[@]}" "${extra[@]}" \
     -artifact_prefix="$build/" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -close_fd_mask=3 -print_final_stats=1 2>&1 | tail -n 12
-  echo "fuzz: $target found no crash, hang or leak in ${seconds} s"
+    -close_fd_mask=3 -print_final_stats=1 >"$scratch/$target.log" 2>&1 &
+  pids+=($!)
 done
+
+failed=0
+for k in "${!targets[@]}"; do
+  target=${targets[$k]}
+  status=0
+  wait "${pids[$k]}" || status=$?
+  echo "== $target"
+  if [ "$status" -eq 0 ]; then
+    tail -n 12 "$scratch/$target.log"
+    echo "fuzz: $target found no crash, hang or leak in ${seconds} s"
+  else
+    tail -n 60 "$scratch/$target.log"
+    echo "fuzz: $target stopped with status $status (its input is kept in $build/)"
+    failed=1
+  fi
+done
+exit "$failed"
