@@ -27,6 +27,7 @@
 namespace {
 
 using zanosi::cancelAsap;
+using zanosi::MyOsiInfo;
 using zanosi::slot;
 using zanosi::state;
 
@@ -72,8 +73,14 @@ CbcEventHandler::CbcAction ZanEventHandler::event(CbcEvent whichEvent) {
   if (whichEvent == endSearch && s.statusOfCbc == 1) restoresigint();
   if (model_->bestSolution() == nullptr) return noAction;
   const double b = model_->getBestPossibleObjValue();
-  const double g = model_->getObjValue() - b;
-  if (s.myosiinfo.relgap > g / (1e-6 + std::fabs(b)) || s.myosiinfo.absgap > std::fabs(g)) {
+  const double f = model_->getObjValue();
+  const double g = f - b;
+  // Once an incumbent lies below the cutoff the MIP can no longer fathom the node: past the
+  // minimum node count only its best bound is still wanted, and the search stops as the
+  // CPLEX back end's does.
+  const MyOsiInfo& info = s.myosiinfo;
+  if (info.relgap > g / (1e-6 + std::fabs(b)) || info.absgap > std::fabs(g) ||
+      (model_->getNodeCount() > info.minnodes && f < info.cutoff)) {
     s.myosiinfo.stopped = 1;
     return stop;
   }
@@ -172,13 +179,13 @@ void zanosigetpoolsoln_(int k, int i, double* x, double& objective) {
 
 void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, double& bound,
                      double& objective, double epsa, double epsr, double, double feastol,
-                     double relgap, double absgap, int, int maxnodes, double cutoff, int,
-                     int& nsol) {
+                     double relgap, double absgap, int minnodes, int maxnodes, double cutoff,
+                     int, int& nsol) {
   zanosi::OsiState& s = state();
   OsiClpSolverInterface* from = slot(k);
   status = zanlpstatus::kTrouble;
   if (from == nullptr) return;
-  s.myosiinfo = {relgap, absgap, 0};
+  s.myosiinfo = {relgap, absgap, cutoff, minnodes, 0};
   std::unique_ptr<OsiClpSolverInterface> copy = copyofslot(*from);
   // The rows and bounds hold at the caller's feasibility tolerance, as in its LP solves.
   if (feastol > 0) copy->setDblParam(OsiPrimalTolerance, feastol);

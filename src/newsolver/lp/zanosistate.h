@@ -14,6 +14,9 @@ namespace zanosi {
 struct MyOsiInfo {
   double relgap = 0;   ///< stop once the relative gap is below this
   double absgap = 0;   ///< stop once the absolute gap is below this
+  double cutoff = 0;   ///< the MIP's cutoff: an incumbent below it cannot fathom the node
+  int minnodes = 2147483647;  ///< nodes searched before an incumbent below the cutoff
+                              ///< stops the search
   int stopped = 0;     ///< 1 once the handler stopped the search
 };
 

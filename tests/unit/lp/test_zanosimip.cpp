@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <coin/CbcModel.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,7 +85,8 @@ struct Mip {
   Array1<double> x;
 };
 
-Mip solvemip(const lptest::Form& f, int nint, double tlim, int maxnodes) {
+Mip solvemip(const lptest::Form& f, int nint, double tlim, int maxnodes, int minnodes = 10,
+             double cutoff = 1e51) {
   zanlpchgobj_(0, f.n, f.obj);
   zanlpfree_(1);
   zanlpcloneprob_(0, 1);
@@ -94,8 +97,8 @@ Mip solvemip(const lptest::Form& f, int nint, double tlim, int maxnodes) {
   Mip r;
   r.x = zeros(f.n);
   const Array1<double> start = zeros(f.n);
-  zanlpsolvemip_(1, start, r.x, tlim, r.status, r.bound, r.value, 1e51, 10, maxnodes, -1, -1, 1,
-                 r.nsol);
+  zanlpsolvemip_(1, start, r.x, tlim, r.status, r.bound, r.value, cutoff, minnodes, maxnodes, -1,
+                 -1, 1, r.nsol);
   return r;
 }
 
@@ -145,6 +148,54 @@ TEST_F(LpTest, MipStoppedEarlyGivesItsBestBound) {
   EXPECT_EQ(r.value, r.bound);  // the bound, not the best point's value
   EXPECT_LT(r.value, found);
 }
+
+// Once the search holds an incumbent below the cutoff, the MIP cannot fathom its node: past
+// the minimum node count it stops with its best bound. Without such an incumbent, or before
+// that count, it goes on to its own limits.
+struct MinNodesCase {
+  const char* name;
+  int minnodes;
+  double cutoff;
+  bool stops;  // stopped by that rule, within a few nodes past the count
+};
+
+const MinNodesCase kMinNodes[] = {
+    {"incumbent_below_the_cutoff_stops_past_the_count", 10, 1e51, true},
+    {"count_of_zero_stops_at_the_first_node", 0, 1e51, true},
+    {"a_count_beyond_the_node_limit_never_stops", 100000, 1e51, false},
+    {"a_cutoff_below_every_point_leaves_no_incumbent", 10, -1, false},
+};
+
+class MinNodes : public LpTest, public ::testing::WithParamInterface<MinNodesCase> {};
+
+TEST_P(MinNodes, StopsOnlyWithAnIncumbentBelowTheCutoff) {
+  const MinNodesCase& c = GetParam();
+  const lptest::Form f = marketsplit(6);
+  lptest::load(f);
+  const Mip r = solvemip(f, 30, 60, 200, c.minnodes, c.cutoff);
+  const CbcModel* model = zanosi::state().osimodel[1].get();
+  ASSERT_NE(model, nullptr);
+  if (c.stops) {
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(model->secondaryStatus(), 5);  // stopped by the event handler
+    EXPECT_LE(model->getNodeCount(), c.minnodes + 5);
+    EXPECT_EQ(r.value, r.bound);  // its best bound, never the incumbent's value
+    Array1<double> best = zeros(f.n);
+    double found = 0;
+    zanlpmipsoln_(1, 1, best, found);
+    EXPECT_LE(r.bound, found);
+  } else {
+    EXPECT_NE(model->secondaryStatus(), 5);
+    if (c.cutoff < 0) {
+      EXPECT_NE(r.status, 0);  // nothing below the cutoff: no bound to give
+    } else {
+      EXPECT_GT(model->getNodeCount(), 20);  // ran on to the node limit of 200
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cbc, MinNodes, ::testing::ValuesIn(kMinNodes),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(LpTest, LpSolvesPrintNothing) {
   const lptest::Form f = lptest::smallform();

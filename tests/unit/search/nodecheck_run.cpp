@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 SearchRecord* recording = nullptr;
+SearchSetup beforesearch = nullptr;
 
 std::vector<double> copyOf(const Array1<double>& a, int n) {
   std::vector<double> v(static_cast<std::size_t>(std::max(n, 0)));
@@ -52,6 +53,14 @@ void keepResult(const Array1<double>& xbest, int n, double ubound) {
   recording->best = FeasiblePoint{copyOf(xbest, n), ubound};
   recording->objadd = s.objadd;
   recording->leastcutoff = zanzubreduce_(ubound, s.cutoff, s.epsr, s.epsa, s.epsred);
+  recording->lowerbound = s.zlbest;
+}
+
+// Every MIP relaxation solve of the search, by its status.
+void countmip(int status) {
+  if (recording == nullptr) return;
+  recording->mipsolves += 1;
+  if (status == 19) recording->mipfailed += 1;
 }
 
 // ---- the record's way back from the child ----------------------------------------------------
@@ -98,6 +107,7 @@ void writeRecord(const fs::path& file, const SearchRecord& run) {
   RecordFile f(file, true);
   f.put(run.exitstatus), f.put(run.normal), f.put(run.searched);
   f.put(run.objadd), f.put(run.leastcutoff);
+  f.put(run.lowerbound), f.put(run.mipsolves), f.put(run.mipfailed);
   putPoint(f, run.best);
   f.put(run.incumbents.size());
   for (const FeasiblePoint& p : run.incumbents) putPoint(f, p);
@@ -114,6 +124,7 @@ SearchRecord readRecord(const fs::path& file) {
   SearchRecord run;
   run.exitstatus = f.get<int>(), run.normal = f.get<bool>(), run.searched = f.get<bool>();
   run.objadd = f.get<double>(), run.leastcutoff = f.get<double>();
+  run.lowerbound = f.get<double>(), run.mipsolves = f.get<int>(), run.mipfailed = f.get<int>();
   run.best = getPoint(f);
   run.incumbents.resize(f.get<std::size_t>());
   for (FeasiblePoint& p : run.incumbents) p = getPoint(f);
@@ -130,7 +141,8 @@ SearchRecord readRecord(const fs::path& file) {
 
 }  // namespace
 
-SearchRecord solve(const std::string& model, const std::string& extraoptions) {
+SearchRecord solve(const std::string& model, const std::string& extraoptions,
+                   SearchSetup setup) {
   const fs::path file = fs::path(fetest::enter_scratch_directory()) / "record.bin";
   const std::string text = modelText(model, extraoptions);
   std::fflush(nullptr);
@@ -138,6 +150,7 @@ SearchRecord solve(const std::string& model, const std::string& extraoptions) {
   if (pid == 0) {
     SearchRecord run;
     recording = &run;
+    beforesearch = setup;
     zannodeobserver = observe;
     const fetest::RunResult r = fetest::run_model(text);
     run.exitstatus = r.status;
@@ -180,7 +193,20 @@ extern "C" void ZAN_WRAP_MAIN(Array1<double>& xlo, Array1<double>& xup, int n, i
                               int maxsub, int nbin, int ndisc, int ncont, double& ubound,
                               Array1<double>& xbest, Array1<double>& vardual,
                               Array1<double>& rowdual, int& status, int& infvar) {
+  if (nodecheck::beforesearch != nullptr) nodecheck::beforesearch();
   ZAN_REAL_MAIN(xlo, xup, n, morig, leftopenspace, rightopenspace, boundsspace, maxsub, nbin,
                 ndisc, ncont, ubound, xbest, vardual, rowdual, status, infvar);
   nodecheck::keepResult(xbest, n, ubound);
+}
+
+// The MIP relaxation solve, wrapped: the real solve runs, then its status is counted.
+extern "C" void ZAN_REAL_SOLVEMIP(Array1<double>& x, const Array1<double>& point,
+                                  const Array1<double>& start, double cutoff, int& status,
+                                  double& value, double& bound, int nodeid, int n, int& nsol);
+
+extern "C" void ZAN_WRAP_SOLVEMIP(Array1<double>& x, const Array1<double>& point,
+                                  const Array1<double>& start, double cutoff, int& status,
+                                  double& value, double& bound, int nodeid, int n, int& nsol) {
+  ZAN_REAL_SOLVEMIP(x, point, start, cutoff, status, value, bound, nodeid, n, nsol);
+  nodecheck::countmip(status);
 }

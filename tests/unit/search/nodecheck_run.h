@@ -33,6 +33,9 @@ struct SearchRecord {
   bool searched = false;
   double objadd = 0;
   double leastcutoff = 0;  // the limit an optimal incumbent gives
+  double lowerbound = 0;   // the search's final lower bound (search form)
+  int mipsolves = 0;       // MIP relaxations solved during the search
+  int mipfailed = 0;       // of them, those that ended without a bound (status 19)
   int exitstatus = -1;     // of the front end
   bool normal = false;     // normal completion
   bool complete = false;   // the whole record came back from the run
@@ -42,7 +45,12 @@ struct SearchRecord {
 /// files off).
 std::string modelText(const std::string& model, const std::string& extraoptions);
 
+/// Settings the options block cannot reach, made in the shared state right before the search
+/// (after the solver core has reset its options).
+using SearchSetup = void (*)();
+
 /// Runs the model with the extra options; failures of the run itself are test failures.
-SearchRecord solve(const std::string& model, const std::string& extraoptions);
+SearchRecord solve(const std::string& model, const std::string& extraoptions,
+                   SearchSetup setup = nullptr);
 
 }  // namespace nodecheck

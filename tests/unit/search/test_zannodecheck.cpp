@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "expected_table.h"
+#include "newsolver/core/zanspace.h"
 #include "nodecheck_run.h"
 
 namespace {
@@ -372,6 +373,73 @@ TEST(NodeBoundRule, AcceptedRelaxationPointsLeaveTheOptimumInItsNode) {
   for (const std::string& f : lostPoint(run, optimum)) ADD_FAILURE() << f;
   EXPECT_NEAR(run.best.f, -2.5, 1e-4 * 2.5);  // within the relative gap tolerance
 }
+
+// ---- MIP relaxations of nodes in a whole search ----------------------------------------------
+
+// The MIP switch and the MIP node limits have no option of the model language; a setup makes
+// them in the shared state right before the search.
+void withoutMip() { zanspace.mipcall = false; }
+void withMip() { zanspace.mipcall = true; }
+// A MIP relaxation may not even finish its root: most of them stop on the node limit, without
+// a solution of their own or with one whose value proves nothing about the node.
+void tinyMipNodeLimit() {
+  zanspace.mipcall = true;
+  zanspace.mipminnodes = 0;
+  zanspace.mipmaxnodes = 0;
+}
+
+struct MipSearchCase {
+  const char* name;
+  const char* model;
+  nodecheck::SearchSetup setup;
+  bool mips;  // MIP relaxations are solved
+};
+
+// mip_knapsack: three binaries in a knapsack row and a continuous x open only with the first;
+// minlp_disc: a convex MINLP over two binaries; mip_ratio: a pure integer fit whose MIP
+// relaxations are hard. Local searches are off so that the nodes
+// work without an incumbent limit for long, and MIP relaxations are asked for at every node.
+const MipSearchCase kMipSearch[] = {
+    {"knapsack_with_mip", "mip_knapsack", withMip, true},
+    {"knapsack_without_mip", "mip_knapsack", withoutMip, false},
+    {"knapsack_tiny_node_limit", "mip_knapsack", tinyMipNodeLimit, true},
+    {"disc_with_mip", "minlp_disc", withMip, true},
+    {"disc_without_mip", "minlp_disc", withoutMip, false},
+    {"disc_tiny_node_limit", "minlp_disc", tinyMipNodeLimit, true},
+    {"ratio_with_mip", "mip_ratio", withMip, true},
+    {"ratio_without_mip", "mip_ratio", withoutMip, false},
+    {"ratio_tiny_node_limit", "mip_ratio", tinyMipNodeLimit, true},
+};
+
+class MipSearch : public ::testing::TestWithParam<MipSearchCase> {};
+
+// Whether MIP relaxations run or not, and however early they stop, the search ends at the
+// known optimum, its final lower bound never passes it, and no node loses a feasible point.
+TEST_P(MipSearch, ReachesTheKnownOptimumWithSoundBounds) {
+  const MipSearchCase& c = GetParam();
+  Expected e{};
+  for (const Expected& row : e2e::expectedRows(ZANTRO_MODELS))
+    if (row.model == c.model) e = row;
+  ASSERT_EQ(e.model, c.model);
+  const SearchRecord run = solve(c.model, kNoLocalSearch, c.setup);
+  ASSERT_TRUE(run.searched && run.normal);
+  const double optimum = internalValue(e) - run.objadd;
+  // Without local searches the run may stop above the optimum within the relative gap (epsr
+  // 1e-4), never with its lower bound above it.
+  EXPECT_NEAR(run.best.f, optimum, e.abstol + 1e-4 * std::max(1.0, std::fabs(optimum)));
+  EXPECT_LE(run.lowerbound, optimum + e.abstol);
+  if (c.mips) {
+    EXPECT_GE(run.mipsolves, 1);
+  } else {
+    EXPECT_EQ(run.mipsolves, 0);
+  }
+  std::printf("[ mips     ] %s: %d MIP solves, %d of them without a bound\n", c.name,
+              run.mipsolves, run.mipfailed);
+  checkRun(run, run.incumbents, &run.best, optimum, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, MipSearch, ::testing::ValuesIn(kMipSearch),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Models, NodeBounds, ::testing::ValuesIn(finiteOptima()),
                          [](const auto& i) { return i.param.model; });
