@@ -107,6 +107,7 @@ bool productof(int v, int& x, int& y) {
 
 bool growint(Array1<int>& a, int need) {
   if (a.size() >= need) return true;
+  if (a.size() == 0) return zanmem::zanchksizeint(a, need) == 0;
   int cap = std::max(a.size(), 1);
   while (cap < need) cap *= 2;
   return zanmem::zanresizeint(a, cap) == 0;
@@ -114,6 +115,7 @@ bool growint(Array1<int>& a, int need) {
 
 bool growreal(Array1<double>& a, int need) {
   if (a.size() >= need) return true;
+  if (a.size() == 0) return zanmem::zanchksizereal(a, need) == 0;
   int cap = std::max(a.size(), 1);
   while (cap < need) cap *= 2;
   return zanmem::zanresizereal(a, cap) == 0;

@@ -85,11 +85,13 @@ const VerdictCase kConvexCases[] = {
      "VARIABLES x, z;\nEQUATIONS cone;\nLOWER_BOUNDS { x: 1; z: 0; }\n"
      "UPPER_BOUNDS { x: 2; z: 2; }\ncone: x^2 - z^2 <= 0;\nOBJ: minimize z;\n",
      3},
+    // Squares alone make a quadratically constrained problem: the convex QCP class, asked
+    // before the sums of univariate terms, proves it.
     {"disc_and_quadratic_objective",
      "VARIABLES x, y;\nEQUATIONS disc;\nLOWER_BOUNDS { x: -3; y: -3; }\n"
      "UPPER_BOUNDS { x: 3; y: 3; }\ndisc: x^2 + y^2 <= 2;\n"
      "OBJ: minimize x^2 - 4*x + y^2;\n",
-     3},
+     2},
     {"odd_power_on_a_nonnegative_box",
      "VARIABLES x;\nEQUATIONS e;\nLOWER_BOUNDS { x: 0; }\nUPPER_BOUNDS { x: 2; }\n"
      "e: x >= 0.5;\nOBJ: minimize x^3 - x;\n",
