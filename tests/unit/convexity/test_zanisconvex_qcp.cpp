@@ -12,44 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "../search/model_harness.h"
+#include "detector_harness.h"
 #include "newsolver/convexity/zanconvexity.h"
 
 namespace {
 
-using searchmodel::Problem;
-
-const std::string kQuiet = "OPTIONS { prlevel: 0; summary: 0; results: 0; times: 0; }\n";
-
-void freshDetector() {
-  zannlpisconvexfree_();
-  zaniscvxreset_();
-}
-
-struct Box {
-  Array1<double> lo, up;
-  int n = 0;
-  explicit Box(const Problem& p) : lo(p.xlo), up(p.xup), n(p.n) {}
-  Box& fix(int k) {
-    lo(k) = up(k) = 0.5 * (lo(k) + up(k));
-    return *this;
-  }
-  int ask(int level) const { return zannlpisconvexbox_(lo, up, n, level); }
-};
-
-void inside(const std::string& model, const std::function<void(Problem&)>& body) {
-  ASSERT_TRUE(searchmodel::runinside(kQuiet + model, [&](Problem& p) {
-    freshDetector();
-    body(p);
-    freshDetector();
-  }));
-}
-
-int rootVerdict(const std::string& model) {
-  int r = -99;
-  inside(model, [&](Problem& p) { r = Box(p).ask(0); });
-  return r;
-}
+using detectorharness::Box;
+using detectorharness::inside;
+using detectorharness::Problem;
+using detectorharness::rootVerdict;
 
 std::string box3(double lo, double up) {
   std::ostringstream s;
