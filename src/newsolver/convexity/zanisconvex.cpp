@@ -50,10 +50,13 @@ ConvexClass choose(int level, bool& socp, int& ok) {
   }
   ok = 1;
   if (d.mpow == 0 && d.mlog == 0) {
-    zannlpisconvexallocateqcp_(ok);
-    if (ok == 0) return ConvexClass::kNone;
+    // The class question reads only the copy and its auxeq list: the test's arrays are
+    // allocated once the answer is yes.
     zannlpisconvexisqcp_(d.qcp1);
-    if (d.qcp1 == 1) return ConvexClass::kQcp;
+    if (d.qcp1 == 1) {
+      zannlpisconvexallocateqcp_(ok);
+      return ok == 1 ? ConvexClass::kQcp : ConvexClass::kNone;
+    }
     zannlpisconvexfreeqcp_();
   }
   if (d.mbil != 0) return ConvexClass::kNone;
