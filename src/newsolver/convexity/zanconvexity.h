@@ -26,7 +26,7 @@ enum class ConvexVerdict : int {
 };
 
 /// The problem class whose test the detector runs at every request.
-enum class ConvexClass : int { kNone = 0, kSocp = 1, kSimpleNlp = 2 };
+enum class ConvexClass : int { kNone = 0, kSocp = 1, kSimpleNlp = 2, kQcp = 3 };
 
 /// Scalars of the detector, kept when its arrays are released.
 struct ZanIsConvexScalars {
@@ -82,7 +82,41 @@ struct ZanIsConvexKkt {
   Array1<double> rows;     ///< real(m + 1): row values at the point (evaluation scratch)
 };
 
-struct ZanNlpIsConvex : ZanIsConvexScalars, ZanIsConvexCopy, ZanIsConvexKkt {};
+/// State of the convex QCP test: the list rows with their classification, what must be fixed
+/// before a nonconvex row can become convex, and the expansion scratch; released with the copy.
+struct ZanIsConvexQcp {
+  int nmono0 = 0;        ///< squares of the copy at the first request (before any expansion)
+  int mbilr = 0;         ///< bilinear terms neither removed nor fixed for good
+  int conv = 0, noncv = 0, tncv = 0, tnbil = 0, typ1 = 0, typ2 = 0;
+  int maxcoeff = 0, maxvar = 0, maxelem = 0;
+  double time1 = 0, time2 = 0;  ///< CPU seconds of the expansion and of the eigenvalue phase
+  Array1<int> markconveq;  ///< per list row: 0 open, 1 convex, -1 type 1, -2 type 2
+  Array1<int> ncvlist;     ///< norig entries per list row: variables to fix first
+  Array1<int> tncvlist;    ///< union of the ncvlist rows
+  Array1<int> billist;     ///< mbil entries per list row: spoiling products
+  Array1<int> tblist;      ///< union of the billist rows
+  Array1<int> tmplist, markcons, inddsa;
+  Array1<int> markmono, markbil, spl;  ///< per term: expansion marks and special marks
+  Array1<double> cfdsa;
+  Array1<int> conesign;    ///< per list row: 1 when the row is convex as a cone whose axis
+                           ///< keeps its sign over the root box
+};
+
+/// Quadratic blocks of the rows and their eigenvalue work arrays (see zanisconvexpsd.h).
+struct ZanIsConvexBlocks {
+  int nquad = 0, ttn = 0, ttg = 0, numgood = 0;
+  Array1<int> jqd, iqd, hqd;           ///< stored blocks: variables, row positions, places
+  Array1<int> jqdb, iqdb, hqdb;        ///< one row's terms at a node
+  Array1<int> graph;                   ///< term t: its variables at 2t-1 and 2t
+  Array1<int> compn, compt;            ///< per component: variables and terms
+  Array1<int> qdnsize, qdtsize, negqd; ///< per stored block
+  Array1<int> goodlist;                ///< norig entries per good fixing set
+  Array1<int> stmp, indlq, iwork, isuppz;
+  Array1<double> ap, dtri, etri, tau, eval, work;
+};
+
+struct ZanNlpIsConvex : ZanIsConvexScalars, ZanIsConvexCopy, ZanIsConvexKkt, ZanIsConvexQcp,
+                        ZanIsConvexBlocks {};
 
 /// The detector's state (one per process).
 extern ZanNlpIsConvex zannlpisconvexstruct;

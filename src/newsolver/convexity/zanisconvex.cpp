@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "newsolver/convexity/zanisconvexparts.h"
+#include "newsolver/convexity/zanisconvexqcp.h"
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zanspace.h"
@@ -35,10 +36,10 @@ void copybox(const Array1<double>& lower, const Array1<double>& upper) {
 }
 
 // The class of the copy, by its term counts: the SOCP question first when there are only
-// monomials, then the simple NLP question when there is no bilinear term. The convex QCP
-// class and the standard NLP proof are not part of this detector: a problem that needs them
-// stays unproven.
-ConvexClass choose(int level, bool& socp) {
+// monomials, then the convex QCP question without powers and logarithms, then the simple
+// NLP question when there is no bilinear term. The standard NLP proof is not part of this
+// detector: a problem that needs it stays unproven. ok 0 when an allocation failed.
+ConvexClass choose(int level, bool& socp, int& ok) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
   socp = false;
   if (d.mbil == 0 && d.mpow == 0 && d.mlog == 0) {
@@ -46,6 +47,17 @@ ConvexClass choose(int level, bool& socp) {
     // A cone axis's sign read in a node box holds only below that node.
     if (d.socp1 == 1 && (level <= 0 || d.socpsigned == 0)) return socp = true, ConvexClass::kSocp;
     d.socp1 = 0;
+  }
+  ok = 1;
+  if (d.mpow == 0 && d.mlog == 0) {
+    // The class question reads only the copy and its auxeq list: the test's arrays are
+    // allocated once the answer is yes.
+    zannlpisconvexisqcp_(d.qcp1);
+    if (d.qcp1 == 1) {
+      zannlpisconvexallocateqcp_(ok);
+      return ok == 1 ? ConvexClass::kQcp : ConvexClass::kNone;
+    }
+    zannlpisconvexfreeqcp_();
   }
   if (d.mbil != 0) return ConvexClass::kNone;
   zannlpisconvexissimplenlp_(d.simplenlp1);
@@ -56,12 +68,13 @@ ConvexClass choose(int level, bool& socp) {
 
 int runtest(int level) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
-  if (d.chosen != ConvexClass::kSimpleNlp) return kUnproven;
+  if (d.chosen != ConvexClass::kSimpleNlp && d.chosen != ConvexClass::kQcp) return kUnproven;
   // With an equality row relaxed through a slack, a box that bounds the slack on its
   // restoring side makes the relaxed problem no longer equivalent.
   if (!zannlpisconvexslacksfree_()) return kUnproven;
   int r = kUnproven;
-  zannlpisconvexsimplenlp_(d.isfirst1, level, r);
+  if (d.chosen == ConvexClass::kQcp) zannlpisconvexqcp_(d.isfirst1, level, r);
+  else zannlpisconvexsimplenlp_(d.isfirst1, level, r);
   return r;
 }
 
@@ -75,7 +88,8 @@ int firstrequest(const ZanIsConvexInput& in, const Array1<double>& lower,
   copybox(lower, upper);
   zannlpisconvexeq2ineq_(1);
   bool socp = false;
-  d.chosen = choose(level, socp);
+  d.chosen = choose(level, socp, ok);
+  if (ok == 0) return fail();
   if (socp) {
     d.isfirst1 = 0;
     d.isconvex1 = kConvex;

@@ -68,6 +68,59 @@ int monocurvature(double p, double xl, double xu) {
   return code;
 }
 
+bool fixedin(int j) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  const double tol = std::fabs(d.uc(j)) < 1 ? kZero : kZero * std::fabs(d.uc(j));
+  return d.uc(j) - d.lc(j) <= tol;
+}
+
+bool live(int v) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  return d.mark(v) == 0 && d.markvars(v) == 0;
+}
+
+int squarebase(int v) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  if (v <= d.norig) return 0;
+  const int k = termof(v);
+  switch (kindof(v)) {
+    case VarKind::kMonomial: return std::fabs(d.monop(k) - 2) <= kZero ? d.monox(k) : 0;
+    case VarKind::kBilinear:
+      return d.bilx(k) == d.bily(k) && d.bilw(k) >= d.bilx(k) ? d.bilx(k) : 0;
+    case VarKind::kOriginal:
+    case VarKind::kIntermediate:
+    case VarKind::kLog:
+    case VarKind::kPower:
+    case VarKind::kRemoved: return 0;
+  }
+  return 0;
+}
+
+bool productof(int v, int& x, int& y) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  if (v <= d.norig || kindof(v) != VarKind::kBilinear) return false;
+  const int k = termof(v);
+  x = std::min(d.bilx(k), d.bily(k));
+  y = std::max(d.bilx(k), d.bily(k));
+  return x != y && d.bilw(k) >= y;
+}
+
+bool growint(Array1<int>& a, int need) {
+  if (a.size() >= need) return true;
+  if (a.size() == 0) return zanmem::zanchksizeint(a, need) == 0;
+  int cap = std::max(a.size(), 1);
+  while (cap < need) cap *= 2;
+  return zanmem::zanresizeint(a, cap) == 0;
+}
+
+bool growreal(Array1<double>& a, int need) {
+  if (a.size() >= need) return true;
+  if (a.size() == 0) return zanmem::zanchksizereal(a, need) == 0;
+  int cap = std::max(a.size(), 1);
+  while (cap < need) cap *= 2;
+  return zanmem::zanresizereal(a, cap) == 0;
+}
+
 }  // namespace zanisconvex
 
 namespace {
@@ -311,4 +364,6 @@ bool zannlpisconvexslacksfree_() {
 
 void zannlpisconvexdetectionfree_() {
   static_cast<ZanIsConvexCopy&>(zannlpisconvexstruct) = {};
+  static_cast<ZanIsConvexQcp&>(zannlpisconvexstruct) = {};
+  static_cast<ZanIsConvexBlocks&>(zannlpisconvexstruct) = {};
 }

@@ -53,6 +53,14 @@ void zannlpisconvexsimplenlp_(int first, int level, int& result);
 /// Releases the lists of the simple NLP class.
 void zannlpisconvexfreesimplenlp_();
 
+/// The variable of the copy that equals x_a * x_b (the square of x_a when a = b) goes to
+/// inddsa(r): an existing product (either factor order) or square term, else a new term and
+/// auxiliary (counted in newbil or newsq) put first in its table. With marks 1 the term
+/// marks (spl, markmono, markbil) move with the table. ok 1, or 0 when an array could not
+/// grow.
+void zannlpisconvexbildisagg_(int a, int b, int& newbil, int& newsq, int r, int marks,
+                              int& ok);
+
 namespace zanisconvex {
 
 constexpr double kFar = 1e20;   // sides and bounds at or beyond this are absent
@@ -76,5 +84,23 @@ bool upperside(int i);  ///< row i has a finite upper side
 /// fractional exponent over an interval that reaches below zero, where the odd-root branch
 /// changes the curvature.
 int monocurvature(double p, double xl, double xu);
+
+}  // namespace zanisconvex
+
+namespace zanisconvex {
+
+/// True when auxiliary v is fixed neither for good (mark) nor at this request (markvars).
+bool live(int v);
+/// The base of v when v is the auxiliary of a square (a monomial of exponent 2 within 1e-8,
+/// or a product of a variable with itself), else 0.
+int squarebase(int v);
+/// True when v is the auxiliary of a product x*y of two distinct variables (x < y) whose
+/// result is numbered at least as high as both factors.
+bool productof(int v, int& x, int& y);
+/// A box fixes variable j when its range is at most 1e-8, relative to |uc| from 1 on.
+bool fixedin(int j);
+/// Doubles the capacity of a until it holds need entries, keeping its contents.
+bool growint(Array1<int>& a, int need);
+bool growreal(Array1<double>& a, int need);
 
 }  // namespace zanisconvex

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../search/model_harness.h"
+#include "detector_harness.h"
 #include "newsolver/convexity/zanconvexity.h"
 #include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zanmem.h"
@@ -22,42 +22,11 @@
 
 namespace {
 
-using searchmodel::Problem;
-
-const std::string kQuiet = "OPTIONS { prlevel: 0; summary: 0; results: 0; times: 0; }\n";
-
-// A fresh detector for each model.
-void freshDetector() {
-  zannlpisconvexfree_();
-  zaniscvxreset_();
-}
-
-// The box of the entry with the bounds of original variable k replaced.
-struct Box {
-  Array1<double> lo, up;
-  int n = 0;
-  Box(const Problem& p) : lo(p.xlo), up(p.xup), n(p.n) {}
-  Box& set(int k, double l, double u) {
-    lo(k) = l, up(k) = u;
-    return *this;
-  }
-  int ask(int level) const { return zannlpisconvexbox_(lo, up, n, level); }
-};
-
-// Runs model text and hands the entry's problem to body with a fresh detector.
-void inside(const std::string& model, const std::function<void(Problem&)>& body) {
-  ASSERT_TRUE(searchmodel::runinside(kQuiet + model, [&](Problem& p) {
-    freshDetector();
-    body(p);
-    freshDetector();
-  }));
-}
-
-int rootVerdict(const std::string& model) {
-  int r = -99;
-  inside(model, [&](Problem& p) { r = Box(p).ask(0); });
-  return r;
-}
+using detectorharness::Box;
+using detectorharness::inside;
+using detectorharness::freshDetector;
+using detectorharness::Problem;
+using detectorharness::rootVerdict;
 
 struct VerdictCase {
   const char* name;
@@ -85,11 +54,13 @@ const VerdictCase kConvexCases[] = {
      "VARIABLES x, z;\nEQUATIONS cone;\nLOWER_BOUNDS { x: 1; z: 0; }\n"
      "UPPER_BOUNDS { x: 2; z: 2; }\ncone: x^2 - z^2 <= 0;\nOBJ: minimize z;\n",
      3},
+    // Squares alone make a quadratically constrained problem: the convex QCP class, asked
+    // before the sums of univariate terms, proves it.
     {"disc_and_quadratic_objective",
      "VARIABLES x, y;\nEQUATIONS disc;\nLOWER_BOUNDS { x: -3; y: -3; }\n"
      "UPPER_BOUNDS { x: 3; y: 3; }\ndisc: x^2 + y^2 <= 2;\n"
      "OBJ: minimize x^2 - 4*x + y^2;\n",
-     3},
+     2},
     {"odd_power_on_a_nonnegative_box",
      "VARIABLES x;\nEQUATIONS e;\nLOWER_BOUNDS { x: 0; }\nUPPER_BOUNDS { x: 2; }\n"
      "e: x >= 0.5;\nOBJ: minimize x^3 - x;\n",
