@@ -105,6 +105,19 @@ void apply(int i, int e, int j, double a, double lr, double ur, int nodeid) {
 
 bool usable(double d) { return !std::isnan(d) && std::fabs(d) <= kLimit && d > kTiny; }
 
+// The reduction d of a general-integer rule from the candidates of the upper side (du) and the
+// lower side (dl): with both sides the larger, so that it holds for both; a side whose
+// candidate is not a number has not been shown to allow any reduction.
+bool reduction(bool upper, bool lower, double du, double dl, double& d) {
+  if (upper && lower) {
+    if (std::isnan(du) || std::isnan(dl)) return false;
+    d = std::max(du, dl);
+  } else {
+    d = upper ? du : dl;
+  }
+  return usable(d);
+}
+
 // Copies the root state of reduced row i into the store (toroot false), or the store's row
 // into the root state and, where it still matches, into the LP layer's root row.
 void exchange(int i, bool toroot) {
@@ -205,15 +218,9 @@ bool zancrint_(int i, int e, int j, const Array1<double>& ylo, const Array1<doub
   activity(i, j, ylo, yup, Mc, mc);
   activity(i, j, lc1, uc1, M1, m1);
   if (a > kTiny) {
-    const double d1 = Mc + a * u - ur, d3 = lr - m1 - a * l;
     double d = 0;
-    if (upper && lower) {
-      if (std::isnan(d1) || std::isnan(d3)) return false;
-      d = std::max(d1, d3);
-    } else {
-      d = upper ? d1 : d3;
-    }
-    if (!usable(d) || !(d < a - kTiny)) return false;
+    if (!reduction(upper, lower, Mc + a * u - ur, lr - m1 - a * l, d) || !(d < a - kTiny))
+      return false;
     const double nlr = lower ? lr - (a - d) * l : lr, nur = upper ? ur - (a - d) * u : ur;
     if (upper && std::fabs(nur) > kLimit) return false;
     traceresult(upper && lower ? "success crint13: coeff, lr, ur"
@@ -223,15 +230,9 @@ bool zancrint_(int i, int e, int j, const Array1<double>& ylo, const Array1<doub
     apply(i, e, j, d, nlr, nur, nodeid);
     return true;
   }
-  const double d2 = a * l + M1 - ur, d4 = lr - a * u - mc;
   double d = 0;
-  if (upper && lower) {
-    if (std::isnan(d2) || std::isnan(d4)) return false;
-    d = std::max(d2, d4);
-  } else {
-    d = upper ? d2 : d4;
-  }
-  if (!usable(d) || !(d < -a - kTiny)) return false;
+  if (!reduction(upper, lower, a * l + M1 - ur, lr - a * u - mc, d) || !(d < -a - kTiny))
+    return false;
   const double nlr = lower ? lr - (a + d) * u : lr, nur = upper ? ur - (a + d) * l : ur;
   if (lower && !upper && (std::isnan(nlr) || std::fabs(nlr) > kLimit || !(nlr > lr + kTiny)))
     return false;

@@ -180,26 +180,22 @@ struct Probe {
     const bool learn = s.typeofvar(j) == 1 && s.miprel > 0 &&
                        zanmipstruct.revmap.size() >= n && zanmipcrstruct.fixed0.size() >= n;
     if (learn) preload(j, n);
+    // A side proved empty moves the variable to the other one: a continuous variable to the
+    // split point (and on to the next variable), an integer one by a step of one.
+    auto emptyside = [&](double& bound, double split, double step) {
+      success = 1;
+      bound = integer ? split + step : split;
+      s.debug = savedebug;
+      return integer;
+    };
     int united = 0;
     const int status0 = hook(s.pcrlc0, s.pcruc0);
     if (status0 == 2) {
-      success = 1;
-      if (!integer) {
-        ylo(j) = w;
-        s.debug = savedebug;
-        return false;
-      }
-      ylo(j) = w + 1;
+      if (!emptyside(ylo(j), w, 1)) return false;
     } else {
       const int status1 = hook(s.pcrlc1, s.pcruc1);
       if (status1 == 2) {
-        success = 1;
-        if (!integer) {
-          yup(j) = v;
-          s.debug = savedebug;
-          return false;
-        }
-        yup(j) = v - 1;
+        if (!emptyside(yup(j), v, -1)) return false;
       } else {
         united = bothsides(j, status0, status1, learn);
       }

@@ -12,6 +12,7 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/mip/zanmipcr.h"
+#include "newsolver/mip/zanmipstruct.h"
 
 namespace {
 
@@ -241,3 +242,52 @@ TEST_F(ReductionSoundness, EveryFeasibleIntegerPointSurvives) {
 }
 
 }  // namespace
+
+// Probing calls that end before any probe: the store still returns to the root rows below the
+// root, the settings probing changes are back, and nothing is folded into the root rows.
+class ProbingGates : public miptest::Fresh {
+ protected:
+  void SetUp() override {
+    miptest::Fresh::SetUp();
+    Model m({1, 0}, {{{{2, 1}, {1, 5}}, -kInf, 6}});
+    assemblecr(m, 2);
+    ZanSpace& z = zanspace;
+    z.typeofvar = {};
+    ASSERT_EQ(zanmem::zanchksizeint(z.typeofvar, 2), 0);
+    z.typeofvar(1) = 1, z.typeofvar(2) = 0;
+    const Array1<double> lc0 = vec({0, 0}), uc0 = vec({0, 3}), lc1 = vec({1, 0}),
+                         uc1 = vec({1, 1});
+    ASSERT_TRUE(zancrbin_(1, position(1, 1), 1, lc0, uc0, lc1, uc1, kNode));
+    z.maxredpass = 10;
+  }
+  int probe(int level) {
+    Array1<double> lo = vec({0, 0}), up = vec({1, 3});
+    int success = -1;
+    zanpcr_(lo, up, 2, 5, success, lo, up, level, 0, kInf);
+    EXPECT_EQ(lo(1), 0);
+    EXPECT_EQ(up(1), 1);
+    EXPECT_EQ(zanspace.maxredpass, 10);
+    return success;
+  }
+};
+
+TEST_F(ProbingGates, LevelNotAMultipleOfPpdoOnlyResetsTheStore) {
+  zanspace.ppdo = 19;
+  EXPECT_EQ(probe(5), 0);
+  EXPECT_EQ(zanspace.reducedrow(1), 0);
+  EXPECT_EQ(stored(1).a, (std::vector<double>{1, 5}));
+}
+
+TEST_F(ProbingGates, ProbingOffStillResetsTheStoreBelowTheRoot) {
+  zanspace.ppdo = 0;
+  EXPECT_EQ(probe(3), 0);
+  EXPECT_EQ(zanspace.reducedrow(1), 0);
+}
+
+TEST_F(ProbingGates, TimeLimitRestoresTheSettingsAndFoldsNothing) {
+  zanspace.ppdo = 19;
+  zanspace.maxtime = 0;
+  EXPECT_EQ(probe(0), 0);
+  EXPECT_EQ(zanspace.reducedrow(1), 1);  // still the node's reduction, not the root's
+  EXPECT_EQ(zanmipcrstate.firstpcrcall, 1);
+}
