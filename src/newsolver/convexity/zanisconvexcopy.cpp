@@ -68,6 +68,23 @@ int monocurvature(double p, double xl, double xu) {
   return code;
 }
 
+bool fixedin(int j) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  const double tol = std::fabs(d.uc(j)) < 1 ? kZero : kZero * std::fabs(d.uc(j));
+  return d.uc(j) - d.lc(j) <= tol;
+}
+
+bool fixedvar(int v) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  return d.markvars(v) + d.mark(v) > 0;
+}
+
+int parity(double p) {
+  int c = 0;
+  zancvxisodd_(p, c);
+  return c;
+}
+
 }  // namespace zanisconvex
 
 namespace {

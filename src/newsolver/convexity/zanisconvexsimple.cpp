@@ -14,13 +14,6 @@ bool isterm(VarKind k) {
   return k == VarKind::kLog || k == VarKind::kPower || k == VarKind::kMonomial;
 }
 
-// A box fixes variable j when its range is at most 1e-8, relative to |uc| from 1 on.
-bool fixedin(int j) {
-  const ZanNlpIsConvex& d = zannlpisconvexstruct;
-  const double tol = std::fabs(d.uc(j)) < 1 ? kZero : kZero * std::fabs(d.uc(j));
-  return d.uc(j) - d.lc(j) <= tol;
-}
-
 // First request: the listed rows (nonlinear rows in upper form, then a nonlinear objective)
 // and the counts.
 void listrows() {

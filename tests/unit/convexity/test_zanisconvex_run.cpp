@@ -29,7 +29,8 @@ const RunCase kRuns[] = {
     {"cvxdet_g", true, 3.2974425414002564},  {"cvxdet_h", true, 1.054030372398945},
     {"cvxdet_k", true, 0.7071067811865476},  {"cvxdet_l", false, -2},
     {"cvxdet_m", false, 1.0},                {"cvxdet_n", false, 0.5358983848622456},
-    {"cvxdet_well", false, -3.5139050389},
+    {"cvxdet_well", false, -3.5139050389},   {"cvxdet_j", true, -2.135335283236613},
+    {"cvxdet_jneg", false, -1.943948298140119},
 };
 
 // The final lower and upper bounds of the time record (tokens 6 and 7).
