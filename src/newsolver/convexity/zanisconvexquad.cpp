@@ -37,7 +37,8 @@ bool factors(int e, int& a, int& b) {
 
 // Eigenvalues of the packed matrix (upper triangle by columns) in (vl, vu]: how many.
 bool eigencount(std::vector<double>& ap, int m, double vl, double vu, int& found) {
-  std::vector<double> diag(m), off(std::max(m - 1, 1)), tau(std::max(m - 1, 1)), w(m);
+  // The eigenvalue routine uses the last entry of the off-diagonal as workspace: m entries.
+  std::vector<double> diag(m), off(m), tau(std::max(m - 1, 1)), w(m);
   std::vector<double> work(12 * m + 12), z(1);
   std::vector<int> iwork(8 * m + 8), isuppz(2 * m + 2);
   int info = 0;
