@@ -328,4 +328,7 @@ bool zannlpisconvexslacksfree_() {
 
 void zannlpisconvexdetectionfree_() {
   static_cast<ZanIsConvexCopy&>(zannlpisconvexstruct) = {};
+  // Without its copy no class test can run again: later requests answer from the stored
+  // verdict, or "not proven".
+  zannlpisconvexstruct.chosen = ConvexClass::kNone;
 }
