@@ -26,7 +26,7 @@ enum class ConvexVerdict : int {
 };
 
 /// The problem class whose test the detector runs at every request.
-enum class ConvexClass : int { kNone = 0, kSocp = 1, kSimpleNlp = 2, kQcp = 3 };
+enum class ConvexClass : int { kNone = 0, kSocp = 1, kSimpleNlp = 2, kQcp = 3, kStdNlp = 4 };
 
 /// Scalars of the detector, kept when its arrays are released.
 struct ZanIsConvexScalars {
@@ -49,6 +49,9 @@ struct ZanIsConvexScalars {
   int tconc = 0, tccv = 0;
   int nslack = 0;          ///< equality rows relaxed through a slack variable
   int socpsigned = 0;      ///< 1 when the SOCP verdict rests on the sign of a cone axis in the box
+  // Standard NLP proof.
+  int nspl = 0;            ///< monomials that stand for |x|^p after the chain collapse
+  int typ1 = 0;            ///< 1 when some monomial's curvature or monotonicity rests on bounds
 };
 
 /// The detector's private copy of the problem and the lists of its class tests; released as
@@ -69,6 +72,11 @@ struct ZanIsConvexCopy {
   // Lists of the class tests.
   Array1<int> auxeq, eqlist;
   Array1<int> mark, markvars, conclist, cccvlist, plist, nlist;
+  // Standard NLP proof: per monomial the |x|^p mark; per variable the curvature as a function
+  // of the original variables (convtype), the monotonicity of its own term in its argument
+  // (monotype), its link (xarg: -1 proven as a whole) and the state of its classification at
+  // this request; per row the quadratic-form verdict of its products and squares.
+  Array1<int> spl, convtype, monotype, xarg, cstate, rowquad;
 };
 
 /// Work arrays of the KKT gap test, kept between calls (NLP order).

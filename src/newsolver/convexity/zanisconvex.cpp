@@ -33,12 +33,29 @@ void copybox(const Array1<double>& lower, const Array1<double>& upper) {
   int k = 0;
   for (int i = 1; i <= d.callern; ++i)
     if (d.mappv(i) == 1) ++k, d.lc(k) = lower(i), d.uc(k) = upper(i);
+  // Variables that a reformulation added are bounded by nothing the caller knows.
+  for (int v = d.n2 + 1; d.chosen == ConvexClass::kStdNlp && v <= d.n; ++v)
+    d.lc(v) = -1e50, d.uc(v) = 1e50;
+}
+
+// The standard NLP proof: the copy is rewritten once and sized for the proof; false when an
+// array could not be sized.
+bool preparestdnlp() {
+  ZanNlpIsConvex& d = zannlpisconvexstruct;
+  int ok = 0;
+  zannlpisconvexallocatestdnlp1_(ok);
+  if (ok == 0) return false;
+  d.n2 = d.n;
+  zannlpisconvexreformulate_(ok);
+  if (ok == 0) return false;
+  zannlpisconvexallocatestdnlp2_(ok);
+  return ok == 1;
 }
 
 // The class of the copy, by its term counts: the SOCP question first when there are only
 // monomials, then the convex QCP question without powers and logarithms, then the simple
-// NLP question when there is no bilinear term. The standard NLP proof is not part of this
-// detector: a problem that needs it stays unproven. ok 0 when an allocation failed.
+// NLP question when there is no bilinear term, then the standard NLP proof. ok 0 when an
+// allocation failed.
 ConvexClass choose(int level, bool& socp, int& ok) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
   socp = false;
@@ -59,22 +76,24 @@ ConvexClass choose(int level, bool& socp, int& ok) {
     }
     zannlpisconvexfreeqcp_();
   }
-  if (d.mbil != 0) return ConvexClass::kNone;
-  zannlpisconvexissimplenlp_(d.simplenlp1);
-  if (d.simplenlp1 == 1) return ConvexClass::kSimpleNlp;
-  zannlpisconvexfreesimplenlp_();
-  return ConvexClass::kNone;
+  if (d.mbil == 0) {
+    zannlpisconvexissimplenlp_(d.simplenlp1);
+    if (d.simplenlp1 == 1) return ConvexClass::kSimpleNlp;
+    zannlpisconvexfreesimplenlp_();
+  }
+  return ConvexClass::kStdNlp;
 }
 
 int runtest(int level) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
-  if (d.chosen != ConvexClass::kSimpleNlp && d.chosen != ConvexClass::kQcp) return kUnproven;
+  if (d.chosen == ConvexClass::kNone || d.chosen == ConvexClass::kSocp) return kUnproven;
   // With an equality row relaxed through a slack, a box that bounds the slack on its
   // restoring side makes the relaxed problem no longer equivalent.
   if (!zannlpisconvexslacksfree_()) return kUnproven;
   int r = kUnproven;
   if (d.chosen == ConvexClass::kQcp) zannlpisconvexqcp_(d.isfirst1, level, r);
-  else zannlpisconvexsimplenlp_(d.isfirst1, level, r);
+  else if (d.chosen == ConvexClass::kSimpleNlp) zannlpisconvexsimplenlp_(d.isfirst1, level, r);
+  else zannlpisconvexstdnlp_(d.isfirst1, level, r);
   return r;
 }
 
@@ -96,7 +115,7 @@ int firstrequest(const ZanIsConvexInput& in, const Array1<double>& lower,
     zannlpisconvexdetectionfree_();
     return kConvex;
   }
-  if (d.chosen == ConvexClass::kNone) zannlpisconvexdetectionfree_();
+  if (d.chosen == ConvexClass::kStdNlp && !preparestdnlp()) return fail();
   return runtest(level);
 }
 

@@ -121,6 +121,17 @@ bool growreal(Array1<double>& a, int need) {
   return zanmem::zanresizereal(a, cap) == 0;
 }
 
+bool fixedvar(int v) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  return d.markvars(v) + d.mark(v) > 0;
+}
+
+int parity(double p) {
+  int c = 0;
+  zancvxisodd_(p, c);
+  return c;
+}
+
 }  // namespace zanisconvex
 
 namespace {
@@ -366,4 +377,7 @@ void zannlpisconvexdetectionfree_() {
   static_cast<ZanIsConvexCopy&>(zannlpisconvexstruct) = {};
   static_cast<ZanIsConvexQcp&>(zannlpisconvexstruct) = {};
   static_cast<ZanIsConvexBlocks&>(zannlpisconvexstruct) = {};
+  // Without its copy no class test can run again: later requests answer from the stored
+  // verdict, or "not proven".
+  zannlpisconvexstruct.chosen = ConvexClass::kNone;
 }

@@ -61,7 +61,60 @@ void zannlpisconvexfreesimplenlp_();
 void zannlpisconvexbildisagg_(int a, int b, int& newbil, int& newsq, int r, int marks,
                               int& ok);
 
+/// Sizes the scratch of the reformulation (the |x|^p marks of the monomials); ok 1 on success.
+void zannlpisconvexallocatestdnlp1_(int& ok);
+/// Rewrites the copy so that more terms fall under the composition rules: a logarithm of a
+/// power becomes a linear row, a power with a logarithm as exponent a monomial, chains of
+/// monomials one monomial, a monomial of a power a power; ok 0 when an array could not grow.
+void zannlpisconvexreformulate_(int& ok);
+void zannlpisconvexpowlog_(int& ok);
+void zannlpisconvexlogpow_(int& ok);
+void zannlpisconvexmonopow_(int& ok);
+/// Collapses chains of monomials when on is nonzero.
+void zannlpisconvexmonoexpand_(int on);
+/// Sizes the arrays of the standard NLP proof; ok 1 on success.
+void zannlpisconvexallocatestdnlp2_(int& ok);
+/// Standard NLP proof of the box lc/uc; result a ConvexVerdict value.
+void zannlpisconvexstdnlp_(int init, int level, int& result);
+
+/// Monotonicity of x^p (kind 1) or p^x (kind 2) over [lo, up]: 1 increasing, -1 decreasing,
+/// 0 neither, 2 constant; out unchanged where no rule applies.
+void zannlpisconvexmonotonicity_(int kind, double p, double lo, double up, int& out);
+/// Curvature code and monotonicity of |x|^p over [lo, up].
+void zannlpisconvexnondiff_(double p, double lo, double up, int& code, int& mono);
+/// Norm patterns of monomial result d = u^e, u an intermediate auxiliary: ok 1 for
+/// (sum a_i x_i^q)^e, a_i >= 0, q > 1, q*e >= 1 (convex); 0 otherwise.
+void zannlpisconvexisnorm1_(int d, int& ok, int& mono);
+/// ok 2 for (sum a_i x_i^q)^e, a_i >= 0, x_i >= 0, 0 < q < 1, e > 1, q*e <= 1 (concave).
+void zannlpisconvexisnorm2_(int d, int& ok);
+
 namespace zanisconvex {
+
+// Curvature of a variable as a function of the original variables over the request's box.
+constexpr int kLinCurv = 0, kConvexCurv = 1, kConcaveCurv = 2, kUnknownCurv = -2,
+              kIndefinite = -3;
+
+/// Curvature of variable v over the box lc/uc, with the fixings of markvars; memoised in
+/// convtype for the request (cstate cleared by the caller).
+int curvatureof(int v);
+/// Curvature of scale times the sum of the entries [beg, end) of row r.
+int sumcurvature(int r, int beg, int end, double scale);
+/// Curvature of the bilinear dependent variable of term k (products and perspectives).
+int productcurvature(int k);
+/// Raw verdict of the quadratic form that the products and squares of original variables in
+/// row r make (entries [beg, end)): 1 positive semidefinite, 2 negative semidefinite, -2
+/// neither or too large to test, 3 no product in the row. Box-independent; cached in rowquad.
+int quadverdict(int r, int beg, int end);
+/// True when entry e of the copy is a product or square of original variables, the terms the
+/// quadratic-form verdict covers.
+bool quadterm(int e);
+/// Defining row r of an intermediate auxiliary as v = scale * (sum of its argument entries)
+/// + constant; false when the row does not determine v.
+bool intermediateform(int r, double& scale, double& constant);
+/// The bilinear term whose dependent variable is v, 0 when none.
+int bilterm(int v);
+/// True when v is an original or fixed variable or an intermediate auxiliary linear in them.
+bool linearvar(int v);
 
 constexpr double kFar = 1e20;   // sides and bounds at or beyond this are absent
 constexpr double kZero = 1e-8;  // coefficients and margins of the tests
@@ -84,6 +137,12 @@ bool upperside(int i);  ///< row i has a finite upper side
 /// fractional exponent over an interval that reaches below zero, where the odd-root branch
 /// changes the curvature.
 int monocurvature(double p, double xl, double xu);
+/// A box fixes variable j when its range is at most 1e-8, relative to |uc| from 1 on.
+bool fixedin(int j);
+/// Variable v is fixed for good or at this request (mark, markvars).
+bool fixedvar(int v);
+/// Parity class of p as zancvxisodd_ gives it: 1 odd, -1 even, 0 not an integer.
+int parity(double p);
 
 }  // namespace zanisconvex
 
@@ -97,8 +156,6 @@ int squarebase(int v);
 /// True when v is the auxiliary of a product x*y of two distinct variables (x < y) whose
 /// result is numbered at least as high as both factors.
 bool productof(int v, int& x, int& y);
-/// A box fixes variable j when its range is at most 1e-8, relative to |uc| from 1 on.
-bool fixedin(int j);
 /// Doubles the capacity of a until it holds need entries, keeping its contents.
 bool growint(Array1<int>& a, int need);
 bool growreal(Array1<double>& a, int need);
