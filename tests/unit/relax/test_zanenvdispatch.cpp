@@ -13,6 +13,8 @@
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/env/zanenv.h"
 #include "newsolver/relax/env/zanenvdispatch.h"
+#include "newsolver/relax/env/zanenvstruct.h"
+#include "relax_test_util.h"
 
 namespace {
 
@@ -142,6 +144,138 @@ TEST(EnvDispatch, EveryCaseOfTheTablesGivesValidCuts) {
   std::printf("cases %d, with their own action's cut %d, cuts %d\nno factors: %s\nno own cut: %s\n",
               tally.cases, tally.reached, tally.cuts, unbuilt.str().c_str(), silent.str().c_str());
   EXPECT_GT(tally.cuts, 500);
+}
+
+// The same cases through the generator: a kind-1 group of the drawn factors, and every row it
+// files (after the filer's scaling) holding on the grid and cut off at the point.
+TEST(EnvDispatch, GeneratorFilesOnlyValidRows) {
+  relaxtest::resetState();
+  int filed = 0;
+  for (int table = 0; table < 3; ++table)
+    for (int i = 0; i < zanenvdispatch::tableCases(table); ++i) {
+      const zanenvdispatch::TableCase tc = zanenvdispatch::tableCase(table, i);
+      const int side = table == 0 ? 0 : table == 1 ? 1 : tc.side;
+      for (int trial = 0; trial < 6; ++trial) {
+        Factor fx, fy;
+        if (!drawFitting(tc.c1, tc.s1, fx) || !drawFitting(tc.c2, tc.s2, fy)) break;
+        zanenvstruct::ZanEnvGroup g;
+        g.kind = 1, g.side = side, g.x = 1, g.y = 2, g.w = 3;
+        g.f1 = fx.code, g.f2 = fy.code, g.p1 = fx.p, g.p2 = fy.p;
+        envtest::resetEnv();
+        envtest::onlyGroup(g);
+        const envtest::Box box{fx.l, fx.u, fy.l, fy.u};
+        const double f = value(fx, fx.v) * value(fy, fy.v);
+        const double ww = f + (side == 0 ? -1 : 1) * uni(0.02, 1) * std::fmax(1, std::fabs(f));
+        const relaxtest::RowBuffer rb = envtest::generate(box, fx.v, fy.v, ww);
+        for (int r = 1; r <= rb.nrow; ++r) {
+          ++filed;
+          const double up = rb.ur(r);
+          for (int a = 0; a <= 20; ++a)
+            for (int b = 0; b <= 20; ++b) {
+              const double gx = box.xl + (box.xu - box.xl) * a / 20.0;
+              const double gy = box.yl + (box.yu - box.yl) * b / 20.0;
+              const double gw = value(fx, gx) * value(fy, gy);
+              if (!std::isfinite(gw)) continue;
+              const std::vector<double> pt{gx, gy, gw};
+              double scale = std::fmax(1.0, std::fabs(up));
+              for (const auto& [col, c] : rb.row(r))
+                scale = std::fmax(scale, std::fabs(c * pt[static_cast<std::size_t>(col - 1)]));
+              ASSERT_LE(rb.activity(r, pt), up + 1e-7 * scale)
+                  << "table " << table + 1 << " row " << i + 1 << " p " << fx.p << " " << fy.p
+                  << " box [" << box.xl << ", " << box.xu << "] x [" << box.yl << ", "
+                  << box.yu << "] point (" << fx.v << ", " << fy.v << ", " << ww << ") grid ("
+                  << gx << ", " << gy << ")";
+            }
+          EXPECT_GT(rb.activity(r, {fx.v, fy.v, ww}), up - 1e-9 * std::fmax(1.0, std::fabs(up)))
+              << "table " << table + 1 << " row " << i + 1;
+        }
+      }
+    }
+  EXPECT_GT(filed, 100);
+}
+
+// Spot checks of the order of the tests and of the fallback, through the generator.
+class EnvDispatchSpot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    relaxtest::resetState();
+    envtest::resetEnv();
+  }
+  static zanenvstruct::ZanEnvGroup group(int side, int f1, double p1, int f2, double p2) {
+    zanenvstruct::ZanEnvGroup g;
+    g.kind = 1, g.side = side, g.x = 1, g.y = 2, g.w = 3;
+    g.f1 = f1, g.p1 = p1, g.f2 = f2, g.p2 = p2;
+    return g;
+  }
+};
+
+/// A factor of code and parameter on [l, u] at v, with its codes from the classifiers.
+Factor factorAt(int code, double p, double l, double u, double v) {
+  const Factor f = draw({code, p, l, u});
+  Factor g = f;
+  g.l = l, g.u = u, g.v = v;
+  g.Fl = envtest::factor(code, p, l), g.Fu = envtest::factor(code, p, u);
+  zancvxisconvex_(code, p, l, u, g.c);
+  g.m = 0;
+  zanenvismonotone_(code, p, l, u, g.m);
+  zancvxispositive_(code, p, l, u, g.s);
+  return g;
+}
+
+TEST(EnvDispatchOrder, NegativeConcavePowerTimesNegativeLogarithmCutsFromBelow) {
+  // x^3 on [-2, -0.5] and ln y on [0.2, 0.8], both negative: the cut from (-x)^3 times -ln y,
+  // written back in x and y; either order of the factors.
+  const Factor fx = factorAt(1, 3, -2, -0.5, -1.2), fy = factorAt(3, 1, 0.2, 0.8, 0.5);
+  const double f = -1.2 * -1.2 * -1.2 * std::log(0.5), ww = -5;
+  for (const bool exchanged : {false, true}) {
+    const Factor& a = exchanged ? fy : fx;
+    const Factor& b = exchanged ? fx : fy;
+    const Decision d = zanenvdispatch::decide(a, b, 0);
+    ASSERT_EQ(d.kind, Decision::kAction);
+    EXPECT_EQ(d.action, 22);
+    const zanenvdispatch::Cut c = zanenvdispatch::runAction(d.action, a, b, ww);
+    ASSERT_EQ(c.ok, 1);
+    EXPECT_EQ(c.cw, -1);
+    EXPECT_NEAR(c.cx * a.v + c.cy * b.v - ww - c.rhs, c.viol, 1e-9);
+    EXPECT_LE(c.cx * a.v + c.cy * b.v - f, c.rhs + 1e-9);
+  }
+}
+
+TEST(EnvDispatchOrder, ProductConvexOnTheBoxGetsOnlyCutsFromAbove) {
+  const Factor fx = factorAt(2, M_E, 0, 1, 0.3), fy = factorAt(2, M_E, 0, 1, 0.6);
+  EXPECT_EQ(zanenvdispatch::decide(fx, fy, 0).kind, Decision::kNothing);
+  const Decision d = zanenvdispatch::decide(fx, fy, 1);
+  ASSERT_EQ(d.kind, Decision::kAction);
+  EXPECT_EQ(d.action, 38);
+}
+
+TEST_F(EnvDispatchSpot, FallbackFilesMcCormickOnTheIntroducedVariables) {
+  // x^2 on [-1, 1], which is not monotone, times y across zero, from below: the row of the
+  // table asks for a monotone x factor, so the McCormick row on the introduced variables, or
+  // nothing without them.
+  zanenvstruct::ZanEnvGroup g = group(0, 1, 2, 1, 1);
+  envtest::onlyGroup(g);
+  relaxtest::RowBuffer rb(8, 24);
+  const double big = envtest::kBig;
+  // Variables: x, y, w, then u = x^2 in [0, 1] and y again as the second introduced one.
+  const Array1<double> lo = relaxtest::reals({-1, -1, -big, 0});
+  const Array1<double> up = relaxtest::reals({1, 1, big, 1});
+  const double x = 0.3, y = 0.4, w = -0.9;
+  const Array1<double> pt = relaxtest::reals({x, y, w, x * x});
+  const int unused = 0;
+  zanenvgencuts_(unused, rb.a, rb.ia, rb.ja, rb.nrow, rb.nnz, unused, rb.lr, rb.ur, lo, up, pt,
+                 unused, big);
+  EXPECT_EQ(rb.nrow, 0) << "no introduced variables";
+  zanenvstruct::ldenv[0].iv[0] = 4, zanenvstruct::ldenv[0].iv[1] = 2, zanenvstruct::ldenv[0].iv[2] = 3;
+  relaxtest::RowBuffer rc(8, 24);
+  zanenvgencuts_(unused, rc.a, rc.ia, rc.ja, rc.nrow, rc.nnz, unused, rc.lr, rc.ur, lo, up, pt,
+                 unused, big);
+  ASSERT_EQ(rc.nrow, 1);
+  for (const auto& [col, c] : rc.row(1)) EXPECT_NE(col, 1) << "the row is on u, y and w";
+  // It holds wherever w = u*y on the box of u and y.
+  for (double u = 0; u <= 1; u += 0.25)
+    for (double v = -1; v <= 1; v += 0.25)
+      EXPECT_LE(rc.activity(1, {0, v, u * v, u}), rc.ur(1) + 1e-9);
 }
 
 }  // namespace

@@ -78,6 +78,17 @@ void finish(double x, double y, double value, double gx, double gy, double& rhs,
   rhs = cx * x + cy * y + value;
 }
 
+/// Takes the recomputed cut's value, violation and ok; false (ok 0 where the cut could not be
+/// carried back) when there is no cut to finish.
+bool adopt(const Cut& c, bool carried, double& value, double& viol, int& ok) {
+  value = c.value;
+  viol = c.viol;
+  ok = c.ok;
+  if (ok != 1) return false;
+  if (!carried) ok = 0;
+  return carried;
+}
+
 /// The violation test of the chosen order's value; false ends the driver with ok -1.
 bool violated(double value, double w, double& viol, int& ok) {
   viol = w - value;
@@ -106,15 +117,7 @@ void mono2(double x, double xl, double xu, double px, double y, double yl, doubl
     gy = c.cu;
     carried = carry(c.cs, px * std::pow(x, px - 1), gx);
   }
-  value = c.value;
-  viol = c.viol;
-  ok = c.ok;
-  if (ok != 1) return;
-  if (!carried) {
-    ok = 0;
-    return;
-  }
-  finish(x, y, value, gx, gy, rhs, cx, cy);
+  if (adopt(c, carried, value, viol, ok)) finish(x, y, value, gx, gy, rhs, cx, cy);
 }
 
 /// Monomial x^p times (ln y)^q.
@@ -153,15 +156,7 @@ void monolog(double x, double xl, double xu, double p, double y, double yl, doub
     gx = c.cu;
     carried = carry(c.cs, 1 / y, gy);
   }
-  value = c.value;
-  viol = c.viol;
-  ok = c.ok;
-  if (ok != 1) return;
-  if (!carried) {
-    ok = 0;
-    return;
-  }
-  finish(x, y, value, gx, gy, rhs, cx, cy);
+  if (adopt(c, carried, value, viol, ok)) finish(x, y, value, gx, gy, rhs, cx, cy);
 }
 
 }  // namespace
@@ -274,13 +269,5 @@ void zanenvlog2ccp_(const double& x, const double& xl, const double& xu, const d
     g2 = c.cu;
     carried = carry(c.cs, 1 / x, g1);
   }
-  value = c.value;
-  viol = c.viol;
-  ok = c.ok;
-  if (ok != 1) return;
-  if (!carried) {
-    ok = 0;
-    return;
-  }
-  finish(x, y, value, g1, g2, rhs, cx, cy);
+  if (adopt(c, carried, value, viol, ok)) finish(x, y, value, g1, g2, rhs, cx, cy);
 }
