@@ -2,7 +2,11 @@
 // and one round of the generator over variables x = 1, y = 2, w = 3.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,5 +65,29 @@ inline double phi(const zanenvstruct::ZanEnvGroup& g, double x, double y) {
     default: return std::pow(g.p1, x * y);
   }
 }
+
+/// Counts the cuts cx*x + cy*y + cw*w <= rhs it is shown and checks each on an n x n grid of the
+/// box with w = f(x, y).
+struct GridCheck {
+  int cuts = 0;
+  int n = 11;
+  void check(int ok, double cx, double cy, double cw, double rhs,
+             const std::function<double(double, double)>& f, const Box& b,
+             const std::string& what) {
+    if (ok != 1) return;
+    ++cuts;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const double s = b.xl + (b.xu - b.xl) * i / (n - 1), t = b.yl + (b.yu - b.yl) * j / (n - 1);
+        const double v = f(s, t);
+        if (!std::isfinite(v)) continue;
+        ASSERT_LE(cx * s + cy * t + cw * v,
+                  rhs + 1e-7 * std::fmax(1, std::fmax(std::fabs(v), std::fabs(rhs))))
+            << what << " box [" << b.xl << ", " << b.xu << "] x [" << b.yl << ", " << b.yu
+            << "] grid (" << s << ", " << t << ") cut " << cx << " " << cy << " " << cw << " "
+            << rhs;
+      }
+  }
+};
 
 }  // namespace envtest

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 
+#include "env_test_util.h"
 #include "newsolver/relax/env/zanenv.h"
 
 namespace {
@@ -18,23 +19,6 @@ struct Cut {
 
 std::mt19937 rng(103);
 double uni(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
-
-/// Counts the cuts and checks each on an 11x11 grid of the box against f.
-struct GridCheck {
-  int cuts = 0;
-  void check(const Cut& c, const std::function<double(double, double)>& f, double xl, double xu,
-             double yl, double yu, const char* what) {
-    if (c.ok != 1) return;
-    ++cuts;
-    for (int i = 0; i <= 10; ++i)
-      for (int j = 0; j <= 10; ++j) {
-        const double s = xl + (xu - xl) * i / 10, t = yl + (yu - yl) * j / 10, v = f(s, t);
-        ASSERT_LE(c.cx * s + c.cy * t - v, c.rhs + 1e-7 * std::fmax(1, std::fabs(v)))
-            << what << " box [" << xl << ", " << xu << "] x [" << yl << ", " << yu
-            << "] grid (" << s << ", " << t << ")";
-      }
-  }
-};
 
 /// A convex nonnegative monomial t^p on an interval drawn for it.
 struct Monomial {
@@ -65,7 +49,7 @@ TEST(EnvP1dpcvexp, LowerEdgeAbsentUsesTheUpperEdgeAlone) {
 
 TEST(EnvP1dpcvexp, CutHoldsOnTheBox) {
   const double bases[] = {2, 0.5, std::exp(1.0), 1.3, 0.2};
-  GridCheck g;
+  envtest::GridCheck g;
   const int unused = 0;
   for (int trial = 0; trial < 300; ++trial) {
     const double beta = bases[trial % 5];
@@ -79,7 +63,7 @@ TEST(EnvP1dpcvexp, CutHoldsOnTheBox) {
     Cut c;
     zanenvp1dpcvexp_(x, xl, xu, beta, y, yl, yu, a, b, f(x, y) - uni(0.1, 1), c.rhs, c.cx, c.cy,
                      c.viol, c.ok, unused);
-    g.check(c, f, xl, xu, yl, yu, "beta^t edges");
+    g.check(c.ok, c.cx, c.cy, -1, c.rhs, f, {xl, xu, yl, yu}, "beta^t edges");
   }
   EXPECT_GT(g.cuts, 150);
 }
@@ -94,7 +78,7 @@ TEST(EnvMono2cv, EqualOrderValuesPickOrderOne) {
 }
 
 TEST(EnvMono2cv, CutHoldsOnTheBox) {
-  GridCheck g;
+  envtest::GridCheck g;
   for (int trial = 0; trial < 300; ++trial) {
     const Monomial mx = convexMonomial(trial), my = convexMonomial(trial / 7 + 3 * trial);
     const auto f = [&](double s, double t) { return std::pow(s, mx.p) * std::pow(t, my.p); };
@@ -106,13 +90,13 @@ TEST(EnvMono2cv, CutHoldsOnTheBox) {
     if (c.ok == 1) {
       EXPECT_LE(value, f(x, y) + 1e-9 * std::fmax(1, f(x, y)));
     }
-    g.check(c, f, mx.l, mx.u, my.l, my.u, "x^px y^py");
+    g.check(c.ok, c.cx, c.cy, -1, c.rhs, f, {mx.l, mx.u, my.l, my.u}, "x^px y^py");
   }
   EXPECT_GT(g.cuts, 100);
 }
 
 TEST(EnvMonologcv, CutHoldsOnTheBoxInEitherOrder) {
-  GridCheck g;
+  envtest::GridCheck g;
   for (int trial = 0; trial < 200; ++trial) {
     const Monomial m = convexMonomial(trial);
     // (ln u)^q convex and nonnegative: a negative power above 1, the square up to e.
@@ -124,7 +108,7 @@ TEST(EnvMonologcv, CutHoldsOnTheBoxInEitherOrder) {
     const double w = f(xm, xu) - uni(0.05, 0.5);
     Cut c, s;
     zanenvmonologcv_(xm, m.l, m.u, m.p, 1, xu, ul, uu, q, 3, w, c.rhs, c.cx, c.cy, c.viol, c.ok);
-    g.check(c, f, m.l, m.u, ul, uu, "x^p (ln y)^q");
+    g.check(c.ok, c.cx, c.cy, -1, c.rhs, f, {m.l, m.u, ul, uu}, "x^p (ln y)^q");
     // The same product with the logarithm first gives the same cut, its coefficients exchanged.
     zanenvmonologcv_(xu, ul, uu, q, 3, xm, m.l, m.u, m.p, 1, w, s.rhs, s.cx, s.cy, s.viol, s.ok);
     EXPECT_EQ(s.ok, c.ok);
@@ -139,7 +123,7 @@ TEST(EnvMonologcv, CutHoldsOnTheBoxInEitherOrder) {
 
 TEST(EnvMonopowcv, CutHoldsOnTheBoxInEitherOrder) {
   const double bases[] = {2, 0.5, 3, 0.7};
-  GridCheck g;
+  envtest::GridCheck g;
   for (int trial = 0; trial < 200; ++trial) {
     const Monomial m = convexMonomial(trial);
     const double beta = bases[trial % 4], el = uni(-1.5, 1), eu = el + uni(0.1, 2);
@@ -149,7 +133,7 @@ TEST(EnvMonopowcv, CutHoldsOnTheBoxInEitherOrder) {
     Cut c, s;
     zanenvmonopowcv_(xm, m.l, m.u, m.p, 1, xe, el, eu, beta, 2, w, c.rhs, c.cx, c.cy, c.viol,
                      c.ok);
-    g.check(c, f, m.l, m.u, el, eu, "x^p beta^y");
+    g.check(c.ok, c.cx, c.cy, -1, c.rhs, f, {m.l, m.u, el, eu}, "x^p beta^y");
     zanenvmonopowcv_(xe, el, eu, beta, 2, xm, m.l, m.u, m.p, 1, w, s.rhs, s.cx, s.cy, s.viol,
                      s.ok);
     EXPECT_EQ(s.ok, c.ok);

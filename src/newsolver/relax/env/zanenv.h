@@ -144,3 +144,61 @@ void zanenvmonopowcv_(const double& x, const double& xl, const double& xu, const
                       const int& f1, const double& y, const double& yl, const double& yu,
                       const double& p2, const int& f2, const double& w, double& rhs, double& cx,
                       double& cy, double& viol, int& ok);
+
+// ---- Concave-side evaluators: cx*x + cy*y + w <= rhs, ok 1 cut, -1 not cut off, 0 n/a ------
+
+/// Concave envelope of t^p (concave on [xl, xu]) times a nonnegative factor of y given by its
+/// values a at yl and b at yu, at (x, y); value is written with viol where a piece applies.
+void zanenvp1dpcc_(const double& x, const double& xl, const double& xu, const double& p,
+                   const double& y, const double& yl, const double& yu, const double& a,
+                   const double& b, const double& w, double& value, double& rhs, double& cx,
+                   double& cy, double& viol, int& ok);
+/// Concave envelope of ln t times a nonnegative factor of y given by its edge values a, b.
+void zanenvp1dpcclog_(const double& x, const double& xl, const double& xu, const double& y,
+                      const double& yl, const double& yu, const double& a, const double& b,
+                      const double& w, double& rhs, double& cx, double& cy, double& viol,
+                      int& ok);
+/// Cut from below (the convex side's form, cx*x + cy*y - w <= rhs) of a convex factor of kind f
+/// (1 t^p, 2 p^t, 3 (ln t)^p) with monotonicity m (1 or -1; else ok 0) times a factor of y
+/// with edge values a <= 0 <= b (else ok 0); the last argument is not read.
+void zanenvp1dpncv_(const double& x, const double& xl, const double& xu, const double& p,
+                    const int& m, const int& f, const double& y, const double& yl,
+                    const double& yu, const double& a, const double& b, const double& w,
+                    double& rhs, double& cx, double& cy, double& viol, int& ok,
+                    const int& unused);
+/// The cut from above of the same products.
+void zanenvp1dpnccaf_(const double& x, const double& xl, const double& xu, const double& p,
+                      const int& m, const int& f, const double& y, const double& yl,
+                      const double& yu, const double& a, const double& b, const double& w,
+                      double& rhs, double& cx, double& cy, double& viol, int& ok,
+                      const int& unused);
+/// Value of the concave envelope of x^px * y^py (both concave and nonnegative) by the order
+/// (1 replaces y^py, 2 x^px) with the smaller value, order 1 on a tie; ok -1 when neither has
+/// one.
+void zanenvdmono2ccp_(const double& x, const double& xl, const double& xu, const double& px,
+                      const double& y, const double& yl, const double& yu, const double& py,
+                      int& order, double& value, int& ok);
+/// The cut from above of x^px * y^py by the order that zanenvdmono2ccp_ picks.
+void zanenvmono2ccp_(const double& x, const double& xl, const double& xu, const double& px,
+                     const double& y, const double& yl, const double& yu, const double& py,
+                     const double& w, double& value, double& rhs, double& cx, double& cy,
+                     double& viol, int& ok);
+/// Value of the concave envelope of x^p * ln y by the better order (1 replaces x^p, 2 ln y).
+void zanenvdmonologccp_(const double& x, const double& xl, const double& xu, const double& p,
+                        const double& y, const double& yl, const double& yu, int& order,
+                        double& value, int& ok);
+/// The cut from above of a monomial times a power of a logarithm (f1 3: the first factor is the
+/// logarithm); cx, cy in the caller's order.
+void zanenvmonologccp_(const double& x, const double& xl, const double& xu, const double& p1,
+                       const int& f1, const double& y, const double& yl, const double& yu,
+                       const double& p2, const int& f2, const double& w, double& value,
+                       double& rhs, double& cx, double& cy, double& viol, int& ok);
+/// Value of the concave envelope of ln x * ln y by the better order (1 replaces ln y, 2 ln x),
+/// order 1 on a tie.
+void zanenvdlog2ccp_(const double& x, const double& xl, const double& xu, const double& y,
+                     const double& yl, const double& yu, int& order, double& value, int& ok);
+/// The cut from above of (ln x)^p1 * (ln y)^p2.
+void zanenvlog2ccp_(const double& x, const double& xl, const double& xu, const double& p1,
+                    const double& y, const double& yl, const double& yu, const double& p2,
+                    const double& w, double& value, double& rhs, double& cx, double& cy,
+                    double& viol, int& ok);

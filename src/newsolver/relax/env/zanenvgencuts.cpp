@@ -7,6 +7,7 @@
 #include "newsolver/reduce/zanreduce.h"
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/env/zanenv.h"
+#include "newsolver/relax/env/zanenvdispatch.h"
 #include "newsolver/relax/env/zanenvstruct.h"
 
 namespace {
@@ -185,6 +186,9 @@ void kind2(Buffer& b, const ZanEnvGroup& g, const Point& p, int side0, double bi
   if (ok == 1) file(b, g, c);
 }
 
+void groupCut(Buffer& b, const ZanEnvGroup& g, const Array1<double>& lo,
+              const Array1<double>& up, const Array1<double>& x, double big);
+
 // ---- Kind 1: F1(x)*F2(y) -----------------------------------------------------------------
 
 // F(v) of function code f with parameter p; false when undefined or not finite.
@@ -227,7 +231,22 @@ bool factorShape(int f, double p, double l, double u, Shape& sh) {
   return true;
 }
 
-void kind1(Buffer& b, const ZanEnvGroup& g, Point& p, int side0, double big) {
+// The McCormick rows of w = F1*F2 on the variables the problem build introduced for F1(x),
+// F2(y) and the product, with the side the group record gives; nothing without them.
+void fallback(Buffer& b, const ZanEnvGroup& g, const Array1<double>& lo, const Array1<double>& up,
+              const Array1<double>& x, double big) {
+  if (g.iv[0] == 0 || g.iv[1] == 0 || g.iv[2] == 0) return;
+  ZanEnvGroup mc;
+  mc.side = g.side;
+  mc.kind = 0;
+  mc.x = g.iv[0];
+  mc.y = g.iv[1];
+  mc.w = g.iv[2];
+  groupCut(b, mc, lo, up, x, big);
+}
+
+void kind1(Buffer& b, const ZanEnvGroup& g, Point& p, int side0, double big,
+           const Array1<double>& lo, const Array1<double>& up, const Array1<double>& x) {
   double F1 = 0, F2 = 0;
   if (!factorValue(g.f1, g.p1, p.xx, big, F1) || !factorValue(g.f2, g.p2, p.yy, big, F2)) return;
   const double f = F1 * F2;
@@ -262,6 +281,16 @@ void kind1(Buffer& b, const ZanEnvGroup& g, Point& p, int side0, double big) {
   if (commonExponent) {
     const double fc[4] = {F1l * F2l, F1l * F2u, F1u * F2l, F1u * F2u};
     productFunctionCut(b, g, p, side, g.p1, 1, fc);
+    return;
+  }
+  const zanenvdispatch::Factor fx{g.f1, g.p1, p.xx, p.xl, p.xu, F1l, F1u, s1.c, s1.s, s1.m};
+  const zanenvdispatch::Factor fy{g.f2, g.p2, p.yy, p.yl, p.yu, F2l, F2u, s2.c, s2.s, s2.m};
+  const zanenvdispatch::Decision d = zanenvdispatch::decide(fx, fy, side);
+  if (d.kind == zanenvdispatch::Decision::kFallback) {
+    fallback(b, g, lo, up, x, big);
+  } else if (d.kind == zanenvdispatch::Decision::kAction) {
+    const zanenvdispatch::Cut c = zanenvdispatch::runAction(d.action, fx, fy, p.ww);
+    if (c.ok == 1) file(b, g, {c.cx, c.cy, c.cw, c.rhs, c.viol});
   }
 }
 
@@ -275,7 +304,7 @@ void groupCut(Buffer& b, const ZanEnvGroup& g, const Array1<double>& lo,
       if (side >= 0) mccormick(b, g, p, side);
       return;
     }
-    case 1: kind1(b, g, p, g.side, big); return;
+    case 1: kind1(b, g, p, g.side, big, lo, up, x); return;
     case 2: kind2(b, g, p, g.side, big); return;
     case 3: kind3(b, g, p, g.side); return;
     default: return;
