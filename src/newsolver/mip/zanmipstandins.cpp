@@ -1,13 +1,10 @@
 // STAND-INS for the parts of the MIP layer that are not built yet: the conflict graph, the
-// implication store, cliques, coefficient reduction, the knapsack and GUB cover separators, the
-// flow cover cuts and the pseudo-costs. Each set-up reports that it built nothing, so no
-// separation runs it; the services the search calls change nothing; every release is safe.
+// implication store, cliques, coefficient reduction and the pseudo-costs. Each set-up reports
+// that it built nothing, so no separation runs it; the services the search calls change
+// nothing; every release is safe.
 #include "newsolver/mip/zanmip.h"
 #include "newsolver/mip/zanmiplayer.h"
 
-bool zanmipflowinit_(const ZanMipSetup&) { return false; }
-bool zanmipgubcovinit_(const ZanMipSetup&) { return false; }
-bool zanmipgubcovinitstruct_(const ZanMipSetup&) { return false; }
 bool zanmipinitcg_() { return false; }
 bool zanmipimplinit2_(const ZanMipSetup&) { return false; }
 bool zanmipinitclq_() { return false; }
@@ -15,16 +12,10 @@ bool zancrinit_(const ZanMipSetup&) { return false; }
 
 void zanmipgencliquecuts_(const Array1<double>&) {}
 void zanmipgenimplcuts3_(const Array1<double>&, const Array1<double>&, const Array1<double>&) {}
-void zanmipgenknapcuts_(const Array1<double>&) {}
-void zanmipgengubcovcuts_(const Array1<double>&) {}
-void zanmipgenflowcuts_(const ZanMipForm&, const Array1<double>&, const Array1<double>&,
-                        const Array1<double>&) {}
 
 void zanmipimplfree_() {}
 void zanmipcgfree_() {}
-void zanmipflowfree_() {}
 void zanmipclqfree_() {}
-void zanmipgubcovfree_() {}
 void zanmipbranchfree_() {}
 
 // Without a conflict graph or implications there is no root state to restore.
