@@ -170,9 +170,8 @@ void checkround(const Model& m, int nb, std::mt19937& g, int node) {
     for (int r = 1; r <= b.rows; ++r) {
       double s = 0;
       for (const auto& [j, v] : b.row(r)) s += j <= nb ? v * p[j - 1] : 0;
-      // Flow cuts carry the round-off of their right-hand side: within 1e-6.
-      EXPECT_GE(s, b.lr(r) - 1e-6);
-      EXPECT_LE(s, b.ur(r) + 1e-6);
+      EXPECT_GE(s, b.lr(r) - 1e-9);
+      EXPECT_LE(s, b.ur(r) + 1e-9);
     }
   }
 }
