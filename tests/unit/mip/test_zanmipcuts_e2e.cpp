@@ -3,6 +3,7 @@
 // root is searched rather than settled in preprocessing, so the cut rounds run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,7 +63,9 @@ TEST_P(MipCuts, OptimumAndIntegralityCount) {
   const e2e::Outcome r = e2e::run_binary(dir_, {c.model});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
-  EXPECT_NEAR(objective(e2e::slurp(dir_ / "res.lst")), c.optimum, 1e-5) << r.out;
+  // Without local searches the search may stop within its relative gap above the optimum.
+  EXPECT_NEAR(objective(e2e::slurp(dir_ / "res.lst")), c.optimum, 1e-4 * std::fabs(c.optimum) + 1e-6)
+      << r.out;
   const int count = footercount(r.out, "    Integrality ");
   if (c.cuts == 1) EXPECT_GT(count, 0) << r.out;
   else if (c.cuts == 0) EXPECT_EQ(count, 0) << r.out;
