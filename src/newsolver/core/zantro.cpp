@@ -13,6 +13,8 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/mip/zanmipflow.h"
+#include "newsolver/mip/zanmipgubcov.h"
 #include "newsolver/mip/zanmipknap.h"
 #include "newsolver/mip/zanmipstruct.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
@@ -214,6 +216,8 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   s.multtime = zanmultstruct::mult.time;
   // The integrality line: the cuts the MIP layer's separators added, its assembly and rounds.
   s.nknapcutsgen = zanmipknapstruct.nknapcutsgen;
+  s.ngubcovcutsgen = zanmipgubcovstruct.ngubcovcutsgen;
+  s.nflowcutsgen = zanmipflowstruct.nflowcutsgen;
   s.timeassemble = zanmipstruct.timeassemble;
   s.timesep = zanmipstruct.timesep;
   if (s.gotraybest == 0)

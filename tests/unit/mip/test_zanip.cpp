@@ -152,7 +152,7 @@ TEST_F(Lifecycle, AssemblyBuildsTheKnapsackAndGubRows) {
   EXPECT_EQ(miptest::gubliterals(1), (std::vector<int>{1, 2}));
   ASSERT_EQ(zanmipknapstruct.knaprowcounts, 1);
   EXPECT_EQ(zanmipstruct.ready.knap, 1);
-  EXPECT_EQ(zanmipstruct.ready.gubcov, 0);  // the GUB cover cuts do not exist yet
+  EXPECT_EQ(zanmipstruct.ready.gubcov, 1);  // a knapsack row and a GUB row: GUB covers
 }
 
 TEST_F(Lifecycle, SeparationWithoutLimitsReturnsAtOnce) {
