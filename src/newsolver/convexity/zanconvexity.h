@@ -51,7 +51,8 @@ struct ZanIsConvexScalars {
   int socpsigned = 0;      ///< 1 when the SOCP verdict rests on the sign of a cone axis in the box
   // Standard NLP proof.
   int nspl = 0;            ///< monomials that stand for |x|^p after the chain collapse
-  int typ1 = 0;            ///< 1 when some monomial's curvature or monotonicity rests on bounds
+  int typ1 = 0;            ///< 1 when some monomial's curvature or monotonicity rests on bounds;
+                           ///< in the QCP test, 1 when a list row is of type 1
 };
 
 /// The detector's private copy of the problem and the lists of its class tests; released as
@@ -95,7 +96,7 @@ struct ZanIsConvexKkt {
 struct ZanIsConvexQcp {
   int nmono0 = 0;        ///< squares of the copy at the first request (before any expansion)
   int mbilr = 0;         ///< bilinear terms neither removed nor fixed for good
-  int conv = 0, noncv = 0, tncv = 0, tnbil = 0, typ1 = 0, typ2 = 0;
+  int conv = 0, noncv = 0, tncv = 0, tnbil = 0, typ2 = 0;  ///< typ1 is the scalars' one
   int maxcoeff = 0, maxvar = 0, maxelem = 0;
   double time1 = 0, time2 = 0;  ///< CPU seconds of the expansion and of the eigenvalue phase
   Array1<int> markconveq;  ///< per list row: 0 open, 1 convex, -1 type 1, -2 type 2
@@ -104,7 +105,7 @@ struct ZanIsConvexQcp {
   Array1<int> billist;     ///< mbil entries per list row: spoiling products
   Array1<int> tblist;      ///< union of the billist rows
   Array1<int> tmplist, markcons, inddsa;
-  Array1<int> markmono, markbil, spl;  ///< per term: expansion marks and special marks
+  Array1<int> markmono, markbil;  ///< per term: expansion marks (the special marks: spl)
   Array1<double> cfdsa;
   Array1<int> conesign;    ///< per list row: 1 when the row is convex as a cone whose axis
                            ///< keeps its sign over the root box
