@@ -23,6 +23,10 @@ std::string model(const std::string& options, const std::string& body) {
          options + " }\n" + body;
 }
 
+// Range reduction, coefficient reduction and integer probing off: only the LP phases move the
+// bounds (probing would also find the bounds that single rows imply).
+const std::string kLpsOnly = "tdo: 0; crdo: 0; ppdo: 0;";
+
 // kProductEq: both corners and the projected origin are infeasible, so the upper bounding LP
 // runs.
 using pretest::kProductEq;
@@ -99,27 +103,27 @@ const LpCase kCases[] = {
     // to 8, so zub = 8 + 1e-4 * 8 + 1e-5.
     {"upper_bounding_lp_caps_zub", model("", kProductEq), 0, {4, 4}, {2, 2}, 4, {1, 1}, {4, 4},
      2, 8.00081, 8, 0},
-    {"upper_bounding_lp_without_range_reduction", model("tdo: 0;", kProductEq), 0, {4, 4},
+    {"upper_bounding_lp_without_range_reduction", model(kLpsOnly, kProductEq), 0, {4, 4},
      {2, 2}, 4, {0.5, 0}, {4, 4}, 0.5, 8.00081, 8, 0},
     // The first preprocessing LP ends at a feasible vertex, (1, 4) or (4, 1), of value 5; the
     // objective row then keeps range reduction to points better than 5.
     {"preprocessing_lps_find_a_point", model("", kProductEq), 1, {4, 4}, {2, 2}, 4,
      {kAny, kAny}, {kAny, kAny}, kAny, 5, kAny, 0},
-    // Without range reduction only the LPs move the bounds: x <= 2, n <= 4.5 rounded to 4;
-    // y occurs only linearly and is left alone.
-    {"preprocessing_lps_tighten_upper_bounds", model("tdo: 0;", kUpperSides), 1, {10, 9, 8},
+    // Without range reduction or probing only the LPs move the bounds: x <= 2, n <= 4.5
+    // rounded to 4; y occurs only linearly and is left alone.
+    {"preprocessing_lps_tighten_upper_bounds", model(kLpsOnly, kUpperSides), 1, {10, 9, 8},
      {4, 2, 2}, -8, {0, 0, 0}, {4, 2, 8}, kAny, kAny, kAny, 0},
     // With range reduction between the LPs the optimum is found and proven on the way.
     {"preprocessing_lps_with_range_reduction", model("", kUpperSides), 1, {10, 9, 8},
      {4, 2, 2}, -8, {kAny, kAny, kAny}, {kAny, kAny, kAny}, -8, -8, kAny, 1},
-    {"preprocessing_lps_tighten_lower_bounds", model("tdo: 0;", kLowerSides), 1, {10, 10, 9},
+    {"preprocessing_lps_tighten_lower_bounds", model(kLpsOnly, kLowerSides), 1, {10, 10, 9},
      {3, 8, 8}, 24, {3, 8, 0}, {10, 10, 9}, kAny, kAny, kAny, 0},
-    {"preprocessing_lps_count_from_numbranch", model("tdo: 0;", kLowerSides), 2, {10, 10, 9},
+    {"preprocessing_lps_count_from_numbranch", model(kLpsOnly, kLowerSides), 2, {10, 10, 9},
      {3, 8, 8}, 24, {3, 8, 0}, {10, 10, 9}, kAny, kAny, kAny, 0},
     // prelpdo -1 visits only the first variable (n).
-    {"preprocessing_lps_negative_count", model("tdo: 0;", kLowerSides), -1, {10, 10, 9},
+    {"preprocessing_lps_negative_count", model(kLpsOnly, kLowerSides), -1, {10, 10, 9},
      {3, 8, 8}, 24, {3, 0, 0}, {10, 10, 9}, kAny, kAny, kAny, 0},
-    {"no_preprocessing_lps_by_default", model("tdo: 0;", kLowerSides), 0, {10, 10, 9},
+    {"no_preprocessing_lps_by_default", model(kLpsOnly, kLowerSides), 0, {10, 10, 9},
      {3, 8, 8}, 24, {0, 0, 0}, {10, 10, 9}, kAny, kAny, kAny, 0},
 };
 
@@ -175,11 +179,11 @@ INSTANTIATE_TEST_SUITE_P(Pre, LpPhases, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(LpPhasesModel, MessagesOfThePreprocessingLps) {
-  const fetest::RunResult r = runWith(model("tdo: 0;", kLowerSides), 1);
+  const fetest::RunResult r = runWith(model(kLpsOnly, kLowerSides), 1);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(pretest::countLines(r.out, " Starting preprocessing LPs"), 1) << r.out;
   EXPECT_EQ(pretest::countLines(r.out, " Done with preprocessing LPs"), 1) << r.out;
-  const fetest::RunResult none = runWith(model("tdo: 0;", kLowerSides), 0);
+  const fetest::RunResult none = runWith(model(kLpsOnly, kLowerSides), 0);
   EXPECT_EQ(pretest::countLines(none.out, " Starting preprocessing LPs"), 0) << none.out;
 }
 

@@ -224,7 +224,9 @@ TEST(LpInterrupt, SigintDuringMipEndsWithStatus130) {
           std::this_thread::sleep_for(std::chrono::milliseconds(400));
           std::raise(SIGINT);
         }).detach();
-        (void)solvemip(f, 30, 60, -1);
+        // A minimum node count beyond reach: the search holds incumbents early, and would
+        // otherwise stop past the count before the signal comes.
+        (void)solvemip(f, 30, 60, -1, 1 << 30);
         std::exit(0);  // not reached when the interrupt stopped the solve
       },
       ::testing::ExitedWithCode(130), "");

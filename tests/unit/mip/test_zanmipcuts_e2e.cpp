@@ -29,7 +29,8 @@ const CutsCase kCases[] = {
     {"gub_cover_cuts", "mip_gubcover", kSearchRoot, -10, 1},
     {"packing_rows_with_a_flow_row", "mip_gub", kSearchRoot, 3, -1},
     {"knapsack_without_separators", "mip_knapsack",
-     "numloc: 0; dolocal: 0; dorip: 0; knapdo: 0; gubcovdo: 0; flowdo: 0;", -12.25, 0},
+     "numloc: 0; dolocal: 0; dorip: 0; knapdo: 0; gubcovdo: 0; flowdo: 0; implsdo: 0; crdo: 0;",
+     -12.25, 0},
 };
 
 // The count of the footer line that starts with label; -1 when there is none.
