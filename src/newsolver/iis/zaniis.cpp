@@ -270,7 +270,7 @@ bool analyse(Call& c) {
   if (found < 0) return false;
   if (found == 0) {
     if (!reporting()) return true;
-    // F19: only a set known to be infeasible is reported; the flags hold one for the
+    // Only a set known to be infeasible is reported; the flags hold one for the
     // deletion filter, whose member under test was set back.
     if (s.compiis == 2 && zaniiscopytopreproc_(c.m) != 0) return false;
     if (zaniiscopyset_(3) != 0) return false;
