@@ -1,5 +1,6 @@
 // Dispatch layer of the LP layer: every LP and MIP operation goes to the back end chosen by
 // lpsol (3 CPLEX, 8 Clp/Cbc) with 0-based indices; other values stop the run.
+#include <algorithm>
 #include <cfloat>
 #include <new>
 #include <string_view>
@@ -361,10 +362,17 @@ void zanlpsolvemip_(int k, const Array1<double>& start, Array1<double>& x, doubl
                       emphasis, nsol);
     return;
   }
+  // The back end writes a value for every column of the MIP, which can hold more columns
+  // than the caller's point (the relaxation's own columns after the variables): those land in
+  // scratch, and the caller gets its own entries.
+  const int ncols = zanosinumcols_(k);
+  std::vector<double> wide(static_cast<std::size_t>(std::max(ncols, 0)));
+  const bool narrow = x.size() < ncols;
   const auto solve = [&](double feastol) {
-    zanosisolvemip_(k, start.data(), x.data(), tlim, status, bound, objective, s.epsa, s.epsr,
-                    s.subopttol, feastol, relgap, absgap, minnodes, maxnodes, cutoff,
-                    emphasis, nsol);
+    zanosisolvemip_(k, start.data(), narrow ? wide.data() : x.data(), tlim, status, bound,
+                    objective, s.epsa, s.epsr, s.subopttol, feastol, relgap, absgap, minnodes,
+                    maxnodes, cutoff, emphasis, nsol);
+    if (narrow) std::copy(wide.begin(), wide.begin() + x.size(), x.data());
   };
   solve(s.subfeastol);
   // An infeasible MIP fathoms its node: as for the LP, the verdict must hold at the usual
