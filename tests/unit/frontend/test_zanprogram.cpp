@@ -22,7 +22,8 @@ class Programs : public ::testing::Test {
     zanprogramsallocate(3);
     accumulator(4);
     nneq = 0;
-    aorigrow = nullptr;
+    // A run of an earlier test may have left its matrix here.
+    aorigrow = zanfreesparse(aorigrow);
   }
   void TearDown() override {
     zanprogramsfree();
