@@ -355,24 +355,28 @@ void zanlpsolvemip_(int k, const Array1<double>& start, Array1<double>& x, doubl
     status = zanlpstatus::kTrouble;
     return;
   }
-  if (b == kCplex) {
-    // CPLEX solves every MIP at its own, looser feasibility tolerance.
-    zancplexsolvemip_(k, x.data(), tlim, status, bound, objective, s.epsa, s.epsr,
-                      s.subopttol, s.subfeastol, relgap, absgap, minnodes, maxnodes, cutoff,
-                      emphasis, nsol);
-    return;
-  }
-  // The back end writes a value for every column of the MIP, which can hold more columns
-  // than the caller's point (the relaxation's own columns after the variables): those land in
+  // A back end writes a value for every column of the MIP, which can hold more columns than
+  // the caller's point (the relaxation's own columns after the variables): those land in
   // scratch, and the caller gets its own entries.
-  const int ncols = zanosinumcols_(k);
+  const int ncols = b == kCplex ? zancplexnumcols_(k) : zanosinumcols_(k);
   std::vector<double> wide(static_cast<std::size_t>(std::max(ncols, 0)));
   const bool narrow = x.size() < ncols;
-  const auto solve = [&](double feastol) {
-    zanosisolvemip_(k, start.data(), narrow ? wide.data() : x.data(), tlim, status, bound,
-                    objective, s.epsa, s.epsr, s.subopttol, feastol, relgap, absgap, minnodes,
-                    maxnodes, cutoff, emphasis, nsol);
+  double* out = narrow ? wide.data() : x.data();
+  const auto giveback = [&] {
     if (narrow) std::copy(wide.begin(), wide.begin() + x.size(), x.data());
+  };
+  if (b == kCplex) {
+    // CPLEX solves every MIP at its own, looser feasibility tolerance.
+    zancplexsolvemip_(k, out, tlim, status, bound, objective, s.epsa, s.epsr, s.subopttol,
+                      s.subfeastol, relgap, absgap, minnodes, maxnodes, cutoff, emphasis, nsol);
+    giveback();
+    return;
+  }
+  const auto solve = [&](double feastol) {
+    zanosisolvemip_(k, start.data(), out, tlim, status, bound, objective, s.epsa, s.epsr,
+                    s.subopttol, feastol, relgap, absgap, minnodes, maxnodes, cutoff, emphasis,
+                    nsol);
+    giveback();
   };
   solve(s.subfeastol);
   // An infeasible MIP fathoms its node: as for the LP, the verdict must hold at the usual
