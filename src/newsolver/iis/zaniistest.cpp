@@ -78,6 +78,16 @@ double scaleOf(int i) {
   return i >= 1 && i <= a.size() ? a(i) : 1.0;
 }
 
+// The node limit of the next test search: 1000 further nodes, within the user's limit for the
+// main search and all tests together. False when that limit leaves no node.
+bool nodesLeft() {
+  ZanSpace& s = zanspace;
+  const int user = zaniiswork.maxiterin;
+  s.maxiter = s.itera > 0 ? s.itera + kNodeBudget : kNodeBudget;
+  if (user > 0 && user < s.maxiter) s.maxiter = user;
+  return s.itera < s.maxiter;
+}
+
 }  // namespace
 
 double zaniisrowside_(int i, double value) {
@@ -203,9 +213,12 @@ void zaniismain_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmain
     } else {
       testclass = 2;
     }
+  } else if (!nodesLeft()) {
+    // The user's limit is spent by the main search and the earlier tests. The search stops
+    // only when its counter equals the limit after a node, so from a counter already there
+    // it would not stop at all: the test ends on its node budget without a search.
+    status = 3;
   } else {
-    s.maxiter = s.itera > 0 ? s.itera + kNodeBudget : kNodeBudget;
-    if (w.maxiterin > 0 && w.maxiterin < s.maxiter) s.maxiter = w.maxiterin;
     status = w.zanstatusin;
     double ubound = s.infinity;
     zanmain_(xlo, xup, n, m, args.leftopenspace, args.rightopenspace, args.boundsspace,
