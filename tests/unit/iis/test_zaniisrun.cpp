@@ -39,6 +39,7 @@ struct Record {
   int maxiterin = 0, maxiterout = 0, iterain = 0, iteraout = 0;
   int nodeoptout = 0, iiscallout = -1, iisorderout = 0;
   double zubin = 0, zubout = 0, zlbestin = 0, zlbestout = 0;
+  int sidesback = 0;      // sides, linear-form sides and working bounds as at entry
   int emptyrestarts = 0;  // restarts that proved the box empty during the analysis
   int ntests = 0;
   TestSearch tests[kMaxTests];
@@ -208,6 +209,7 @@ TEST_P(NodeBudget, TestsTogetherStayWithinTheUsersLimitAndTheStateComesBack) {
   EXPECT_EQ(rec.zubout, rec.zubin);
   EXPECT_EQ(rec.zlbestout, rec.zlbestin);
   EXPECT_EQ(rec.nodeoptout, -3);
+  EXPECT_EQ(rec.sidesback, 1) << "the last test problem is left behind";
   // Tests stopped by the node limit do not change the run's verdict.
   EXPECT_EQ(rec.statusout, 1);
   EXPECT_TRUE(has(r.screen, "*** Normal completion ***")) << r.screen;
@@ -245,6 +247,7 @@ TEST(TimeOut, RestartProvingTheBoxEmptyWithNoTimeLeftEndsTheRunWithStatusFour) {
   // The set reported after the time-out is one known to be infeasible: it holds model B's.
   EXPECT_TRUE(holdsModelB(r.results)) << r.results;
   EXPECT_EQ(rec.nodeoptout, -3);
+  EXPECT_EQ(rec.sidesback, 1) << "the last test problem is left behind";
 }
 
 // ---- the automatic order of the row candidates --------------------------------------------
@@ -294,6 +297,19 @@ extern "C" void ZAN_REAL_MAIN(Array1<double>& xlo, Array1<double>& xup, int n, i
                               Array1<double>& xbest, Array1<double>& vardual,
                               Array1<double>& rowdual, int& status, int& infvar);
 
+namespace {
+
+// The problem the tests rewrite: constraint sides, linear-form sides, working bounds.
+std::vector<double> problem(const Array1<double>& xlo, const Array1<double>& xup) {
+  const ZanSpace& s = zanspace;
+  std::vector<double> v;
+  for (const Array1<double>* a : {&s.lr, &s.ur, &s.lrlin, &s.urlin, &xlo, &xup})
+    for (int i = 1; i <= a->size(); ++i) v.push_back((*a)(i));
+  return v;
+}
+
+}  // namespace
+
 // The analysis: the state before and after it.
 extern "C" void ZAN_WRAP_IIS(Array1<double>& xlo, Array1<double>& xup, int n, int morig,
                              zanmainargs& args, int& status, int& infvar) {
@@ -302,7 +318,9 @@ extern "C" void ZAN_WRAP_IIS(Array1<double>& xlo, Array1<double>& xup, int n, in
   record.statusin = status;
   record.maxiterin = s.maxiter, record.iterain = s.itera;
   record.zubin = s.zub, record.zlbestin = s.zlbest;
+  const std::vector<double> before = problem(xlo, xup);
   ZAN_REAL_IIS(xlo, xup, n, morig, args, status, infvar);
+  record.sidesback = problem(xlo, xup) == before ? 1 : 0;
   record.statusout = status;
   record.maxiterout = s.maxiter, record.iteraout = s.itera;
   record.zubout = s.zub, record.zlbestout = s.zlbest;
