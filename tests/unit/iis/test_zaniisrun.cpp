@@ -231,10 +231,14 @@ TEST(NodeBudget, EnoughNodesGiveTheIrreducibleSet) {
 
 // ---- no time left after a restart that proves the box empty ------------------------------
 
-TEST(TimeOut, RestartProvingTheBoxEmptyWithNoTimeLeftEndsTheRunWithStatusFour) {
+class TimeOut : public ::testing::TestWithParam<const char*> {};
+
+// Every filter stops at the time-out; the run ends with status 4 and its message, and what is
+// reported is a set known to be infeasible.
+TEST_P(TimeOut, RestartProvingTheBoxEmptyWithNoTimeLeftEndsTheRunWithStatusFour) {
   Scenario sc;
   sc.exhausttime = true;
-  const Outcome r = run("iis_b", "compiis: -2;", sc);
+  const Outcome r = run("iis_b", std::string("compiis: ") + GetParam() + ";", sc);
   const Record& rec = r.rec;
   ASSERT_GE(rec.emptyrestarts, 1) << r.screen;
   EXPECT_EQ(rec.statusin, 1);
@@ -249,6 +253,14 @@ TEST(TimeOut, RestartProvingTheBoxEmptyWithNoTimeLeftEndsTheRunWithStatusFour) {
   EXPECT_EQ(rec.nodeoptout, -3);
   EXPECT_EQ(rec.sidesback, 1) << "the last test problem is left behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(Iis, TimeOut, ::testing::Values("-2", "-3", "-4", "-5", "2"),
+                         [](const auto& i) {
+                           std::string name = std::string("compiis") + i.param;
+                           for (char& ch : name)
+                             if (ch == '-') ch = 'm';
+                           return name;
+                         });
 
 // ---- the automatic order of the row candidates --------------------------------------------
 
