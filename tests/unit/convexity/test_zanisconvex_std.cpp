@@ -173,6 +173,24 @@ TEST(StdNlp, FixedFactorAndNodeBoxes) {
   });
 }
 
+// A fixed factor scales the other factor: x*log(y) with x fixed at 1 is concave, with x
+// fixed at -1 convex; only a fixed factor times a linear one is linear.
+TEST(StdNlp, ProductWithAFixedFactorScalesTheOther) {
+  constexpr char kSigned[] =
+      "LOWER_BOUNDS { x: -3; y: 0.5; z: 0.5; }\nUPPER_BOUNDS { x: 3; y: 3; z: 3; }";
+  inside(model(kSigned, "", "x*log(y) + exp(z)"), [](Problem& p) {
+    EXPECT_EQ(ask(p, 0), 0);
+    Array1<double> lo(p.xlo), up(p.xup);
+    lo(1) = up(1) = 1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 1), 0);
+    lo(1) = up(1) = -1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 1), 3);
+    lo(1) = -3, up(1) = 3;
+    lo(3) = up(3) = 1;  // z fixed changes nothing for the product
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 1), 0);
+  });
+}
+
 // Every nonlinear variable fixed: linear.
 TEST(StdNlp, AllNonlinearVariablesFixedIsLinear) {
   inside(model(kPositive, "", "x*log(x) + y"), [](Problem& p) {
