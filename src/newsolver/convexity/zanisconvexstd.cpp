@@ -153,7 +153,7 @@ int failmark(int c, int want, int v) {
 
 // Puts the free original variables under auxiliary v on the must-fix list; false (and
 // result -1) when the list then holds limit variables.
-bool findvars(int v, int limit, int& result) {
+bool zannlpisconvexfindvars_(int v, int limit, int& result) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
   std::vector<int> work{v};
   std::vector<char> seen(static_cast<std::size_t>(d.n + 1), 0);
@@ -260,7 +260,7 @@ void judge(int limit, int& result) {
       ++d.nfcn;
       d.fcnlist(e) = failmark(c, want, d.jalin(e));
       if (d.fcnlist(e) == kWrong) {
-        if (!findvars(d.jalin(e), limit, result)) return;
+        if (!zannlpisconvexfindvars_(d.jalin(e), limit, result)) return;
       } else {
         d.typ2 = 1;
         signneeds(i, e);
@@ -329,7 +329,7 @@ void decide(int level, int limit, int& result) {
       open = true;
       if (failmark(c, want, d.jalin(e)) == kWrong) {
         d.fcnlist(e) = kWrong;
-        if (!findvars(d.jalin(e), limit, result)) return;
+        if (!zannlpisconvexfindvars_(d.jalin(e), limit, result)) return;
       }
     }
   }
