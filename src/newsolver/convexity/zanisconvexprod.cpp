@@ -122,6 +122,7 @@ bool directlog(int k, int v) {
 struct Factor {
   int var = 0, kind = 1;
   double value = 1;
+  bool nonneg = false;  ///< its form holds only where var is nonnegative (log var, for kind 3)
 };
 
 // Products of more factors than this are left unproven.
@@ -129,10 +130,36 @@ constexpr std::size_t kMaxFactors = 64;
 
 bool integral(double p) { return std::fabs(p - std::round(p)) <= kZero; }
 
-// f raised to the power q: exponents scale, an exponential's base is raised.
+// f raised to the power q: exponents scale, an exponential's base is raised. A fractional
+// q scales an exponent only where the base is nonnegative: (x^2)^0.5 is |x|, not x.
 Factor raised(Factor f, double q) {
-  if (std::fabs(q - 1) >= kZero) f.value = f.kind == 2 ? std::pow(f.value, q) : f.value * q;
+  if (std::fabs(q - 1) < kZero) return f;
+  if (f.kind == 2) {
+    f.value = std::pow(f.value, q);
+  } else {
+    f.value *= q;
+    if (!integral(q)) f.nonneg = true;
+  }
   return f;
+}
+
+// The chain of monomials and logarithms under v passes a monomial that stands for |x|^p,
+// which the factor's form x^p matches only where x is nonnegative (fixed or not).
+bool specialchain(int v) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  for (int steps = 0; v > d.norig && steps <= d.n; ++steps) {
+    const VarKind kind = kindof(v);
+    const int k = termof(v);
+    if (kind == VarKind::kMonomial) {
+      if (d.spl.size() >= k && d.spl(k) == 1) return true;
+      v = d.monox(k);
+    } else if (kind == VarKind::kLog) {
+      v = d.logx(k);
+    } else {
+      return false;
+    }
+  }
+  return false;
 }
 
 // The two factors of bilinear term k, each followed down its chain, raised to q; the
@@ -151,7 +178,9 @@ bool split(int k, double q, Factor& a, Factor& b, double& cst) {
     if (c < 0 && !integral(q)) return false;
     c = std::pow(c, q);
   }
-  a = raised({r, kr, pr}, q), b = raised({s, ks, ps}, q);
+  a = raised({r, kr, pr, false}, q), b = raised({s, ks, ps, false}, q);
+  if (specialchain(std::min(d.bilx(k), d.bilw(k))) || specialchain(d.bily(k)))
+    a.nonneg = b.nonneg = true;
   cst *= c;
   return std::isfinite(cst);
 }
@@ -171,6 +200,7 @@ bool expand(int k, double q, std::vector<Factor>& f, double& cst) {
     if (f.size() >= kMaxFactors) return false;
     Factor a, b;
     if (!split(inner, f[i].value, a, b, cst)) return false;
+    if (f[i].nonneg) a.nonneg = b.nonneg = true;
     f[i] = a;
     f.push_back(b);
   }
@@ -184,6 +214,7 @@ bool expand(int k, double q, std::vector<Factor>& f, double& cst) {
 bool factordomain(int k, const Factor& f) {
   const ZanNlpIsConvex& d = zannlpisconvexstruct;
   if (!linearvar(f.var) || (live(f.var) && bilterm(f.var) != 0)) return false;
+  if (f.nonneg && d.lc(f.var) < (f.kind == 3 ? 1 : 0)) return false;
   switch (f.kind) {
     case 1: return integral(f.value) || d.lc(f.var) >= 0;
     case 2: return f.value > kZero;

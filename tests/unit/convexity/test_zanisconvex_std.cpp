@@ -128,6 +128,11 @@ const Case kCases[] = {
     {"geometric_mean_across_zero", kAcross, "", "-(x*y*z)^0.3333333333", 0},
     {"inverse_of_three_with_a_negative_factor", kNegativeX, "", "(x*y*z)^(-1)", 0},
     {"cube_over_a_product_with_a_negative_factor", kNegativeX, "", "x^3/(y*z)", 0},
+    // (x^2)^0.5 is |x| and (x^2)^1.5 is |x|^3, not x and x^3, where x is negative.
+    {"root_of_a_squared_product_with_a_negative_factor", kNegativeX, "",
+     "-((x*x)*y)^0.5 + z", 0},
+    {"abs_cube_over_a_variable_with_a_negative_base", kNegativeX, "", "-(x^2)^1.5/y + z", 0},
+    {"inverse_root_of_a_square_over_a_square", kPositive, "", "(x^(-2)/(y*y))^0.5 + z", 3},
     {"inverse_of_a_product_across_zero", kAcross, "", "(x*y)^(-1) + z", 0},
     // Quadratic blocks: each connected component of the form is tested on its own.
     {"psd_pair_and_a_square", kAcross, "x^2 + y^2 + z^2 + 2*x*y <= 4", "x + exp(z)", 3},
@@ -348,7 +353,8 @@ struct Gen {
   std::string expr(int depth) {
     if (depth == 0) return affine();
     const std::string a = "(" + expr(depth - 1) + ")";
-    switch (pick(17)) {
+    switch (pick(18)) {
+      case 17: return "(" + var() + "^2)^" + power() + "/" + var();
       case 11: return "(" + var() + "*" + var() + "*" + var() + ")^" + power();
       case 12: return var() + "^" + power() + "/(" + var() + "*" + var() + ")";
       case 13: return "exp(" + var() + ")/(" + var() + "*" + var() + ")";
@@ -435,7 +441,7 @@ TEST(StdNlpProperty, ConvexVerdictsHoldAtMidpoints) {
   int proven = 0, nodes = 0;
   const double lows[] = {-2, -0.5, 0.2, 1};
   const double widths[] = {0.5, 1.5, 3};
-  for (int trial = 0; trial < 300; ++trial) {
+  for (int trial = 0; trial < 600; ++trial) {
     std::ostringstream m;
     m << "VARIABLES x, y, z;\n";
     const bool row = gen.pick(2) == 0;
@@ -454,6 +460,10 @@ TEST(StdNlpProperty, ConvexVerdictsHoldAtMidpoints) {
     m << "OBJ: minimize z" << gen.sum() << ";\n";
     const std::string text = m.str();
     inside(text, [&](Problem& p) {
+      // The domains of the model's functions can leave no point in the box (log(y) with y
+      // below zero); every verdict on an empty box holds.
+      for (int i = 1; i <= 3; ++i)
+        if (p.xlo(i) > p.xup(i)) return;
       const int root = ask(p, 0);
       if (root == 3) {
         ++proven;
