@@ -53,6 +53,8 @@ struct ZanIsConvexScalars {
   int nspl = 0;            ///< monomials that stand for |x|^p after the chain collapse
   int typ1 = 0;            ///< 1 when some monomial's curvature or monotonicity rests on bounds;
                            ///< in the QCP test, 1 when a list row is of type 1
+  int tfcn = 0, cfcn = 0, nfcn = 0;  ///< judged entries of listed rows: all, proven, not proven
+  int stdroot = 0;         ///< 1 once the standard NLP proof holds entry marks for its box
 };
 
 /// The detector's private copy of the problem and the lists of its class tests; released as
@@ -78,6 +80,12 @@ struct ZanIsConvexCopy {
   // (monotype), its link (xarg: -1 proven as a whole) and the state of its classification at
   // this request; per row the quadratic-form verdict of its products and squares.
   Array1<int> spl, convtype, monotype, xarg, cstate, rowquad;
+  // Per row entry: the mark of an entry of a listed row (1 proven, -1 nonconvex until its
+  // variables are fixed, -2 rests on the box) and whether the quadratic block holding it is
+  // positive (1) or negative (2) semidefinite. The box the marks were found for: a later box
+  // inside it keeps them.
+  Array1<int> fcnlist, quadmark;
+  Array1<double> reflo, refup;
 };
 
 /// Work arrays of the KKT gap test, kept between calls (NLP order).

@@ -121,11 +121,6 @@ bool growreal(Array1<double>& a, int need) {
   return zanmem::zanresizereal(a, cap) == 0;
 }
 
-bool fixedvar(int v) {
-  const ZanNlpIsConvex& d = zannlpisconvexstruct;
-  return d.markvars(v) + d.mark(v) > 0;
-}
-
 int parity(double p) {
   int c = 0;
   zancvxisodd_(p, c);

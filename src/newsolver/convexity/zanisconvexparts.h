@@ -101,10 +101,14 @@ int curvatureof(int v);
 int sumcurvature(int r, int beg, int end, double scale);
 /// Curvature of the bilinear dependent variable of term k (products and perspectives).
 int productcurvature(int k);
-/// Raw verdict of the quadratic form that the products and squares of original variables in
-/// row r make (entries [beg, end)): 1 positive semidefinite, 2 negative semidefinite, -2
-/// neither or too large to test, 3 no product in the row. Box-independent; cached in rowquad.
-int quadverdict(int r, int beg, int end);
+/// Curvature of the product that bilinear term k stands for raised to the power q, from its
+/// univariate factors over the box; kUnknownCurv when the product tests prove nothing.
+int powerofproduct(int k, double q);
+/// Block of entry e of row r in the quadratic form that the row's products and squares of
+/// original variables make: 1 when the connected component of the form's variable graph
+/// that holds e is positive semidefinite, 2 negative semidefinite, 0 neither, not tested or
+/// not a term of the form. Box-independent; computed once per row (rowquad).
+int quadmark(int r, int e);
 /// True when entry e of the copy is a product or square of original variables, the terms the
 /// quadratic-form verdict covers.
 bool quadterm(int e);
@@ -139,8 +143,6 @@ bool upperside(int i);  ///< row i has a finite upper side
 int monocurvature(double p, double xl, double xu);
 /// A box fixes variable j when its range is at most 1e-8, relative to |uc| from 1 on.
 bool fixedin(int j);
-/// Variable v is fixed for good or at this request (mark, markvars).
-bool fixedvar(int v);
 /// Parity class of p as zancvxisodd_ gives it: 1 odd, -1 even, 0 not an integer.
 int parity(double p);
 
@@ -148,7 +150,7 @@ int parity(double p);
 
 namespace zanisconvex {
 
-/// True when auxiliary v is fixed neither for good (mark) nor at this request (markvars).
+/// True when variable v is fixed neither for good (mark) nor at this request (markvars).
 bool live(int v);
 /// The base of v when v is the auxiliary of a square (a monomial of exponent 2 within 1e-8,
 /// or a product of a variable with itself), else 0.

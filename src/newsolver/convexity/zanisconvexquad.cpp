@@ -1,21 +1,24 @@
-// Quadratic forms of the standard NLP proof: the products and squares of original variables
-// in a row, indefinite one by one, make a quadratic form whose semidefiniteness the
-// eigenvalues of its symmetric matrix decide. The verdict does not depend on the box (fixing
-// variables restricts a semidefinite form to a face where it stays semidefinite), so it is
-// computed once per row.
+// Quadratic blocks of the standard NLP proof: the products and squares of original variables
+// in a row, indefinite one by one, make a quadratic form. The form splits into the connected
+// components of its variable graph; a component of one or two variables is tested directly,
+// a larger one by the smallest eigenvalues of its matrix (the block tests of the QCP class).
+// Each entry is marked with the verdict of its component. The marks do not depend on the box
+// (fixing variables restricts a semidefinite form to a face where it stays semidefinite), so
+// they are computed once per row.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "newsolver/convexity/zanisconvexparts.h"
-#include "newsolver/relax/cvx/zancvxlapack.h"
+#include "newsolver/convexity/zanisconvexpsd.h"
 
 namespace {
 
 using namespace zanisconvex;
 
-// Forms of more variables than this are left unproven: the test is cubic in their number.
-constexpr int kMaxForm = 300;
+// Components of more variables than this are left unproven: the test is cubic in their number.
+constexpr int kMaxBlock = 300;
 
 // The two original variables of the quadratic term of entry e (the same twice for a square).
 bool factors(int e, int& a, int& b) {
@@ -35,56 +38,87 @@ bool factors(int e, int& a, int& b) {
   return b <= d.norig;
 }
 
-// Eigenvalues of the packed matrix (upper triangle by columns) in (vl, vu]: how many.
-bool eigencount(std::vector<double>& ap, int m, double vl, double vu, int& found) {
-  // The eigenvalue routine uses the last entry of the off-diagonal as workspace: m entries.
-  std::vector<double> diag(m), off(m), tau(std::max(m - 1, 1)), w(m);
-  std::vector<double> work(12 * m + 12), z(1);
-  std::vector<int> iwork(8 * m + 8), isuppz(2 * m + 2);
-  int info = 0;
-  dsptrd_("U", &m, ap.data(), diag.data(), off.data(), tau.data(), &info, 1);
-  if (info != 0) return false;
-  const int il = 0, iu = 0, ldz = 1, lwork = static_cast<int>(work.size()),
-            liwork = static_cast<int>(iwork.size());
-  const double abstol = kZero;
-  dstegr_("N", "V", &m, diag.data(), off.data(), &vl, &vu, &il, &iu, &abstol, &found, w.data(),
-          z.data(), &ldz, isuppz.data(), work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1);
-  return info == 0;
+// The row's terms: entry positions in iqd(1..nt), their variables in graph, the distinct
+// variables in jqd(1..nv).
+bool collect(int beg, int end, int& nv, int& nt, int& nsq) {
+  ZanNlpIsConvex& d = zannlpisconvexstruct;
+  nv = nt = nsq = 0;
+  std::unordered_map<int, int> seen;
+  for (int e = beg; e < end; ++e) {
+    int a = 0, b = 0;
+    if (!factors(e, a, b)) continue;
+    if (!growint(d.iqd, nt + 1) || !growint(d.graph, 2 * (nt + 1))) return false;
+    ++nt;
+    d.iqd(nt) = e, d.graph(2 * nt - 1) = a, d.graph(2 * nt) = b;
+    if (a == b) ++nsq;
+    for (const int x : {a, b})
+      if (seen.emplace(x, nv + 1).second) {
+        if (!growint(d.jqd, nv + 1)) return false;
+        d.jqd(++nv) = x;
+      }
+  }
+  return true;
 }
 
-int formverdict(int beg, int end) {
-  const ZanNlpIsConvex& d = zannlpisconvexstruct;
-  std::vector<int> vars;
-  bool product = false;
-  for (int e = beg; e < end; ++e) {
-    int a = 0, b = 0;
-    if (!factors(e, a, b)) continue;
-    product = product || a != b;
-    vars.push_back(a), vars.push_back(b);
-  }
-  if (!product) return 3;
+// The packed matrix (upper triangle by columns) of a component: m variables at jqd(v+1..),
+// terms t+1..t+nt, coefficients times sign; terms on one place add up.
+bool pack(int m, int v, int t, int nt, double sign) {
+  ZanNlpIsConvex& d = zannlpisconvexstruct;
+  std::vector<int> vars(static_cast<std::size_t>(m));
+  for (int k = 1; k <= m; ++k) vars[static_cast<std::size_t>(k - 1)] = d.jqd(v + k);
   std::sort(vars.begin(), vars.end());
-  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
-  const int m = static_cast<int>(vars.size());
-  if (m > kMaxForm) return -2;
-  auto rank = [&](int v) {
-    return static_cast<int>(std::lower_bound(vars.begin(), vars.end(), v) - vars.begin()) + 1;
+  auto rank = [&](int x) {
+    return static_cast<int>(std::lower_bound(vars.begin(), vars.end(), x) - vars.begin()) + 1;
   };
-  std::vector<double> ap(static_cast<std::size_t>(m) * (m + 1) / 2, 0.0);
-  for (int e = beg; e < end; ++e) {
-    int a = 0, b = 0;
-    if (!factors(e, a, b)) continue;
-    const int i = rank(a), j = rank(b);
-    // Terms on the same position add up: x*y and y*x are one entry of the matrix.
-    ap[static_cast<std::size_t>(i + j * (j - 1) / 2 - 1)] +=
-        i == j ? d.alin(e) : 0.5 * d.alin(e);
+  const int len = m * (m + 1) / 2;
+  if (!growreal(d.ap, len)) return false;
+  for (int k = 1; k <= len; ++k) d.ap(k) = 0;
+  for (int k = t + 1; k <= t + nt; ++k) {
+    int i = rank(d.graph(2 * k - 1)), j = rank(d.graph(2 * k));
+    if (i > j) std::swap(i, j);
+    const double a = sign * d.alin(d.iqd(k));
+    d.ap(i + j * (j - 1) / 2) += i == j ? a : 0.5 * a;
   }
-  std::vector<double> copy = ap;
-  int found = 0;
-  if (!eigencount(copy, m, -1e20, -kZero, found)) return -2;
-  if (found == 0) return 1;
-  if (!eigencount(ap, m, kZero, 1e20, found)) return -2;
-  return found == 0 ? 2 : -2;
+  return true;
+}
+
+// Positive semidefiniteness of sign times the component: 1 yes, 0 no, -1 the test failed.
+int semidefinite(int m, int v, int t, int nt, double sign) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  if (m > kMaxBlock || !pack(m, v, t, nt, sign)) return -1;
+  if (m == 1) return d.ap(1) >= -kZero ? 1 : 0;
+  if (m == 2) {
+    const double a = d.ap(1), b = d.ap(2), c = d.ap(3);
+    return a >= -kZero && c >= -kZero && b * b - kZero <= a * c ? 1 : 0;
+  }
+  const int neg = zannlpisconvexnegeig_(m);
+  return neg < 0 ? -1 : (neg == 0 ? 1 : 0);
+}
+
+// Marks every term of row r's form with the verdict of its component.
+void markrow(int beg, int end) {
+  ZanNlpIsConvex& d = zannlpisconvexstruct;
+  int nv = 0, nt = 0, nsq = 0;
+  if (!collect(beg, end, nv, nt, nsq) || nt == 0) return;
+  int ncomp = 1, maxsize = nv;
+  if (nt - nsq > (nv - 2) * (nv - 1) / 2) {
+    // Enough products to force one connected component.
+    if (!growint(d.compn, 1) || !growint(d.compt, 1)) return;
+    d.compn(1) = nv, d.compt(1) = nt;
+  } else {
+    if (!growint(d.compn, nt) || !growint(d.compt, nt)) return;
+    zannlpisconvexquaddecomp_(nv, 0, nt, 0, ncomp, maxsize, d.iqd, d.jqd);
+    if (ncomp < 1) return;
+  }
+  int v = 0, t = 0;
+  for (int c = 1; c <= ncomp; ++c) {
+    const int m = d.compn(c), ntc = d.compt(c);
+    int mark = 0;
+    if (semidefinite(m, v, t, ntc, 1.0) == 1) mark = 1;
+    else if (semidefinite(m, v, t, ntc, -1.0) == 1) mark = 2;
+    for (int k = t + 1; k <= t + ntc; ++k) d.quadmark(d.iqd(k)) = mark;
+    v += m, t += ntc;
+  }
 }
 
 }  // namespace
@@ -96,10 +130,14 @@ bool quadterm(int e) {
   return factors(e, a, b);
 }
 
-int quadverdict(int r, int beg, int end) {
+int quadmark(int r, int e) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
-  if (d.rowquad(r) == 0) d.rowquad(r) = formverdict(beg, end);
-  return d.rowquad(r);
+  if (d.rowquad(r) == 0) {
+    d.rowquad(r) = 1;
+    for (int k = d.ialin(r); k < d.ialin(r + 1); ++k) d.quadmark(k) = 0;
+    markrow(d.ialin(r), d.ialin(r + 1));
+  }
+  return d.quadmark(e);
 }
 
 }  // namespace zanisconvex

@@ -75,10 +75,10 @@ bool rootofquadratic(int dvar) {
   if (!normrow(dvar, r, e, scale, constant) || e < 0.49999999 || e > 1.00000001) return false;
   const int beg = d.ialin(r), end = d.ialin(r + 1) - 1;
   if (end == beg) return false;
+  const int want = scale > 0 ? 1 : 2;
   for (int k = beg; k < end; ++k)
-    if (!quadterm(k)) return false;
-  const int q = quadverdict(r, beg, end);
-  return (q == 1 && scale > 0) || (q == 2 && scale < 0);
+    if (!quadterm(k) || quadmark(r, k) != want) return false;
+  return true;
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ bool intermediateform(int r, double& scale, double& constant) {
 
 bool linearvar(int v) {
   const ZanNlpIsConvex& d = zannlpisconvexstruct;
-  if (v <= d.norig || fixedvar(v)) return true;
+  if (v <= d.norig || !live(v)) return true;
   return kindof(v) == VarKind::kIntermediate && curvatureof(v) == kLinCurv;
 }
 
@@ -193,15 +193,14 @@ int bilterm(int v) {
 
 int sumcurvature(int r, int beg, int end, double scale) {
   const ZanNlpIsConvex& d = zannlpisconvexstruct;
-  // The products and squares of original variables count as one quadratic form when it is
-  // semidefinite; otherwise each entry counts on its own.
-  int quad = 3;
+  // The products and squares of original variables in a semidefinite block of the row's
+  // quadratic form count with their block; the others count on their own.
   int c = kLinCurv;
   for (int e = beg; e < end && c != kUnknownCurv; ++e) {
     const int v = d.jalin(e);
-    if (v <= d.norig || fixedvar(v) || std::fabs(d.alin(e)) < 1e-12) continue;
+    if (v <= d.norig || !live(v) || std::fabs(d.alin(e)) < 1e-12) continue;
     if (quadterm(e)) {
-      if (quad == 3) quad = quadverdict(r, beg, end);
+      const int quad = quadmark(r, e);
       if (quad == 1 || quad == 2) {
         c = add(c, scale > 0 ? quad : flip(quad));
         continue;
@@ -215,7 +214,7 @@ int sumcurvature(int r, int beg, int end, double scale) {
 
 int curvatureof(int v) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
-  if (v <= d.norig || fixedvar(v)) return kLinCurv;
+  if (v <= d.norig || !live(v)) return kLinCurv;
   if (d.cstate(v) == 2) return d.convtype(v);
   if (d.cstate(v) == 1) return kUnknownCurv;  // a cycle: no conclusion
   d.cstate(v) = 1;
@@ -249,7 +248,16 @@ int monomialcurvature(int v) {
   const bool linear = linearvar(x);
   const double lo = linear ? d.lc(x) : -1e50, up = linear ? d.uc(x) : 1e50;
   int cf = -2, mf = 0;
-  if (d.spl.size() >= k && d.spl(k) == 1) {
+  const bool special = d.spl.size() >= k && d.spl(k) == 1;
+  // A power of a product is judged with the product's factors.
+  if (!special && live(x) && bilterm(x) != 0) {
+    const int c = powerofproduct(bilterm(x), p);
+    if (c != kUnknownCurv) {
+      d.monotype(v) = 0, d.xarg(v) = -1;
+      return c;
+    }
+  }
+  if (special) {
     zannlpisconvexnondiff_(p, lo, up, cf, mf);
   } else {
     cf = monocurvature(p, lo, up);

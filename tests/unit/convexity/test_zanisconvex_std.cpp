@@ -56,6 +56,8 @@ constexpr char kPositive[] =
     "LOWER_BOUNDS { x: 0.5; y: 0.5; z: 0.5; }\nUPPER_BOUNDS { x: 3; y: 3; z: 3; }";
 constexpr char kAcross[] =
     "LOWER_BOUNDS { x: -2; y: -2; z: -2; }\nUPPER_BOUNDS { x: 2; y: 2; z: 2; }";
+constexpr char kNegativeX[] =
+    "LOWER_BOUNDS { x: -3; y: 0.5; z: 0.5; }\nUPPER_BOUNDS { x: -0.5; y: 3; z: 3; }";
 
 struct Case {
   const char* name;
@@ -108,7 +110,33 @@ const Case kCases[] = {
     {"root_of_a_square_is_abs", kAcross, "", "(x^2)^0.5 + exp(y) + z", 3},
     {"log_of_exp_of_a_square", kAcross, "", "log(exp(x^2)) + y + z", 3},
     {"root_of_an_exponential", kAcross, "", "(exp(x))^0.5 + y + z", 3},
-    {"two_to_the_log", kPositive, "", "-2^(log(x)) + y + z", 3},
+    {"two_to_the_log", kPositive, "", "-2^(log(x)) + y + z", 3},    // Products of more than two factors and powers of products: convex where each factor
+    // keeps its sign and the exponents allow it.
+    {"inverse_of_three_factors", kPositive, "", "(x*y*z)^(-1)", 3},
+    {"one_over_three_factors", kPositive, "", "1/(x*y*z)", 3},
+    {"geometric_mean_of_three", kPositive, "", "-(x*y*z)^0.3333333333", 3},
+    {"cube_over_a_product", kPositive, "", "x^3/(y*z)", 3},
+    {"exp_over_a_product", kPositive, "", "exp(x)/(y*z)", 3},
+    {"inverse_square_of_a_product", kPositive, "", "(x*y)^(-2) + z", 3},
+    {"root_of_a_product", kPositive, "", "-(x*y)^0.5 + z", 3},
+    // ... and the look-alikes that are not convex, or not over this box.
+    {"three_factors", kPositive, "", "x*y*z", 0},
+    {"square_over_a_product", kPositive, "", "x^2/(y*z)", 0},
+    {"square_of_a_product", kPositive, "", "(x*y)^2 + z", 0},
+    {"geometric_mean_is_concave", kPositive, "", "(x*y*z)^0.3333333333", 0},
+    {"inverse_of_three_across_zero", kAcross, "", "(x*y*z)^(-1)", 0},
+    {"geometric_mean_across_zero", kAcross, "", "-(x*y*z)^0.3333333333", 0},
+    {"inverse_of_three_with_a_negative_factor", kNegativeX, "", "(x*y*z)^(-1)", 0},
+    {"cube_over_a_product_with_a_negative_factor", kNegativeX, "", "x^3/(y*z)", 0},
+    // (x^2)^0.5 is |x| and (x^2)^1.5 is |x|^3, not x and x^3, where x is negative.
+    {"root_of_a_squared_product_with_a_negative_factor", kNegativeX, "",
+     "-((x*x)*y)^0.5 + z", 0},
+    {"abs_cube_over_a_variable_with_a_negative_base", kNegativeX, "", "-(x^2)^1.5/y + z", 0},
+    {"inverse_root_of_a_square_over_a_square", kPositive, "", "(x^(-2)/(y*y))^0.5 + z", 3},
+    {"inverse_of_a_product_across_zero", kAcross, "", "(x*y)^(-1) + z", 0},
+    // Quadratic blocks: each connected component of the form is tested on its own.
+    {"psd_pair_and_a_square", kAcross, "x^2 + y^2 + z^2 + 2*x*y <= 4", "x + exp(z)", 3},
+    {"psd_pair_and_a_negative_square", kAcross, "x^2 + y^2 - z^2 + x*y <= 4", "x + exp(z)", 0},
 };
 
 class StdVerdict : public ::testing::TestWithParam<Case> {};
@@ -150,12 +178,149 @@ TEST(StdNlp, FixedFactorAndNodeBoxes) {
   });
 }
 
+// A fixed factor scales the other factor: x*log(y) with x fixed at 1 is concave, with x
+// fixed at -1 convex; only a fixed factor times a linear one is linear.
+TEST(StdNlp, ProductWithAFixedFactorScalesTheOther) {
+  constexpr char kSigned[] =
+      "LOWER_BOUNDS { x: -3; y: 0.5; z: 0.5; }\nUPPER_BOUNDS { x: 3; y: 3; z: 3; }";
+  inside(model(kSigned, "", "x*log(y) + exp(z)"), [](Problem& p) {
+    EXPECT_EQ(ask(p, 0), 0);
+    Array1<double> lo(p.xlo), up(p.xup);
+    lo(1) = up(1) = 1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 1), 0);
+    lo(1) = up(1) = -1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 1), 3);
+    lo(1) = -3, up(1) = 3;
+    lo(3) = up(3) = 1;  // z fixed changes nothing for the product
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 1), 0);
+  });
+}
+
 // Every nonlinear variable fixed: linear.
 TEST(StdNlp, AllNonlinearVariablesFixedIsLinear) {
   inside(model(kPositive, "", "x*log(x) + y"), [](Problem& p) {
     Array1<double> lo(p.xlo), up(p.xup);
     lo(1) = up(1) = 2;
     EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 1), 1);
+  });
+}
+
+// What the first request learns answers the requests below it: a product of two variables
+// needs one factor fixed, an odd power across zero needs its variable on one side of zero,
+// and a box that is not inside the judged one is proven from scratch.
+TEST(StdNlp, NodeRequestsReuseTheJudgement) {
+  inside(model(kAcross, "", "x^3 + x*y + exp(z)"), [](Problem& p) {
+    EXPECT_EQ(ask(p, 1), 0);
+    Array1<double> lo(p.xlo), up(p.xup);
+    lo(1) = 0;                      // x >= 0, y free: the product still spoils the objective
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 0);
+    lo(2) = up(2) = 1;              // y fixed: x*y is linear
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 3);
+    lo(1) = -1e-9;                  // a bound within 1e-8 of zero meets the sign condition
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 3);
+    lo(1) = -0.5;                   // x^3 across zero is not convex
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 0);
+  });
+  // -x^3 asks for x <= 0.
+  inside(model(kAcross, "", "-x^3 + x*y + exp(z)"), [](Problem& p) {
+    EXPECT_EQ(ask(p, 1), 0);
+    Array1<double> lo(p.xlo), up(p.xup);
+    lo(2) = up(2) = 1;
+    lo(1) = 0.5;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 0);
+    lo(1) = -2, up(1) = 0;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 3);
+  });
+}
+
+// x^3 proven over a nonnegative root box says nothing about a box that reaches below zero.
+TEST(StdNlp, BoxOutsideTheJudgedOneIsProvenAfresh) {
+  constexpr char kHalf[] =
+      "LOWER_BOUNDS { x: 0; y: -2; z: -2; }\nUPPER_BOUNDS { x: 2; y: 2; z: 2; }";
+  inside(model(kHalf, "", "x^3 + x*y + exp(z)"), [](Problem& p) {
+    EXPECT_EQ(ask(p, 1), 0);
+    Array1<double> lo(p.xlo), up(p.xup);
+    lo(2) = up(2) = 1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 3);
+    lo(1) = -1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 0);
+    lo(1) = 0, up(1) = 5;  // wider above, still nonnegative: proven from scratch
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 3);
+  });
+}
+
+// A request at the root keeps what it proves: the node below it needs only the product's
+// factor fixed; a later node outside that root box is proven from scratch.
+TEST(StdNlp, RootRequestsTightenTheJudgement) {
+  inside(model(kAcross, "", "x^3 + x*y + exp(z)"), [](Problem& p) {
+    EXPECT_EQ(ask(p, 0), 0);
+    Array1<double> lo(p.xlo), up(p.xup);
+    lo(1) = 0;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 0), 0);
+    EXPECT_EQ(zannlpisconvexstruct.isconvex1, 0);
+    lo(2) = up(2) = 1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 1), 3);
+    lo(1) = -1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 1), 0);
+  });
+}
+
+// Needed nonnegative in one place and nonpositive in another: x must be fixed.
+TEST(StdNlp, BothSignsAskForAFixedVariable) {
+  inside(model(kAcross, "x^3 + exp(y) <= 4", "-x^3 + exp(y)*exp(z)"), [](Problem& p) {
+    EXPECT_EQ(ask(p, 1), 0);
+    Array1<double> lo(p.xlo), up(p.xup);
+    lo(1) = 0;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 0);
+    lo(1) = -2, up(1) = 0;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 0);
+    lo(1) = up(1) = 1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 2), 3);
+  });
+}
+
+// When the entries that only fixing can mend hold every free nonlinear variable, the proof
+// gives up for good at the first request. (Each model holds a product and a power or a
+// logarithm, the terms that send it to this proof.)
+struct GiveUpCase {
+  const char* name;
+  const char* bounds;
+  const char* row;
+  const char* objective;
+};
+
+const GiveUpCase kGiveUps[] = {
+    {"product_of_the_only_nonlinear_variables", kAcross, "", "x*y + exp(x) + z"},
+    {"nonlinear_equality", kPositive, "x*log(x) + y == 1", "x + y + z"},
+    {"concave_objective", kPositive, "", "log(x) + x*exp(x) + y + z"},
+    {"odd_power_needed_of_both_signs", kAcross, "x^3 + y <= 4", "-x^3 + x*exp(x) + z"},
+};
+
+class StdGiveUp : public ::testing::TestWithParam<GiveUpCase> {};
+
+TEST_P(StdGiveUp, AtTheFirstRequest) {
+  const GiveUpCase& c = GetParam();
+  inside(model(c.bounds, c.row, c.objective), [&](Problem& p) {
+    EXPECT_EQ(ask(p, 0), -1);
+    EXPECT_EQ(zannlpisconvexstruct.isconvex1, -1);
+    Array1<double> lo(p.xlo), up(p.xup);
+    lo(1) = up(1) = 1;
+    EXPECT_EQ(zannlpisconvexbox_(lo, up, p.n, 3), -1);  // the answer stays
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, StdGiveUp, ::testing::ValuesIn(kGiveUps),
+                         [](const ::testing::TestParamInfo<GiveUpCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+// With free nonlinear variables left over, an entry that only fixing can mend does not end
+// the detection.
+TEST(StdNlp, MustFixShortOfEveryVariableKeepsAsking) {
+  inside(model(kAcross, "", "x*y + exp(z)"), [](Problem& p) {
+    EXPECT_EQ(ask(p, 0), 0);
+    EXPECT_EQ(zannlpisconvexstruct.isconvex1, 0);
+    EXPECT_EQ(zannlpisconvexstruct.tconc, 2);
   });
 }
 
@@ -173,10 +338,29 @@ struct Gen {
       default: return "(2*" + var() + " - " + var() + " + 1)";
     }
   }
+  std::string power() {
+    static const char* const kPowers[] = {"(-1)", "(-0.5)", "(-2)", "0.3333333333", "0.5",
+                                          "2", "3", "1.5"};
+    return kPowers[pick(8)];
+  }
+  // Norms and powers of sums of powers: (x^q + y^q)^e.
+  std::string norm() {
+    static const char* const kInner[] = {"2", "3", "4", "0.5"};
+    static const char* const kOuter[] = {"0.5", "0.3333333333", "0.25", "1", "2"};
+    const std::string q = kInner[pick(4)];
+    return "(" + var() + "^" + q + " + " + var() + "^" + q + ")^" + kOuter[pick(5)];
+  }
   std::string expr(int depth) {
     if (depth == 0) return affine();
     const std::string a = "(" + expr(depth - 1) + ")";
-    switch (pick(11)) {
+    switch (pick(18)) {
+      case 17: return "(" + var() + "^2)^" + power() + "/" + var();
+      case 11: return "(" + var() + "*" + var() + "*" + var() + ")^" + power();
+      case 12: return var() + "^" + power() + "/(" + var() + "*" + var() + ")";
+      case 13: return "exp(" + var() + ")/(" + var() + "*" + var() + ")";
+      case 14: return "(" + a + "*" + var() + ")^" + power();
+      case 15: return norm();
+      case 16: return "exp(" + var() + ")*" + var() + "^" + power() + "*" + var() + "^" + power();
       case 0: return "exp(" + a + ")";
       case 1: return "log(" + a + ")";
       case 2: return a + "^2";
@@ -222,13 +406,42 @@ bool midpointsHold(const std::function<double(const Array1<double>&)>& f, int si
   return true;
 }
 
+// The objective convex and every row convex on its bounded side over the box of the
+// original variables lo/up, checked at midpoints of grid points.
+void holdsOver(const Array1<double>& lo, const Array1<double>& up, const std::string& text,
+               std::mt19937& g) {
+  const ZanSpace& s = zanspace;
+  const int n = s.norig, rows = zannlpcore::s.morig;
+  Array1<double> l = searchmodel::zeros(n), u = searchmodel::zeros(n);
+  for (int i = 1; i <= n; ++i) l(i) = lo(i), u(i) = up(i);
+  auto objective = [](const Array1<double>& x) {
+    double f = 0;
+    zannlpuser7_(x, f);
+    return f;
+  };
+  EXPECT_TRUE(midpointsHold(objective, 1, l, u, n, g)) << text;
+  for (int i = 1; i <= rows; ++i) {
+    auto f = [i](const Array1<double>& x) {
+      double v = 0;
+      zannlpevaluatefcopy_(i, x.data(), v);
+      return v;
+    };
+    if (s.ur(i) < 1e20) {
+      EXPECT_TRUE(midpointsHold(f, 1, l, u, n, g)) << text;
+    }
+    if (s.lr(i) > -1e20) {
+      EXPECT_TRUE(midpointsHold(f, -1, l, u, n, g)) << text;
+    }
+  }
+}
+
 TEST(StdNlpProperty, ConvexVerdictsHoldAtMidpoints) {
   std::mt19937 g(40);
   Gen gen{g};
-  int proven = 0;
+  int proven = 0, nodes = 0;
   const double lows[] = {-2, -0.5, 0.2, 1};
   const double widths[] = {0.5, 1.5, 3};
-  for (int trial = 0; trial < 300; ++trial) {
+  for (int trial = 0; trial < 600; ++trial) {
     std::ostringstream m;
     m << "VARIABLES x, y, z;\n";
     const bool row = gen.pick(2) == 0;
@@ -247,34 +460,37 @@ TEST(StdNlpProperty, ConvexVerdictsHoldAtMidpoints) {
     m << "OBJ: minimize z" << gen.sum() << ";\n";
     const std::string text = m.str();
     inside(text, [&](Problem& p) {
-      if (ask(p, 0) != 3) return;
-      ++proven;
-      const ZanSpace& s = zanspace;
-      const int n = s.norig, rows = zannlpcore::s.morig;
-      Array1<double> l = searchmodel::zeros(n), u = searchmodel::zeros(n);
-      for (int i = 1; i <= n; ++i) l(i) = p.xlo(i), u(i) = p.xup(i);
-      auto objective = [](const Array1<double>& x) {
-        double f = 0;
-        zannlpuser7_(x, f);
-        return f;
-      };
-      EXPECT_TRUE(midpointsHold(objective, 1, l, u, n, g)) << text;
-      for (int i = 1; i <= rows; ++i) {
-        auto f = [i](const Array1<double>& x) {
-          double v = 0;
-          zannlpevaluatefcopy_(i, x.data(), v);
-          return v;
-        };
-        if (s.ur(i) < 1e20) {
-          EXPECT_TRUE(midpointsHold(f, 1, l, u, n, g)) << text;
+      // The domains of the model's functions can leave no point in the box (log(y) with y
+      // below zero); every verdict on an empty box holds.
+      for (int i = 1; i <= 3; ++i)
+        if (p.xlo(i) > p.xup(i)) return;
+      const int root = ask(p, 0);
+      if (root == 3) {
+        ++proven;
+        holdsOver(p.xlo, p.xup, text, g);
+        return;
+      }
+      if (root != 0) return;
+      // Node boxes below the root: halves of ranges and fixed variables.
+      for (int b = 0; b < 4; ++b) {
+        Array1<double> nlo(p.xlo), nup(p.xup);
+        for (int i = 1; i <= 3; ++i) {
+          const double mid = 0.5 * (nlo(i) + nup(i));
+          switch (gen.pick(4)) {
+            case 1: nup(i) = mid; break;
+            case 2: nlo(i) = mid; break;
+            case 3: nlo(i) = nup(i) = gen.pick(2) == 0 ? nlo(i) : mid; break;
+            default: break;
+          }
         }
-        if (s.lr(i) > -1e20) {
-          EXPECT_TRUE(midpointsHold(f, -1, l, u, n, g)) << text;
-        }
+        if (zannlpisconvexbox_(nlo, nup, p.n, 1) != 3) continue;
+        ++nodes;
+        holdsOver(nlo, nup, text, g);
       }
     });
   }
   EXPECT_GT(proven, 20) << proven;  // enough convex verdicts to mean something
+  EXPECT_GT(nodes, 20) << nodes;
 }
 
 }  // namespace
