@@ -61,6 +61,12 @@ void zannlpisconvexfreesimplenlp_();
 void zannlpisconvexbildisagg_(int a, int b, int& newbil, int& newsq, int r, int marks,
                               int& ok);
 
+/// Multiplies out the squares and products of intermediate auxiliaries of original
+/// variables in the one-sided rows (a square only where other quadratic terms of the row
+/// share its variables) and sorts and merges the rows changed; ok 1, also when nothing was
+/// expanded, or 0 when an array could not grow or a sort failed.
+void zannlpisconvexquadrf_(int& ok);
+
 /// Sizes the scratch of the reformulation (the |x|^p marks of the monomials); ok 1 on success.
 void zannlpisconvexallocatestdnlp1_(int& ok);
 /// Rewrites the copy so that more terms fall under the composition rules: a logarithm of a

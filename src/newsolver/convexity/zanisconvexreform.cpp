@@ -2,7 +2,8 @@
 // into equivalent ones that the composition rules can judge. log(p^z) becomes the linear
 // relation log(p)*z, p^(log z) the monomial z^(log p), a chain of monomials one monomial
 // (marked |z|^p where an even inner power removed the sign of z), and (p^z)^q the power
-// (p^q)^z. Term tables stay in decreasing order of their results, kind codes follow.
+// (p^q)^z; last, squares and products of intermediates are multiplied out. Term tables stay
+// in decreasing order of their results, kind codes follow.
 #include <algorithm>
 #include <cmath>
 
@@ -132,9 +133,20 @@ bool addrow(int z, double c, int y) {
 
 void zannlpisconvexallocatestdnlp1_(int& ok) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
-  ok = zanmem::zanchksizeint(d.spl, d.mmono + 1) == 0 ? 1 : 0;
+  // The marks and the expansion scratch of the quadratic reformulation come with it.
+  d.maxcoeff = std::max(d.n, 1);
+  ok = zanmem::zanchksizeint(d.spl, d.mmono + 1) == 0 &&
+               zanmem::zanchksizeint(d.markmono, d.mmono + 1) == 0 &&
+               zanmem::zanchksizeint(d.markbil, d.mbil + 1) == 0 &&
+               zanmem::zanchksizeint(d.markcons, std::max(d.mlin, 1)) == 0 &&
+               zanmem::zanchksizeint(d.inddsa, d.maxcoeff) == 0 &&
+               zanmem::zanchksizereal(d.cfdsa, d.maxcoeff) == 0
+           ? 1
+           : 0;
   if (ok == 0) return;
   for (int k = 1; k <= d.spl.size(); ++k) d.spl(k) = 0;
+  for (int k = 1; k <= d.markmono.size(); ++k) d.markmono(k) = 0;
+  for (int k = 1; k <= d.markbil.size(); ++k) d.markbil(k) = 0;
   d.nspl = 0;
 }
 
@@ -254,4 +266,7 @@ void zannlpisconvexreformulate_(int& ok) {
   for (int v = d.norig + 1; v <= d.n; ++v)
     if (kindof(v) == VarKind::kIntermediate && termof(v) >= 1 && termof(v) < d.mlin)
       d.auxeq(termof(v)) = 1, ++d.naux;
+  // Squares and products of intermediates multiplied out where the rules cannot see
+  // through them; a failure leaves the copy unusable.
+  if (d.naux > 0 && (d.mbil > 0 || d.mmono > 0)) zannlpisconvexquadrf_(ok);
 }

@@ -1,12 +1,15 @@
 // The convexity detector on real models through the front end, inside the solver entry: the
 // verdicts of convex models and the shapes that must not pass, the node logic of the simple
 // NLP class, the slack relaxation of equality rows, the stored root verdict and the failure
-// path; and a property test that checks every "convex" verdict on random models of univariate
-// terms along random segments of the box.
+// path; a property test that checks every "convex" verdict on random models of univariate
+// terms along random segments of the box, and one that checks it on random quadratic rows
+// against the eigenvalues of their matrices.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -61,6 +64,18 @@ const VerdictCase kConvexCases[] = {
      "UPPER_BOUNDS { x: 3; y: 3; }\ndisc: x^2 + y^2 <= 2;\n"
      "OBJ: minimize x^2 - 4*x + y^2;\n",
      2},
+    // Squares of sums that meet products of their own variables: convex only once they are
+    // multiplied out ((x1 + x2 - 1)^2 - x1*x2 and (x1 + x2)^2 - 3*x1*x2 are definite).
+    {"square_of_a_sum_against_a_product_in_the_objective",
+     "VARIABLES x1, x2, x3;\nEQUATIONS s;\nLOWER_BOUNDS { x1: -10; x2: -10; x3: -10; }\n"
+     "UPPER_BOUNDS { x1: 10; x2: 10; x3: 10; }\ns: x1 + x2 + x3 >= 3;\n"
+     "OBJ: minimize (x1 + x2 - 1)^2 - x1*x2 + x3^2 + exp(x3);\n",
+     3},
+    {"square_of_a_sum_against_a_product_in_a_row",
+     "VARIABLES x1, x2, x3;\nEQUATIONS r;\nLOWER_BOUNDS { x1: -10; x2: -10; x3: -1; }\n"
+     "UPPER_BOUNDS { x1: 10; x2: 10; x3: 1; }\nr: (x1 + x2)^2 - 3*x1*x2 + exp(x3) <= 4;\n"
+     "OBJ: minimize x1 - x2 + x3;\n",
+     3},
     {"odd_power_on_a_nonnegative_box",
      "VARIABLES x;\nEQUATIONS e;\nLOWER_BOUNDS { x: 0; }\nUPPER_BOUNDS { x: 2; }\n"
      "e: x >= 0.5;\nOBJ: minimize x^3 - x;\n",
@@ -103,6 +118,17 @@ const VerdictCase kNonconvexCases[] = {
     {"double_well",
      "VARIABLES x;\nLOWER_BOUNDS { x: -2; }\nUPPER_BOUNDS { x: 2; }\n"
      "OBJ: minimize x^4 - 3*x^2 + x;\n",
+     0},
+    // Multiplied out, these are indefinite: x1^2 + 3 x1x2 + x2^2 and 4 x1x2 + 4 x2^2.
+    {"square_of_a_sum_with_a_product_of_the_same_sign",
+     "VARIABLES x1, x2, x3;\nEQUATIONS r;\nLOWER_BOUNDS { x1: -10; x2: -10; x3: -1; }\n"
+     "UPPER_BOUNDS { x1: 10; x2: 10; x3: 1; }\nr: (x1 + x2)^2 + x1*x2 + exp(x3) <= 4;\n"
+     "OBJ: minimize x1 - x2 + x3;\n",
+     0},
+    {"square_of_a_sum_against_a_negative_square",
+     "VARIABLES x1, x2, x3;\nEQUATIONS r;\nLOWER_BOUNDS { x1: 0; x2: 0; x3: -1; }\n"
+     "UPPER_BOUNDS { x1: 3; x2: 3; x3: 1; }\nr: (x1 + 2*x2)^2 - x1^2 + x1*x3 + exp(x3) <= 5;\n"
+     "OBJ: minimize x1 - x2 + x3;\n",
      0},
     {"cubic_over_a_sign_change",
      "VARIABLES x;\nLOWER_BOUNDS { x: -1; }\nUPPER_BOUNDS { x: 1; }\nOBJ: minimize x^3;\n", 0},
@@ -391,6 +417,297 @@ TEST(IsConvexProperty, EveryConvexVerdictHoldsAlongSegments) {
     });
   }
   EXPECT_GT(convex, 5);  // the draw reaches the convex side often enough to mean something
+}
+
+
+// ---- Property test: random quadratic rows against their eigenvalues --------------------
+
+// Eigenvalues of a symmetric matrix by cyclic Jacobi rotations, independent of the detector.
+std::vector<double> jacobiEigenvalues(std::vector<std::vector<double>> a) {
+  const std::size_t n = a.size();
+  for (int sweep = 0; sweep < 100; ++sweep) {
+    double off = 0;
+    for (std::size_t p = 0; p < n; ++p)
+      for (std::size_t q = p + 1; q < n; ++q) off += a[p][q] * a[p][q];
+    if (off < 1e-30) break;
+    for (std::size_t p = 0; p < n; ++p)
+      for (std::size_t q = p + 1; q < n; ++q) {
+        if (std::fabs(a[p][q]) < 1e-300) continue;
+        const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+        for (std::size_t k = 0; k < n; ++k) {
+          const double kp = a[k][p], kq = a[k][q];
+          a[k][p] = c * kp - sn * kq, a[k][q] = sn * kp + c * kq;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+          const double pk = a[p][k], qk = a[q][k];
+          a[p][k] = c * pk - sn * qk, a[q][k] = sn * pk + c * qk;
+        }
+      }
+  }
+  std::vector<double> w(n);
+  for (std::size_t i = 0; i < n; ++i) w[i] = a[i][i];
+  std::sort(w.begin(), w.end());
+  return w;
+}
+
+TEST(IsConvexProperty, JacobiEigenvaluesOfKnownMatrices) {
+  // x1^2 + x2^2 + x3^2 + 2 x1x2 + 2 x2x3 - 2 x1x3: eigenvalues -1, 2, 2.
+  const std::vector<double> w =
+      jacobiEigenvalues({{1, 1, -1}, {1, 1, 1}, {-1, 1, 1}});
+  ASSERT_EQ(w.size(), 3U);
+  EXPECT_NEAR(w[0], -1, 1e-12);
+  EXPECT_NEAR(w[1], 2, 1e-12);
+  EXPECT_NEAR(w[2], 2, 1e-12);
+  const std::vector<double> d = jacobiEigenvalues({{3, 0}, {0, -2}});
+  EXPECT_NEAR(d[0], -2, 1e-15);
+  EXPECT_NEAR(d[1], 3, 1e-15);
+}
+
+constexpr int kQv = 3;  // variables of the quadratic parts (few, so that terms meet)
+using Matrix = std::vector<std::vector<double>>;
+
+// A quadratic function as text with its matrix Q (f = x'Qx + linear terms).
+struct QuadText {
+  std::string text;
+  Matrix q = Matrix(kQv, std::vector<double>(kQv, 0.0));
+  bool expansion = false;  // holds a square or product of a linear expression
+};
+
+std::string var(int i) { return "x" + std::to_string(i + 1); }
+
+// a*xi + b*xj as text.
+std::string pair(int a, int i, int b, int j) {
+  std::ostringstream s;
+  s << a << "*" << var(i) << (b < 0 ? " - " : " + ") << std::abs(b) << "*" << var(j);
+  return s.str();
+}
+
+void addOuter(Matrix& q, double c, const double* u, const double* v) {
+  for (int r = 0; r < kQv; ++r)
+    for (int t = 0; t < kQv; ++t) q[r][t] += 0.5 * c * (u[r] * v[t] + v[r] * u[t]);
+}
+
+// One random quadratic term of sign-skewed coefficient: squares, cross products, the same
+// product written in both orders, squares of linear expressions (with and without a
+// constant), an original variable times a linear expression, a product of two expressions.
+void randomQuadTerm(std::mt19937& g, QuadText& f, int sign) {
+  std::uniform_int_distribution<int> kind(0, 6), vi(0, kQv - 1), coef(-2, 3), small(-2, 2);
+  auto nonzero = [&](std::uniform_int_distribution<int>& d) {
+    int c = d(g);
+    return c == 0 ? 1 : c;
+  };
+  const int c = sign * nonzero(coef);
+  int i = vi(g), j = vi(g);
+  while (j == i) j = vi(g);
+  std::ostringstream t;
+  t << (c < 0 ? " - " : " + ") << std::abs(c) << "*";
+  double u[kQv] = {}, v[kQv] = {};
+  switch (kind(g)) {
+    case 0:
+      t << var(i) << "^2";
+      f.q[i][i] += c;
+      break;
+    case 1:
+      t << var(i) << "*" << var(j);
+      f.q[i][j] += 0.5 * c, f.q[j][i] += 0.5 * c;
+      break;
+    case 2: {
+      const int c2 = sign * nonzero(small);
+      t << var(i) << "*" << var(j) << (c2 < 0 ? " - " : " + ") << std::abs(c2) << "*" << var(j)
+        << "*" << var(i);
+      f.q[i][j] += 0.5 * (c + c2), f.q[j][i] += 0.5 * (c + c2);
+      break;
+    }
+    case 3:
+    case 4: {
+      const int a = nonzero(small), b = nonzero(small);
+      const bool constant = kind(g) < 3;
+      t << "(" << pair(a, i, b, j) << (constant ? " + 1" : "") << ")^2";
+      u[i] = a, u[j] = b;
+      addOuter(f.q, c, u, u);
+      f.expansion = true;
+      break;
+    }
+    case 5: {
+      const int k = vi(g), b = nonzero(small);
+      t << var(k) << "*(" << pair(1, i, b, j) << ")";
+      u[k] = 1, v[i] = 1, v[j] = b;
+      addOuter(f.q, c, u, v);
+      f.expansion = true;
+      break;
+    }
+    case 6: {
+      int k = vi(g), l = vi(g);
+      while (l == k) l = vi(g);
+      t << "(" << pair(1, i, 1, j) << ")*(" << pair(1, k, -1, l) << ")";
+      u[i] += 1, u[j] += 1, v[k] += 1, v[l] -= 1;
+      addOuter(f.q, c, u, v);
+      f.expansion = true;
+      break;
+    }
+  }
+  f.text += t.str();
+}
+
+
+struct QuadRow {
+  QuadText f;
+  bool lower;  // f + linear >= rhs; otherwise <= rhs
+};
+
+struct QuadModel {
+  std::string text;
+  QuadText objective;
+  std::vector<QuadRow> rows;
+  double lo[kQv], up[kQv];
+};
+
+// Up to two one-sided quadratic rows (a row bounded below draws its terms negated, so both
+// sides reach convex shapes), a quadratic objective and an exponential row in a variable of
+// its own, which takes the model out of the quadratic class. Bounds across zero or of one
+// sign, each upper bound distinct so the variables can be found in problem order.
+QuadModel randomQuadModel(std::mt19937& g) {
+  std::uniform_int_distribution<int> count(1, 3), nrows(0, 2), coin(0, 1), pick(0, 3);
+  QuadModel m;
+  const double los[] = {-2, 0, 1, -3};
+  const double widths[] = {4, 3, 2, 2};
+  for (int i = 0; i < kQv; ++i) {
+    const int b = pick(g);
+    m.lo[i] = los[b], m.up[i] = los[b] + widths[b] + 0.125 * (i + 1);
+  }
+  // Half the functions carry a diagonal ballast of squares, which makes convex ones common
+  // and gives the other terms squares of the same variables to meet.
+  std::uniform_int_distribution<int> ballast(0, 3);
+  auto quad = [&](int sign) {
+    QuadText f;
+    const int terms = count(g);
+    for (int t = 0; t < terms; ++t) randomQuadTerm(g, f, sign);
+    const int w = ballast(g);
+    for (int i = 0; i < kQv && w >= 2; ++i) {
+      f.text += (sign > 0 ? " + " : " - ") + std::to_string(2 * (w - 1)) + "*" + var(i) + "^2";
+      f.q[i][i] += sign * 2 * (w - 1);
+    }
+    return f;
+  };
+  const int r = nrows(g);
+  std::ostringstream eqs;
+  for (int k = 0; k < r; ++k) {
+    QuadRow row;
+    row.lower = coin(g) == 1;
+    row.f = quad(row.lower ? -1 : 1);
+    eqs << "r" << k << ":" << row.f.text << " + x1 - x2 " << (row.lower ? ">= -6" : "<= 6")
+        << ";\n";
+    m.rows.push_back(row);
+  }
+  m.objective = quad(1);
+  std::ostringstream t;
+  t << "VARIABLES";
+  for (int i = 0; i < kQv; ++i) t << " " << var(i) << ",";
+  t << " xe;\nEQUATIONS ";
+  for (int k = 0; k < r; ++k) t << "r" << k << ", ";
+  t << "ex;\nLOWER_BOUNDS {";
+  for (int i = 0; i < kQv; ++i) t << " " << var(i) << ": " << m.lo[i] << ";";
+  t << " xe: -1; }\nUPPER_BOUNDS {";
+  for (int i = 0; i < kQv; ++i) t << " " << var(i) << ": " << m.up[i] << ";";
+  t << " xe: 1; }\n" << eqs.str() << "ex: exp(xe) - x3 <= 5;\n";
+  t << "OBJ: minimize" << m.objective.text << " + x1 + xe;\n";
+  m.text = t.str();
+  return m;
+}
+
+double smallestEigenvalue(const Matrix& q, double scale) {
+  Matrix a = q;
+  for (auto& r : a)
+    for (double& x : r) x *= scale;
+  return jacobiEigenvalues(a).front();
+}
+
+// The Hessian the model's evaluation gives, by second differences (exact for a quadratic),
+// in the order of the quadratic variables; f takes a point in problem order.
+Matrix evaluatedHalfHessian(const std::function<double(const Array1<double>&)>& f,
+                            const Array1<double>& base, const int* where) {
+  Matrix h(kQv, std::vector<double>(kQv, 0.0));
+  Array1<double> x = base;
+  auto at = [&](int i, double di, int j, double dj) {
+    x = base;
+    x(where[i]) += di;
+    x(where[j]) += dj;
+    return f(x);
+  };
+  const double f0 = f(base);
+  for (int i = 0; i < kQv; ++i)
+    for (int j = 0; j < kQv; ++j)
+      h[i][j] = 0.5 * (at(i, 1, j, 1) - at(i, 1, j, 0) - at(i, 0, j, 1) + f0);
+  return h;
+}
+
+// Whenever the detector says convex at the root, the matrix of every row's quadratic part,
+// taken as the row's side asks (negated for a row bounded below), and of the objective has
+// no negative eigenvalue, by the test's own eigenvalue routine. The matrices the test reads
+// off the model text are first checked against the model's own evaluation.
+TEST(IsConvexProperty, ConvexVerdictsOnQuadraticRowsAgreeWithEigenvalues) {
+  std::mt19937 g(1216);
+  int convex = 0, expanded = 0, psdall = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const QuadModel model = randomQuadModel(g);
+    inside(model.text, [&](Problem& p) {
+      int where[kQv];
+      for (int i = 0; i < kQv; ++i) {
+        where[i] = 0;
+        for (int k = 1; k <= p.n; ++k)
+          if (p.xup(k) == model.up[i] && p.xlo(k) == model.lo[i]) where[i] = k;
+        ASSERT_NE(where[i], 0) << model.text;
+      }
+      const int n = zanspace.norig;
+      Array1<double> base = searchmodel::zeros(n);
+      for (int k = 1; k <= n; ++k) base(k) = 0.5 * (p.xlo(k) + p.xup(k));
+      auto objective = [](const Array1<double>& x) {
+        double f = 0;
+        zannlpuser7_(x, f);
+        return f;
+      };
+      auto same = [&](const Matrix& a, const Matrix& b) {
+        for (int i = 0; i < kQv; ++i)
+          for (int j = 0; j < kQv; ++j)
+            if (std::fabs(a[i][j] - b[i][j]) > 1e-6) return false;
+        return true;
+      };
+      ASSERT_TRUE(same(evaluatedHalfHessian(objective, base, where), model.objective.q))
+          << model.text;
+      for (std::size_t r = 0; r < model.rows.size(); ++r) {
+        const int i = static_cast<int>(r) + 1;
+        auto row = [i](const Array1<double>& x) {
+          double v = 0;
+          zannlpevaluatefcopy_(i, x.data(), v);
+          return v;
+        };
+        ASSERT_TRUE(same(evaluatedHalfHessian(row, base, where), model.rows[r].f.q))
+            << model.text;
+      }
+      bool psd = smallestEigenvalue(model.objective.q, 1) > -1e-9;
+      for (const QuadRow& r : model.rows)
+        psd = psd && smallestEigenvalue(r.f.q, r.lower ? -1 : 1) > -1e-9;
+      bool withexpansion = model.objective.expansion;
+      for (const QuadRow& r : model.rows) withexpansion = withexpansion || r.f.expansion;
+      if (psd) ++psdall;
+      const int verdict = Box(p).ask(0);
+      if (verdict < 2) return;
+      ++convex;
+      if (withexpansion) ++expanded;
+      EXPECT_GT(smallestEigenvalue(model.objective.q, 1), -1e-7) << model.text;
+      for (const QuadRow& r : model.rows)
+        EXPECT_GT(smallestEigenvalue(r.f.q, r.lower ? -1 : 1), -1e-7) << model.text;
+    });
+  }
+  std::cout << "quadratic property: " << convex << " convex verdicts (" << expanded
+            << " through expansions) of " << psdall << " convex models\n";
+  // The draw must reach convex verdicts, many of them through expanded terms; and the
+  // expansion lets the proof see most of the convex models, not just stay silent.
+  EXPECT_GT(convex, 30);
+  EXPECT_GT(expanded, 15);
+  EXPECT_GE(4 * convex, 3 * psdall);
 }
 
 }  // namespace

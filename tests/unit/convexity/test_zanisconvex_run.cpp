@@ -33,7 +33,7 @@ const RunCase kRuns[] = {
     {"qcp_i_product", true, 0.75},           {"qcp_i_indefinite", false, -25},
     {"qcp_cone", false, -2.99},              {"cvxdet_j", true, -2.135335283236613},
     {"cvxdet_jneg", false, -1.943948298140119}, {"cvxdet_prod3", true, 4.0},
-    {"cvxdet_prod3neg", false, -6.5},
+    {"cvxdet_prod3neg", false, -6.5},         {"cvxdet_expand", true, 9.94356948888915},
 };
 
 // The final lower and upper bounds of the time record (tokens 6 and 7).
