@@ -147,6 +147,45 @@ TEST_F(FlowRows, FractionalBinariesGiveTheFlowCoverIntegralOnesNone) {
   EXPECT_TRUE(separate({0.99995, 0.00005, 3, 0}).empty());
 }
 
+// A row whose coefficients lie 1e9 apart (-8, 5.1, 5.0000004, 1e-7, -4.5e9 on binaries, 2 on a
+// continuous column in [0, 3]): the divisor of the rounding is near 4.5e9 and the excess near 3,
+// and a cut built without room for the round-off cut off the feasible point y = (1, 1, 0, 0, 0),
+// x = 0 by 2.3e-7.
+TEST_F(FlowRows, WideCoefficientRangeKeepsEveryFeasiblePoint) {
+  const Row wide{{{1, -7.9999969999999996}, {2, 5.0999999999999996}, {3, 5.0000004000000002},
+                  {4, 9.9999999999999995e-08}, {5, -4500000000}, {6, 2}},
+                 -4500000002.9999962, -2.8999969999999999};
+  const Row other{{{2, 5}, {3, 7}, {4, -0.99999959999999999}, {5, -7}, {6, 2}},
+                  4.0000004000000002, 7};
+  Model m({1, 1, 1, 1, 1, 0}, {wide, other});
+  m.xup[5] = 3;
+  miptest::assemble(m);
+  const std::vector<double> x = {0.33767156614753147, 0.26953612781734537, 0.27436635719748576,
+                                 0.26912458595992694, 0.63722612154819069, 0.88959053094101204};
+  miptest::clearpool();
+  zanmipgenflowcuts_(m.form(), miptest::array1(m.xlo), miptest::array1(m.xup),
+                     miptest::array1(x));
+  const std::vector<Cut> cuts = miptest::poolcuts();
+  ASSERT_FALSE(cuts.empty());
+  int checked = 0;
+  for (std::vector<double> p : miptest::binarypoints(5)) {
+    p.push_back(0);
+    for (int step = 0; step <= 12; ++step) {
+      p[5] = 0.25 * step;
+      bool feasible = true;
+      for (const Row& r : {wide, other}) {
+        double act = 0;
+        for (const auto& [j, v] : r.terms) act += v * p[static_cast<std::size_t>(j - 1)];
+        feasible = feasible && act >= r.lo - 1e-9 && act <= r.up + 1e-9;
+      }
+      if (!feasible) continue;
+      ++checked;
+      for (const Cut& c : cuts) EXPECT_LE(c.at(p), c.up + 1e-9);
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 // Random rows over up to 8 binaries and 2 bounded continuous columns, each continuous column
 // tied to one or two binaries by variable-bound rows (x <= 10 y and the like, read by the
 // implication store); at random LP points and node boxes every flow cut holds at every
