@@ -16,6 +16,7 @@ namespace {
 
 constexpr double kSmall = 0.01;
 constexpr double kNoRatio = 1e40;
+constexpr double kInfiniteBound = 1e40;  // a bound beyond this is absent
 constexpr float kLambdaGap = 0.01f;
 constexpr double kMinViolation = 0.01;
 constexpr double kRoundoff = 1e-12;  // side slack per unit of the flow set's largest magnitude
@@ -155,12 +156,14 @@ void arcterm(bool cover, int k, double& coef, double& rhs) {
 double magnitude(const Array1<double>& lo, const Array1<double>& up) {
   const ZanMipFlowStruct& s = fs();
   double m = std::max(std::fabs(s.flowrhs), std::fabs(s.flowdbar));
+  // An arc with an infinite bound takes no part in the cut's terms but its finite bound.
+  auto finitepart = [](double v) { return std::fabs(v) < kInfiniteBound ? std::fabs(v) : 0.0; };
   for (int k = 1; k <= s.flowallcnt; ++k) {
-    m = std::max(m, s.flowc(k) + s.flowdtemp(k));
+    if (finite(k)) m = std::max(m, s.flowc(k) + std::max(s.flowd(k), s.flowdtemp(k)));
     const int col = s.flowx(k);
     if (col < 1) continue;
     const double a = std::fabs(s.flowa(k));
-    m = std::max(m, a * std::max(std::fabs(lo(col)), std::fabs(up(col))));
+    m = std::max(m, a * std::max(finitepart(lo(col)), finitepart(up(col))));
   }
   return m;
 }

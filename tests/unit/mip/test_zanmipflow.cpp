@@ -147,6 +147,25 @@ TEST_F(FlowRows, FractionalBinariesGiveTheFlowCoverIntegralOnesNone) {
   EXPECT_TRUE(separate({0.99995, 0.00005, 3, 0}).empty());
 }
 
+// The same row with an outflow x5 without upper bound, x1 + x2 - x5 <= 4: the outflow joins
+// the cut as -x5, and its infinite capacity does not widen the cut's side.
+TEST_F(FlowRows, OutflowWithoutUpperBoundKeepsTheCutTight) {
+  Model m({1, 1, 0, 0, 0}, {{{{3, 1}, {4, 1}, {5, -1}}, -kInf, 4}, {{{3, 1}, {1, -3}}, -kInf, 0},
+                            {{{4, 1}, {2, -3}}, -kInf, 0}});
+  m.xup[2] = m.xup[3] = 3;
+  miptest::assemble(m);
+  miptest::clearpool();
+  const std::vector<double> x = {2.0 / 3, 2.0 / 3, 2, 2, 0};
+  zanmipgenflowcuts_(m.form(), miptest::array1(m.xlo), miptest::array1(m.xup),
+                     miptest::array1(x));
+  const std::vector<Cut> cuts = miptest::poolcuts();
+  ASSERT_FALSE(cuts.empty());
+  EXPECT_NEAR(cuts[0].up, 2, 1e-7);
+  bool outflow = false;
+  for (const auto& [j, v] : cuts[0].terms) outflow = outflow || (j == 5 && v == -1);
+  EXPECT_TRUE(outflow);
+}
+
 // A row whose coefficients lie 1e9 apart (-8, 5.1, 5.0000004, 1e-7, -4.5e9 on binaries, 2 on a
 // continuous column in [0, 3]): the divisor of the rounding is near 4.5e9 and the excess near 3,
 // and a cut built without room for the round-off cut off the feasible point y = (1, 1, 0, 0, 0),
