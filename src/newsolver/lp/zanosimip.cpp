@@ -137,8 +137,12 @@ void runcbc(CbcModel& model, double tlim, double epsa, double epsr, int maxnodes
   const std::string threads = std::to_string(state().cbc_parallel);
   const std::string sec = std::to_string(tlim > 0 ? tlim : 0.0);
   const std::string nodes = std::to_string(maxnodes);
-  std::vector<const char*> argv = {"mysolver", "-log", "0", "-slog", "0", "-threads",
-                                   threads.c_str(), "-sec", sec.c_str()};
+  // The driver's preprocessing stays off: on relaxations that mix binaries with continuous
+  // columns its model, with the mixed-integer rounding cuts separated on it, has been seen to
+  // cut off the relaxation's optimum, which would give the node a bound above the true one.
+  std::vector<const char*> argv = {"mysolver", "-log",   "0",           "-slog",
+                                   "0",        "-threads", threads.c_str(), "-sec",
+                                   sec.c_str(), "-preprocess", "off"};
   if (maxnodes != -1) argv.insert(argv.end(), {"-maxN", nodes.c_str()});
   argv.insert(argv.end(), {"-solve", "-quit"});
   CbcMain1(static_cast<int>(argv.size()), argv.data(), model);

@@ -202,10 +202,7 @@ bool zanmipflowinit_(const ZanMipSetup&) {
     zanmipflowfree_();
     return false;
   }
-  // The arrays are built, but the family does not join the separation rounds: its cuts have
-  // been seen to cut off the optimum of a real model with quotients, which the random sets of
-  // the tests do not show. zanmipgenflowcuts_ can still be called on its own.
-  return false;
+  return true;
 }
 
 void zanmipflowfree_() {

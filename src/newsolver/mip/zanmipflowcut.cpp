@@ -16,8 +16,10 @@ namespace {
 
 constexpr double kSmall = 0.01;
 constexpr double kNoRatio = 1e40;
+constexpr double kInfiniteBound = 1e40;  // a bound beyond this is absent
 constexpr float kLambdaGap = 0.01f;
 constexpr double kMinViolation = 0.01;
+constexpr double kRoundoff = 1e-12;  // side slack per unit of the flow set's largest magnitude
 
 enum Status : int { kOut0 = 0, kIn = 1, kOpen = 2, kOut3 = 3, kInfinite = 4 };
 
@@ -146,6 +148,26 @@ void arcterm(bool cover, int k, double& coef, double& rhs) {
   else if (st == kOut0) coef = l * down, rhs += c;
 }
 
+// The largest magnitude in the flow set: the side, the divisor, every arc's capacity and the
+// bound terms of the continuous arcs. The rounding divides by 1 - f = lambda / delta, so with a
+// divisor far above the excess the round-off of every coefficient grows to a few units in the
+// last place of this magnitude; the cut's side takes a multiple of it, so that no feasible point
+// is cut off by round-off (rows with coefficients 1e9 apart gave cuts violated by 2e-7).
+double magnitude(const Array1<double>& lo, const Array1<double>& up) {
+  const ZanMipFlowStruct& s = fs();
+  double m = std::max(std::fabs(s.flowrhs), std::fabs(s.flowdbar));
+  // An arc with an infinite bound takes no part in the cut's terms but its finite bound.
+  auto finitepart = [](double v) { return std::fabs(v) < kInfiniteBound ? std::fabs(v) : 0.0; };
+  for (int k = 1; k <= s.flowallcnt; ++k) {
+    if (finite(k)) m = std::max(m, s.flowc(k) + std::max(s.flowd(k), s.flowdtemp(k)));
+    const int col = s.flowx(k);
+    if (col < 1) continue;
+    const double a = std::fabs(s.flowa(k));
+    m = std::max(m, a * std::max(finitepart(lo(col)), finitepart(up(col))));
+  }
+  return m;
+}
+
 // Builds the cover (pack) cut: a term per arc on its literal, the flows of the inflow arcs
 // in the cut and of the outflow arcs taken with their part c, all written in the original
 // columns. 1 when the cut is violated at x by more than 0.01.
@@ -213,11 +235,11 @@ int buildcut(bool cover, const Array1<double>& lo, const Array1<double>& up,
     }
   }
   s.flowcutnnz = nnz;
-  s.flowcutrhs = rhs;
+  s.flowcutrhs = rhs + kRoundoff * magnitude(lo, up);
   double lhs = 0;
   for (int e = 1; e <= nnz; ++e)
     if (s.flowcutj(e) >= 1) lhs += s.flowcuta(e) * x(s.flowcutj(e));
-  return lhs - rhs > kMinViolation ? 1 : 0;
+  return lhs - s.flowcutrhs > kMinViolation ? 1 : 0;
 }
 
 }  // namespace

@@ -197,6 +197,72 @@ TEST_P(MinNodes, StopsOnlyWithAnIncumbentBelowTheCutoff) {
 INSTANTIATE_TEST_SUITE_P(Cbc, MinNodes, ::testing::ValuesIn(kMinNodes),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A node relaxation of a model with binaries and continuous columns, with flow cuts among its
+// rows: its MIP optimum is -26.71455439 (every binary point solved as an LP). The MIP driver's
+// preprocessing, with the mixed-integer rounding cuts separated on its model, once reported
+// -23.71 for it: a node bound above the optimum of the relaxation.
+lptest::Form mixedrelaxation() {
+  struct Entry { int col; double val; };
+  struct RowData { std::vector<Entry> e; double lo, up; };
+  constexpr double inf = 1e51;
+  const std::vector<RowData> rows = {
+      {{{3, 5}, {14, 1}, {17, 0.5}}, -inf, 10},
+      {{{3, 5}, {4, -5}, {14, -1}, {15, 1}}, -inf, 5},
+      {{{3, -10}, {4, 10}, {11, 1}, {12, -1}, {16, 0.5}}, -inf, 10},
+      {{{4, -10}, {11, -1}, {12, 1}}, -inf, 0},
+      {{{8, -1}, {12, 1}}, -inf, 0},
+      {{{7, -1}, {13, -1}}, -inf, 0},
+      {{{6, -1}, {10, -1}}, -inf, 0},
+      {{{6, -1}, {10, 1}, {12, -1}}, -inf, 0},
+      {{{1, 5}, {2, 5}, {13, 1}, {14, -1}}, -inf, 10},
+      {{{1, -10}, {2, -10}, {10, -1}, {11, 1}}, -inf, 0},
+      {{{5, 1}, {6, -6}, {7, -6}, {8, -6}, {9, -6}}, 0, 0},
+      {{{17, -1}, {18, 15}}, -inf, 0},
+      {{{16, -0.1111111111111111}, {18, -1}}, -inf, -0.6666666666666666},
+      {{{1, 2.2361}, {2, -2.2361026222030063}, {13, -1}}, -inf, -0.9128999900000013},
+      {{{1, 2.2361}, {2, -5}, {13, -1}}, -inf, -0.91289999},
+      {{{5, 1}}, -inf, inf},  // the objective row
+  };
+  const std::vector<std::pair<double, double>> box = {
+      {0, 1}, {0, 1}, {0, 1}, {0, 1}, {-111.9145543919938461, inf}, {-6.6, inf},
+      {-2.8287885215502393, inf}, {-6.6, inf}, {-2.6236372104487358, inf}, {1, 8.5},
+      {1.5, 8.5}, {1.9, 8.1}, {0.9129, 4.0870999999999995},
+      {1.118051311101504, 3.881948688898496}, {1.2583114784497602, 3.7416885215502398},
+      {3, 6.7081}, {2.2361026222030085, 5}, {0.1490735081468672, 0.3333333333333333}};
+  lptest::Form f;
+  f.n = static_cast<int>(box.size());
+  f.r = static_cast<int>(rows.size());
+  int nnz = 0;
+  for (const RowData& r : rows) nnz += static_cast<int>(r.e.size());
+  f.a = zeros(nnz);
+  (void)zanmem::zanchksizeint(f.ja, nnz);
+  (void)zanmem::zanchksizeint(f.ia, f.r + 1);
+  f.lr = zeros(f.r), f.ur = zeros(f.r);
+  int k = 0;
+  for (int i = 1; i <= f.r; ++i) {
+    const RowData& r = rows[static_cast<std::size_t>(i - 1)];
+    f.ia(i) = k + 1;
+    for (const Entry& e : r.e) ++k, f.a(k) = e.val, f.ja(k) = e.col;
+    f.lr(i) = r.lo, f.ur(i) = r.up;
+  }
+  f.ia(f.r + 1) = k + 1;
+  f.lb = zeros(f.n), f.ub = zeros(f.n), f.obj = zeros(f.n);
+  for (int j = 1; j <= f.n; ++j)
+    f.lb(j) = box[static_cast<std::size_t>(j - 1)].first,
+    f.ub(j) = box[static_cast<std::size_t>(j - 1)].second;
+  f.obj(5) = 1;
+  return f;
+}
+
+TEST_F(LpTest, MipOfAMixedRelaxationKeepsItsOptimum) {
+  const lptest::Form f = mixedrelaxation();
+  lptest::load(f);
+  const Mip r = solvemip(f, 4, 60, 10000);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NEAR(r.value, -26.71455439, 1e-6);
+  EXPECT_LE(r.bound, -26.71455439 + 1e-6);
+}
+
 TEST_F(LpTest, LpSolvesPrintNothing) {
   const lptest::Form f = lptest::smallform();
   lptest::load(f);

@@ -1,11 +1,11 @@
 // Flow cover and flow pack cuts: the rounding function, the filing of a cut (tiny and large
-// coefficients), the rows that give no cut, and the validity of every cut at every vertex of
-// random mixed sets with variable bounds.
+// coefficients), the variable bounds from the implication store, the rows that give no cut,
+// and the validity of every cut at every feasible point of random mixed sets with variable
+// bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,17 +14,9 @@
 #include "mip_test_util.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/mip/zanmipflow.h"
+#include "newsolver/mip/zanmipimpl.h"
 #include "newsolver/mip/zanmiplayer.h"
 #include "newsolver/mip/zanmipstruct.h"
-
-// The tests' implication store: the variable bounds of each column.
-std::map<int, std::vector<ZanMipVarBound>> flowtestbounds;
-
-void zanmipflowvarbounds(int j, std::vector<ZanMipVarBound>& out) {
-  out.clear();
-  const auto it = flowtestbounds.find(j);
-  if (it != flowtestbounds.end()) out.assign(it->second.rbegin(), it->second.rend());
-}
 
 namespace {
 
@@ -96,22 +88,14 @@ TEST_P(FlowFiling, CutInThePool) {
 INSTANTIATE_TEST_SUITE_P(Mip, FlowFiling, ::testing::ValuesIn(kFiles),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// x1 + x2 <= 4 with x_j <= 3 y_j: at y = (2/3, 2/3), x = (2, 2) the cover {x1, x2} with excess
-// 2 gives x1 + x2 - y1 - y2 <= 2; with the binaries integral there is no cut.
+// x1 + x2 <= 4 with x_j <= 3 y_j (rows x_j - 3 y_j <= 0, which the implication store reads as
+// y_j = 0 implies x_j <= 0): at y = (2/3, 2/3), x = (2, 2) the cover {x1, x2} with excess 2
+// gives x1 + x2 - y1 - y2 <= 2; with the binaries integral there is no cut.
 class FlowRows : public miptest::Fresh {
  protected:
-  void SetUp() override {
-    miptest::Fresh::SetUp();
-    flowtestbounds.clear();
-    flowtestbounds[3] = {{1, false, false, 0}};
-    flowtestbounds[4] = {{2, false, false, 0}};
-  }
-  void TearDown() override {
-    flowtestbounds.clear();
-    miptest::Fresh::TearDown();
-  }
   std::vector<Cut> separate(const std::vector<double>& x) {
-    Model m({1, 1, 0, 0}, {{{{3, 1}, {4, 1}}, -kInf, 4}});
+    Model m({1, 1, 0, 0}, {{{{3, 1}, {4, 1}}, -kInf, 4}, {{{3, 1}, {1, -3}}, -kInf, 0},
+                           {{{4, 1}, {2, -3}}, -kInf, 0}});
     m.xup[2] = m.xup[3] = 3;
     miptest::assemble(m);
     miptest::clearpool();
@@ -120,6 +104,33 @@ class FlowRows : public miptest::Fresh {
     return miptest::poolcuts();
   }
 };
+
+TEST_F(FlowRows, VariableBoundsComeFromTheImplicationStore) {
+  Model m({1, 1, 0, 0}, {{{{3, 1}, {4, 1}}, -kInf, 4}, {{{3, 1}, {1, -3}}, -kInf, 0},
+                         {{{4, 1}, {2, -3}}, -kInf, 0}});
+  m.xup[2] = m.xup[3] = 3;
+  miptest::assemble(m);
+  std::vector<ZanMipVarBound> vb;
+  zanmipflowvarbounds(3, vb);
+  ASSERT_EQ(vb.size(), 1u);
+  EXPECT_EQ(vb[0].binary, 1);
+  EXPECT_FALSE(vb[0].one);
+  EXPECT_FALSE(vb[0].lower);
+  EXPECT_EQ(vb[0].value, 0);
+  zanmipflowvarbounds(1, vb);  // a binary column triggers implications, it has no bounds
+  EXPECT_TRUE(vb.empty());
+  // Implications a probe stores join the newest first; the root heads hide them again.
+  storerootimpl2_();
+  storeimplication2_(2, 3, 1.5, true, true);
+  zanmipflowvarbounds(3, vb);
+  ASSERT_EQ(vb.size(), 2u);
+  EXPECT_EQ(vb[0].binary, 2);
+  EXPECT_TRUE(vb[0].one && vb[0].lower);
+  EXPECT_EQ(vb[0].value, 1.5);
+  loadrootimpl2_();
+  zanmipflowvarbounds(3, vb);
+  EXPECT_EQ(vb.size(), 1u);
+}
 
 TEST_F(FlowRows, FractionalBinariesGiveTheFlowCoverIntegralOnesNone) {
   const std::vector<Cut> cuts = separate({2.0 / 3, 2.0 / 3, 2, 2});
@@ -136,15 +147,70 @@ TEST_F(FlowRows, FractionalBinariesGiveTheFlowCoverIntegralOnesNone) {
   EXPECT_TRUE(separate({0.99995, 0.00005, 3, 0}).empty());
 }
 
-// Random rows over up to 5 binaries and 2 continuous variables in [0, 10] whose variable
-// bounds tie each to a binary; every flow cut holds at every vertex of the mixed set.
-class FlowValidity : public miptest::Fresh {
- protected:
-  void TearDown() override {
-    flowtestbounds.clear();
-    miptest::Fresh::TearDown();
+// The same row with an outflow x5 without upper bound, x1 + x2 - x5 <= 4: the outflow joins
+// the cut as -x5, and its infinite capacity does not widen the cut's side.
+TEST_F(FlowRows, OutflowWithoutUpperBoundKeepsTheCutTight) {
+  Model m({1, 1, 0, 0, 0}, {{{{3, 1}, {4, 1}, {5, -1}}, -kInf, 4}, {{{3, 1}, {1, -3}}, -kInf, 0},
+                            {{{4, 1}, {2, -3}}, -kInf, 0}});
+  m.xup[2] = m.xup[3] = 3;
+  miptest::assemble(m);
+  miptest::clearpool();
+  const std::vector<double> x = {2.0 / 3, 2.0 / 3, 2, 2, 0};
+  zanmipgenflowcuts_(m.form(), miptest::array1(m.xlo), miptest::array1(m.xup),
+                     miptest::array1(x));
+  const std::vector<Cut> cuts = miptest::poolcuts();
+  ASSERT_FALSE(cuts.empty());
+  EXPECT_NEAR(cuts[0].up, 2, 1e-7);
+  bool outflow = false;
+  for (const auto& [j, v] : cuts[0].terms) outflow = outflow || (j == 5 && v == -1);
+  EXPECT_TRUE(outflow);
+}
+
+// A row whose coefficients lie 1e9 apart (-8, 5.1, 5.0000004, 1e-7, -4.5e9 on binaries, 2 on a
+// continuous column in [0, 3]): the divisor of the rounding is near 4.5e9 and the excess near 3,
+// and a cut built without room for the round-off cut off the feasible point y = (1, 1, 0, 0, 0),
+// x = 0 by 2.3e-7.
+TEST_F(FlowRows, WideCoefficientRangeKeepsEveryFeasiblePoint) {
+  const Row wide{{{1, -7.9999969999999996}, {2, 5.0999999999999996}, {3, 5.0000004000000002},
+                  {4, 9.9999999999999995e-08}, {5, -4500000000}, {6, 2}},
+                 -4500000002.9999962, -2.8999969999999999};
+  const Row other{{{2, 5}, {3, 7}, {4, -0.99999959999999999}, {5, -7}, {6, 2}},
+                  4.0000004000000002, 7};
+  Model m({1, 1, 1, 1, 1, 0}, {wide, other});
+  m.xup[5] = 3;
+  miptest::assemble(m);
+  const std::vector<double> x = {0.33767156614753147, 0.26953612781734537, 0.27436635719748576,
+                                 0.26912458595992694, 0.63722612154819069, 0.88959053094101204};
+  miptest::clearpool();
+  zanmipgenflowcuts_(m.form(), miptest::array1(m.xlo), miptest::array1(m.xup),
+                     miptest::array1(x));
+  const std::vector<Cut> cuts = miptest::poolcuts();
+  ASSERT_FALSE(cuts.empty());
+  int checked = 0;
+  for (std::vector<double> p : miptest::binarypoints(5)) {
+    p.push_back(0);
+    for (int step = 0; step <= 12; ++step) {
+      p[5] = 0.25 * step;
+      bool feasible = true;
+      for (const Row& r : {wide, other}) {
+        double act = 0;
+        for (const auto& [j, v] : r.terms) act += v * p[static_cast<std::size_t>(j - 1)];
+        feasible = feasible && act >= r.lo - 1e-9 && act <= r.up + 1e-9;
+      }
+      if (!feasible) continue;
+      ++checked;
+      for (const Cut& c : cuts) EXPECT_LE(c.at(p), c.up + 1e-9);
+    }
   }
-};
+  EXPECT_GT(checked, 0);
+}
+
+// Random rows over up to 8 binaries and 2 bounded continuous columns, each continuous column
+// tied to one or two binaries by variable-bound rows (x <= 10 y and the like, read by the
+// implication store); at random LP points and node boxes every flow cut holds at every
+// feasible point of the node box: every 0-1 point with the continuous columns on a grid of
+// their intervals (bounds included) and at the vertices of the row.
+class FlowValidity : public miptest::Fresh {};
 
 struct VarBoundRow {
   int cont, bin;
@@ -153,40 +219,95 @@ struct VarBoundRow {
   double v;
 };
 
-// The interval of continuous column j at the 0-1 point y (binaries by column), box [0, 10].
+// The two-entry row that says it, with cont in [L, U].
+Row vbrow(const VarBoundRow& r, double L, double U) {
+  Row row;
+  if (!r.lower && !r.onzero) row.terms = {{r.cont, 1}, {r.bin, U - r.v}}, row.up = U;
+  if (!r.lower && r.onzero) row.terms = {{r.cont, 1}, {r.bin, -(U - r.v)}}, row.up = r.v;
+  if (r.lower && !r.onzero) row.terms = {{r.cont, 1}, {r.bin, -(r.v - L)}}, row.lo = L;
+  if (r.lower && r.onzero) row.terms = {{r.cont, 1}, {r.bin, r.v - L}}, row.lo = r.v;
+  return row;
+}
+
+// The interval of continuous column j at the 0-1 point y within [lo, hi].
 void interval(const std::vector<VarBoundRow>& vbs, int j, const std::vector<double>& y,
               double& lo, double& hi) {
-  lo = 0, hi = 10;
   for (const VarBoundRow& r : vbs) {
     if (r.cont != j) continue;
     const double b = y[static_cast<std::size_t>(r.bin - 1)];
-    const bool on = r.onzero ? b == 0 : b == 1;
-    if (!on) continue;
+    if (!(r.onzero ? b == 0 : b == 1)) continue;
     if (r.lower) lo = std::max(lo, r.v);
     else hi = std::min(hi, r.v);
   }
 }
 
-TEST_F(FlowValidity, EveryCutHoldsAtEveryVertex) {
+// Every checked point of the node box [blo, bup] that satisfies the main row.
+std::vector<std::vector<double>> feasiblepoints(const Row& main, const std::vector<VarBoundRow>& vbs,
+                                                int nb, const std::vector<double>& blo,
+                                                const std::vector<double>& bup) {
+  const int c1 = nb + 1, c2 = nb + 2;
+  std::vector<std::vector<double>> out;
+  for (std::vector<double> y : miptest::binarypoints(nb)) {
+    bool inbox = true;
+    for (int j = 0; j < nb; ++j)
+      inbox = inbox && y[static_cast<std::size_t>(j)] >= blo[static_cast<std::size_t>(j)] &&
+              y[static_cast<std::size_t>(j)] <= bup[static_cast<std::size_t>(j)];
+    if (!inbox) continue;
+    double l1 = blo[static_cast<std::size_t>(c1 - 1)], h1 = bup[static_cast<std::size_t>(c1 - 1)];
+    double l2 = blo[static_cast<std::size_t>(c2 - 1)], h2 = bup[static_cast<std::size_t>(c2 - 1)];
+    interval(vbs, c1, y, l1, h1);
+    interval(vbs, c2, y, l2, h2);
+    if (l1 > h1 || l2 > h2) continue;
+    double rest = 0, g1 = 0, g2 = 0;
+    for (const auto& [j, v] : main.terms) {
+      if (j == c1) g1 = v;
+      else if (j == c2) g2 = v;
+      else rest += v * y[static_cast<std::size_t>(j - 1)];
+    }
+    std::vector<std::pair<double, double>> cand;
+    constexpr int kGrid = 6;
+    for (int a = 0; a <= kGrid; ++a)
+      for (int b = 0; b <= kGrid; ++b)
+        cand.emplace_back(l1 + (h1 - l1) * a / kGrid, l2 + (h2 - l2) * b / kGrid);
+    for (double side : {main.lo, main.up}) {
+      if (std::fabs(side) >= kInf) continue;
+      for (double a : {l1, h1}) cand.emplace_back(a, (side - rest - g1 * a) / g2);
+      for (double b : {l2, h2}) cand.emplace_back((side - rest - g2 * b) / g1, b);
+    }
+    for (const auto& [a, b] : cand) {
+      if (a < l1 - 1e-9 || a > h1 + 1e-9 || b < l2 - 1e-9 || b > h2 + 1e-9) continue;
+      const double act = rest + g1 * a + g2 * b;
+      if (act > main.up + 1e-9 || act < main.lo - 1e-9) continue;
+      std::vector<double> p = y;
+      p.push_back(a), p.push_back(b);
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
+TEST_F(FlowValidity, EveryCutHoldsAtEveryFeasiblePoint) {
   std::mt19937 g(3610);
-  std::uniform_int_distribution<int> bins(1, 5), coef(1, 9), sign(0, 2), coin(0, 1), pick(0, 9);
+  std::uniform_int_distribution<int> bins(1, 8), coef(1, 9), sign(0, 2), coin(0, 1), pick(0, 9);
   std::uniform_real_distribution<double> u(0, 1);
-  int cuts = 0, forms = 0;
+  const double lows[] = {0, -3, 2}, ups[] = {10, 6};
+  int cuts = 0, forms = 0, bounded = 0;
   for (int model = 0; model < 300; ++model) {
     miptest::reset();
-    flowtestbounds.clear();
     const int nb = bins(g), c1 = nb + 1, c2 = nb + 2;
-    // Variable bounds: each continuous column tied to one or two binaries.
+    const double L = lows[model % 3], U = ups[(model / 3) % 2];
+    // Variable bounds: each continuous column tied to one or two binaries; values on a
+    // quarter grid of [L, U], the bounds themselves included.
     std::vector<VarBoundRow> vbs;
     for (int j : {c1, c2}) {
       const int k = 1 + static_cast<int>(u(g) * nb) % nb;
-      const double v = std::round(10 * u(g) * 4) / 4;
+      const double v = L + std::round((U - L) * u(g) * 4) / 4;
       vbs.push_back({j, k, coin(g) != 0, coin(g) != 0, v});
-      if (coin(g) != 0) vbs.push_back({j, 1 + (k % nb), !vbs.back().lower, false, std::round(8 * u(g))});
+      if (coin(g) != 0)
+        vbs.push_back({j, 1 + (k % nb), !vbs.back().lower, coin(g) != 0,
+                       L + std::round((U - L) * u(g))});
     }
-    for (const VarBoundRow& r : vbs)
-      flowtestbounds[r.cont].push_back({r.bin, !r.onzero, r.lower, r.v});
-    // The main row: both continuous columns and some binaries, <=, >= or both.
+    // The main row first: both continuous columns and some binaries, <=, >= or both.
     Row main;
     for (int j = 1; j <= nb; ++j)
       if (coin(g) != 0) main.terms.emplace_back(j, (sign(g) == 0 ? -1 : 1) * coef(g) * 0.5);
@@ -197,62 +318,51 @@ TEST_F(FlowValidity, EveryCutHoldsAtEveryVertex) {
     if (form == 0) main.up = side;
     else if (form == 1) main.lo = side;
     else main.lo = side - 6, main.up = side;
+    std::vector<Row> rows{main};
+    for (const VarBoundRow& r : vbs) rows.push_back(vbrow(r, L, U));
     std::vector<int> types(static_cast<std::size_t>(nb), 1);
     types.push_back(0), types.push_back(0);
-    Model m(types, {main});
-    m.xup[static_cast<std::size_t>(c1 - 1)] = m.xup[static_cast<std::size_t>(c2 - 1)] = 10;
+    Model m(types, rows);
+    m.xlo[static_cast<std::size_t>(c1 - 1)] = m.xlo[static_cast<std::size_t>(c2 - 1)] = L;
+    m.xup[static_cast<std::size_t>(c1 - 1)] = m.xup[static_cast<std::size_t>(c2 - 1)] = U;
     miptest::assemble(m);
     ASSERT_EQ(zanmipstruct.rowclass(1), 'Z');
-    // The vertices of the mixed set, binary point by binary point.
-    std::vector<std::vector<double>> vertices;
-    for (std::vector<double> y : miptest::binarypoints(nb)) {
-      double l1, h1, l2, h2;
-      interval(vbs, c1, y, l1, h1);
-      interval(vbs, c2, y, l2, h2);
-      if (l1 > h1 || l2 > h2) continue;
-      double rest = 0, g1 = 0, g2 = 0;
-      for (const auto& [j, v] : main.terms) {
-        if (j == c1) g1 = v;
-        else if (j == c2) g2 = v;
-        else rest += v * y[static_cast<std::size_t>(j - 1)];
-      }
-      std::vector<std::pair<double, double>> cand;
-      for (double a : {l1, h1})
-        for (double b : {l2, h2}) cand.emplace_back(a, b);
-      for (double s : {main.lo, main.up}) {
-        if (std::fabs(s) >= kInf) continue;
-        for (double a : {l1, h1}) cand.emplace_back(a, (s - rest - g1 * a) / g2);
-        for (double b : {l2, h2}) cand.emplace_back((s - rest - g2 * b) / g1, b);
-      }
-      for (const auto& [a, b] : cand) {
-        if (a < l1 - 1e-9 || a > h1 + 1e-9 || b < l2 - 1e-9 || b > h2 + 1e-9) continue;
-        const double act = rest + g1 * a + g2 * b;
-        if (act > main.up + 1e-9 || act < main.lo - 1e-9) continue;
-        std::vector<double> p = y;
-        p.push_back(a), p.push_back(b);
-        vertices.push_back(p);
-      }
-    }
+    if (zanmipimplstruct.numimpls > 0) ++bounded;
     for (int round = 0; round < 4; ++round) {
+      // Rounds 2 and 3 work in a node box: a binary fixed, a continuous range cut down.
+      std::vector<double> blo = m.xlo, bup = m.xup;
+      if (round >= 2) {
+        const int k = 1 + static_cast<int>(u(g) * nb) % nb;
+        blo[static_cast<std::size_t>(k - 1)] = bup[static_cast<std::size_t>(k - 1)] = coin(g);
+        const std::size_t c = static_cast<std::size_t>(c1 - 1 + coin(g));
+        if (coin(g) != 0) blo[c] = L + 0.25 * (U - L);
+        else bup[c] = U - 0.25 * (U - L);
+      }
       std::vector<double> x;
       for (int j = 0; j < nb; ++j) {
         const int k = pick(g);
-        x.push_back(k == 0 ? 0.0 : k == 1 ? 1.0 : u(g));
+        const double v = k == 0 ? 0.0 : k == 1 ? 1.0 : u(g);
+        x.push_back(std::clamp(v, blo[static_cast<std::size_t>(j)], bup[static_cast<std::size_t>(j)]));
       }
-      x.push_back(10 * u(g)), x.push_back(10 * u(g));
+      for (int j : {c1, c2}) {
+        const std::size_t c = static_cast<std::size_t>(j - 1);
+        x.push_back(blo[c] + (bup[c] - blo[c]) * u(g));
+      }
+      const std::vector<std::vector<double>> points = feasiblepoints(main, vbs, nb, blo, bup);
       miptest::clearpool();
-      zanmipgenflowcuts_(m.form(), miptest::array1(m.xlo), miptest::array1(m.xup),
-                         miptest::array1(x));
+      zanmipgenflowcuts_(m.form(), miptest::array1(blo), miptest::array1(bup), miptest::array1(x));
       ++forms;
       for (const Cut& c : miptest::poolcuts()) {
         ++cuts;
+        EXPECT_FALSE(c.global);
         EXPECT_GT(c.at(x) - c.up, 0.01 - 1e-6) << "model " << model;
-        for (const std::vector<double>& p : vertices)
+        for (const std::vector<double>& p : points)
           ASSERT_LE(c.at(p), c.up + 1e-6) << "model " << model << " round " << round;
       }
     }
   }
-  EXPECT_GT(cuts, 50) << forms;
+  EXPECT_GT(cuts, 100) << forms;
+  EXPECT_GT(bounded, 250);  // the rows gave the implication store its variable bounds
 }
 
 }  // namespace
