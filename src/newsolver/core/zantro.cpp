@@ -13,6 +13,7 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/mip/zanmipclq.h"
 #include "newsolver/mip/zanmipflow.h"
 #include "newsolver/mip/zanmipgubcov.h"
 #include "newsolver/mip/zanmipknap.h"
@@ -215,6 +216,7 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   s.multcuts = zanmultstruct::mult.ncuts;
   s.multtime = zanmultstruct::mult.time;
   // The integrality line: the cuts the MIP layer's separators added, its assembly and rounds.
+  s.nclqcutsgen = zanmipclqstruct.nclqcutsgen;
   s.nknapcutsgen = zanmipknapstruct.nknapcutsgen;
   s.ngubcovcutsgen = zanmipgubcovstruct.ngubcovcutsgen;
   s.nflowcutsgen = zanmipflowstruct.nflowcutsgen;

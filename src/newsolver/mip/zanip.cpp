@@ -12,6 +12,7 @@
 #include "newsolver/mip/zanmipconstants.h"
 #include "newsolver/mip/zanmipbranch.h"
 #include "newsolver/mip/zanmipcg.h"
+#include "newsolver/mip/zanmipclq.h"
 #include "newsolver/mip/zanmipcr.h"
 #include "newsolver/mip/zanmipgub.h"
 #include "newsolver/mip/zanmipimpl.h"
@@ -227,6 +228,9 @@ void zanmipreset_() {
   g.gpoolnumcuts = g.gpoolnumnnz = g.gpoolmaxcuts = g.gpoolmaxnnz = 0;
   ZanMipCgStruct& cg = zanmipcgstruct;
   cg.numcgelem = cg.maxcgelem = cg.numcgelemrt = cg.totalnumcgs = 0;
+  ZanMipClqStruct& clq = zanmipclqstruct;
+  clq.numcgelemclq = clq.maxnumclq = clq.curnumclq = clq.curnumclqelem = 0;
+  clq.numconflict = clq.nclqcutsgen = 0;
 }
 
 void zanmipfree_() {

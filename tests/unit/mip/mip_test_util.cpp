@@ -10,6 +10,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/mip/zanmip.h"
 #include "newsolver/mip/zanmipcg.h"
+#include "newsolver/mip/zanmipclq.h"
 #include "newsolver/mip/zanmipcr.h"
 #include "newsolver/mip/zanmipgub.h"
 #include "newsolver/mip/zanmipimpl.h"
@@ -59,6 +60,7 @@ void reset() {
   zanmipglobalcutpoolstruct = {};
   zanmipcgstruct = {};
   zanmipclqcgstruct = {};
+  zanmipclqstruct = {};
   zanmipimplstruct = {};
   zanmipcrstate = {};
   if (!optionsfile.empty()) std::remove(optionsfile.c_str());

@@ -28,8 +28,14 @@ const CutsCase kCases[] = {
     {"knapsack_cover_cuts", "mip_knapsack", kSearchRoot, -12.25, 1},
     {"gub_cover_cuts", "mip_gubcover", kSearchRoot, -10, 1},
     {"packing_rows_with_a_flow_row", "mip_gub", kSearchRoot, 3, -1},
-    {"knapsack_without_separators", "mip_knapsack",
+    // Root probing learns that y2 and y3 do not fit together; the clique y2 + y3 <= 1 cuts
+    // off the root LP point.
+    {"clique_cuts_alone", "mip_knapsack",
      "numloc: 0; dolocal: 0; dorip: 0; knapdo: 0; gubcovdo: 0; flowdo: 0; implsdo: 0; crdo: 0;",
+     -12.25, 1},
+    {"knapsack_without_separators", "mip_knapsack",
+     "numloc: 0; dolocal: 0; dorip: 0; knapdo: 0; gubcovdo: 0; flowdo: 0; implsdo: 0; crdo: 0; "
+     "clqdo: 0;",
      -12.25, 0},
 };
 
