@@ -40,7 +40,15 @@ struct Simplifier {
   /// Copy of operand; the target takes the operand's class.
   void copyof(zanop& op, int operand, int c) {
     makeunary(op, kCopy, operand);
+    copyclass(op, c);
+  }
+  /// A copy's target takes the class of its operand and, when that is a constant, its value
+  /// too: a later fold reads the target's value from the work array, where the copy itself
+  /// only runs when the program does.
+  void copyclass(const zanop& op, int c) {
     setclass(op, c);
+    if (isconstclass(c) && op.target >= 0 && op.target < ne && op.right >= 0 && op.right < ne)
+      e[op.target] = e[op.right];
   }
   /// Negation of the operand, then the negation rules.
   void negationof(zanop& op, int operand, int c, int pos) {
@@ -98,7 +106,7 @@ bool Simplifier::rules(zanop& op, int ls, int rs, int pos) {
       if (ls == kMinusOne) return negationof(op, r, rs, pos), true;
       if (rs == kMinusOne) return negationof(op, l, ls, pos), true;
       return false;
-    case kCopy: return setclass(op, rs), true;
+    case kCopy: return copyclass(op, rs), true;
     case kPow:
       if (rs == kZero) return copyof(op, one, kOne), true;
       if (rs == kOne) return copyof(op, l, ls), true;

@@ -92,6 +92,48 @@ TEST_P(CompilerPowers, ValueAndDerivative) {
 INSTANTIATE_TEST_SUITE_P(Trees, CompilerPowers, ::testing::ValuesIn(kPowers),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Rows whose variables drop out in the simplification (0*x, x*0, 0/x): the copies of the
+// constants left behind feed later operations, which must see the constants' values, not
+// the still empty slots of the copies.
+struct ConstantRowCase {
+  const char* name;
+  exprnode* (*tree)();
+  double constant, slope;   ///< the row is constant + slope * x1
+};
+const ConstantRowCase kConstantRows[] = {
+    {"square_of_two_left_by_zero_times_x",
+     [] { return B("^", B("+", B("-", C(0.0), B("*", C(0.0), X(1))), C(2.0)), C(2.0)); }, 4.0, 0},
+    {"product_of_two_such_constants",
+     [] {
+       return B("*", B("+", B("*", X(1), C(0.0)), C(3.0)), B("+", B("*", C(0.0), X(2)), C(2.0)));
+     },
+     6.0, 0},
+    {"quotient_of_two_such_constants",
+     [] {
+       return B("/", B("+", B("/", C(0.0), X(1)), C(2.0)), B("+", B("*", C(0.0), X(2)), C(4.0)));
+     },
+     0.5, 0},
+    {"power_of_two_to_such_a_constant",
+     [] { return B("^", C(2.0), B("-", C(3.0), B("*", C(0.0), X(1)))); }, 8.0, 0},
+    {"constant_times_x_after_it",
+     [] { return B("*", B("^", B("+", B("*", C(0.0), X(2)), C(3.0)), C(2.0)), X(1)); }, 0, 9.0},
+};
+class CompilerConstantRows : public Compiler,
+                             public ::testing::WithParamInterface<ConstantRowCase> {};
+TEST_P(CompilerConstantRows, KeepTheirValueAtEveryPoint) {
+  const ConstantRowCase& c = GetParam();
+  ASSERT_TRUE(zancompiletree(1, c.tree(), 2));
+  for (const std::vector<double>& x : {std::vector<double>{2.0, 5.0}, {-1.5, 0.25}}) {
+    std::vector<double> g;
+    const double v = foptest::valuegrad(1, 2, x, g);
+    EXPECT_DOUBLE_EQ(v, c.constant + c.slope * x[0]) << "at x1 = " << x[0];
+    EXPECT_DOUBLE_EQ(g[0], c.slope);
+    EXPECT_DOUBLE_EQ(g[1], 0.0);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Trees, CompilerConstantRows, ::testing::ValuesIn(kConstantRows),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(Compiler, LogOfZeroGivesMinusInfinityAndAnInfiniteGradient) {
   std::vector<double> g;
   EXPECT_EQ(run(U("log", X(1)), {0.0}, g), -HUGE_VAL);
