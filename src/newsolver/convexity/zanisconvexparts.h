@@ -167,5 +167,9 @@ bool productof(int v, int& x, int& y);
 /// Doubles the capacity of a until it holds need entries, keeping its contents.
 bool growint(Array1<int>& a, int need);
 bool growreal(Array1<double>& a, int need);
+/// Puts row i of the copy in increasing column order and merges entries of one column; when a
+/// merge happened, entries that cancelled (below 1e-16) are dropped and later rows move down.
+/// False when the scratch arrays cannot be had or the sort fails.
+bool tidyrow(int i);
 
 }  // namespace zanisconvex

@@ -262,37 +262,9 @@ bool expandsquares() {
 // Phase 4: rewritten rows in increasing column order, equal columns merged, and in a row
 // where a merge happened the entries that cancelled removed.
 bool tidy() {
-  ZanNlpIsConvex& d = zannlpisconvexstruct;
-  for (int l = 1; l <= d.numeq; ++l) {
-    if (d.markcons(l) != 1) continue;
-    const int i = d.eqlist(l), beg = d.ialin(i), len = d.ialin(i + 1) - beg;
-    if (len < 2) continue;
-    Array1<int> key, perm;
-    if (!growint(key, len) || !growint(perm, len)) return false;
-    for (int k = 1; k <= len; ++k) key(k) = d.jalin(beg + k - 1), perm(k) = k;
-    int status = 0;
-    zansortincint_(key, perm, len, status);
-    if (status != 0) return false;
-    std::vector<int> cols;
-    std::vector<double> vals;
-    bool merged = false;
-    for (int k = 1; k <= len; ++k) {
-      const int c = key(perm(k));
-      const double a = d.alin(beg + perm(k) - 1);
-      if (!cols.empty() && cols.back() == c) vals.back() += a, merged = true;
-      else cols.push_back(c), vals.push_back(a);
-    }
-    if (merged)
-      for (std::size_t k = cols.size(); k-- > 0;)
-        if (std::fabs(vals[k]) < 1e-16)
-          cols.erase(cols.begin() + static_cast<long>(k)), vals.erase(vals.begin() + static_cast<long>(k));
-    const int shrink = len - static_cast<int>(cols.size()), nnz = d.ialin(d.mlin + 1) - 1;
-    for (std::size_t k = 0; k < cols.size(); ++k)
-      d.jalin(beg + static_cast<int>(k)) = cols[k], d.alin(beg + static_cast<int>(k)) = vals[k];
-    for (int e = beg + len; e <= nnz; ++e)
-      d.jalin(e - shrink) = d.jalin(e), d.alin(e - shrink) = d.alin(e);
-    for (int r = i + 1; r <= d.mlin + 1; ++r) d.ialin(r) -= shrink;
-  }
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  for (int l = 1; l <= d.numeq; ++l)
+    if (d.markcons(l) == 1 && !tidyrow(d.eqlist(l))) return false;
   return true;
 }
 

@@ -293,8 +293,31 @@ bool squares() {
   return true;
 }
 
-// Phase 4: row i in increasing column order, equal columns merged into one entry; when a
-// merge happened, entries that cancelled are dropped.
+bool sizemarks() {
+  ZanNlpIsConvex& d = zannlpisconvexstruct;
+  return growint(d.markmono, d.mmono + 1) && growint(d.markbil, d.mbil + 1) &&
+         growint(d.markcons, d.mlin) && growint(d.inddsa, 1) && growreal(d.cfdsa, 1);
+}
+
+}  // namespace
+
+void zannlpisconvexquadrf_(int& ok) {
+  ZanNlpIsConvex& d = zannlpisconvexstruct;
+  ok = 0;
+  if (!sizemarks()) return;
+  if (!selectterms()) {
+    ok = 1;
+    return;
+  }
+  for (int i = 1; i <= d.mlin; ++i) d.markcons(i) = 0;
+  if (!products() || !squares()) return;
+  for (int i = 1; i <= d.mlin; ++i)
+    if (d.markcons(i) == 1 && !tidyrow(i)) return;
+  ok = 1;
+}
+
+namespace zanisconvex {
+
 bool tidyrow(int i) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
   const int beg = d.ialin(i), len = d.ialin(i + 1) - beg;
@@ -326,25 +349,4 @@ bool tidyrow(int i) {
   return true;
 }
 
-bool sizemarks() {
-  ZanNlpIsConvex& d = zannlpisconvexstruct;
-  return growint(d.markmono, d.mmono + 1) && growint(d.markbil, d.mbil + 1) &&
-         growint(d.markcons, d.mlin) && growint(d.inddsa, 1) && growreal(d.cfdsa, 1);
-}
-
-}  // namespace
-
-void zannlpisconvexquadrf_(int& ok) {
-  ZanNlpIsConvex& d = zannlpisconvexstruct;
-  ok = 0;
-  if (!sizemarks()) return;
-  if (!selectterms()) {
-    ok = 1;
-    return;
-  }
-  for (int i = 1; i <= d.mlin; ++i) d.markcons(i) = 0;
-  if (!products() || !squares()) return;
-  for (int i = 1; i <= d.mlin; ++i)
-    if (d.markcons(i) == 1 && !tidyrow(i)) return;
-  ok = 1;
-}
+}  // namespace zanisconvex
