@@ -1,4 +1,4 @@
-// STAND-INS for services of other subsystems (see zanstandins.h) and for the solver entry.
+// The test hooks declared in zanstandins.h.
 #include "newsolver/core/zanstandins.h"
 
 #include "newsolver/core/zanhandover.h"

@@ -1,5 +1,5 @@
-// STAND-INS: services of other subsystems that the hand-over and the release call, until those
-// subsystems are built. Each follows the service's description; replace, do not extend.
+// Services of other subsystems that the hand-over and the release call, declared where the
+// core's callers can include them without the headers of those subsystems.
 #pragma once
 
 #include <string>
@@ -31,6 +31,7 @@ int zaninitlpsolver_(int ncols, const Array1<double>& alin, const Array1<int>& i
 namespace zanstandin {
 /// Row capacity of a stored basis, set by zanlpbaslen_.
 extern int maxrowbase;
-/// Names of the stand-in release routines in the order they were called (for tests).
+/// Names of release routines that stand in for a subsystem's own, in call order (for tests);
+/// empty now that every subsystem releases its own records.
 std::vector<std::string>& freelog();
 }  // namespace zanstandin

@@ -200,7 +200,7 @@ extern ZanMipDecisionState zanmipdecisionstate;
 [[nodiscard]] int zanmipdecision_(double zl, double lpfirst, int& mipsolved, int skip,
                                   int lbstatus);
 
-// ---- Services of later subsystems (stand-ins until they are built) ----------------------
+// ---- Services of the MIP layer and of the unbounded end --------------------------------
 
 /// Pseudo-cost initialisation: 0 nothing, 1 the box was reduced, 2 reduced and solve again.
 [[nodiscard]] int zanmippseudoinit_(Array1<double>& ylevel, Array1<double>& ylo,
