@@ -112,9 +112,13 @@ int productcurvature(int k);
 int powerofproduct(int k, double q);
 /// Block of entry e of row r in the quadratic form that the row's products and squares of
 /// original variables make: 1 when the connected component of the form's variable graph
-/// that holds e is positive semidefinite, 2 negative semidefinite, 0 neither, not tested or
-/// not a term of the form. Box-independent; computed once per row (rowquad).
+/// that holds e is positive semidefinite on the box lc/uc, 2 negative semidefinite, 0
+/// neither, not tested or not a term of the form. Computed once per row (rowquad 1), or once
+/// per request when a verdict holds only on boxes as small as this one (rowquad 2).
 int quadmark(int r, int e);
+/// Forgets the verdicts of quadmark that hold only on the box they were found for; called
+/// when a request brings a new box.
+void quadmarksforbox();
 /// True when entry e of the copy is a product or square of original variables, the terms the
 /// quadratic-form verdict covers.
 bool quadterm(int e);

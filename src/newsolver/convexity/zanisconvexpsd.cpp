@@ -3,12 +3,45 @@
 // blocks kept at the root for the node requests, and the good fixing sets.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <unordered_map>
 
 #include "newsolver/convexity/zanisconvexpsd.h"
+#include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanutil.h"
 #include "newsolver/relax/cvx/zancvxlapack.h"
+
+namespace zanisconvex {
+
+double squaredreach(int v) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  if (v < 1 || v > d.lc.size() || v > d.uc.size()) return std::numeric_limits<double>::infinity();
+  const double r = std::max(std::fabs(d.lc(v)), std::fabs(d.uc(v)));
+  return r * r;
+}
+
+double eigennoise(int m, double norm) {
+  return 32.0 * m * std::numeric_limits<double>::epsilon() * norm;
+}
+
+bool negativeonbox(double lambda, double noise, double reach2, bool& onbox) {
+  if (lambda <= kZanNegEigen) return true;
+  if (!(lambda < -noise)) return false;
+  // What the form can fall below zero by on the box.
+  if (!(-lambda * reach2 <= zanspace.epsa)) return true;
+  onbox = true;
+  return false;
+}
+
+double leasteigen2(double a, double h, double c) {
+  const double mid = (a + c) / 2, rad = std::hypot((a - c) / 2, h);
+  const double top = mid + rad;
+  // The determinant over the largest eigenvalue keeps the digits a difference would lose.
+  return top > 0 ? (a * c - h * h) / top : mid - rad;
+}
+
+}  // namespace zanisconvex
 
 namespace {
 
@@ -67,9 +100,10 @@ void place(int g, double a) {
 }
 
 // A component of one or two variables, tested directly: the pairwise rule of the sign
-// classification (a square at least -1e-8, b^2/4 - 1e-8 at most a(x) a(y)).
+// classification (a square at least -1e-8, b^2/4 - 1e-8 at most a(x) a(y)), and the least
+// eigenvalue of its matrix against the box.
 bool smallpsd(int m, int voff, int tfirst, int nt, int toff, const Array1<int>& iq,
-              const Array1<int>& jq) {
+              const Array1<int>& jq, bool& onbox) {
   const ZanNlpIsConvex& d = zannlpisconvexstruct;
   double a[2] = {0, 0}, b = 0;
   for (int t = tfirst + 1; t <= tfirst + nt; ++t) {
@@ -79,15 +113,19 @@ bool smallpsd(int m, int voff, int tfirst, int nt, int toff, const Array1<int>& 
     else a[m == 2 && x == jq(voff + 2) ? 1 : 0] += c;
   }
   if (a[0] < -kZero || a[1] < -kZero) return false;
-  return b * b / 4 - kZero <= a[0] * a[1];
+  if (b * b / 4 - kZero > a[0] * a[1]) return false;
+  double reach2 = 0;
+  for (int k = 1; k <= m; ++k) reach2 += squaredreach(jq(voff + k));
+  const double norm = std::sqrt(a[0] * a[0] + a[1] * a[1] + b * b / 2);
+  return !negativeonbox(leasteigen2(a[0], b / 2, a[1]), eigennoise(2, norm), reach2, onbox);
 }
 
 // A component that may spoil its row: one or two variables that fail the pairwise rule, or
 // three or more.
 int componentneg(int m, int v, int t, int nt, int toff, Array1<int>& iq, Array1<int>& jq,
-                 Array1<int>& hq) {
-  if (m < 3 && smallpsd(m, v, t, nt, toff, iq, jq)) return 0;
-  return zannlpisconvexcompneg_(m, v, t, nt, toff, iq, jq, hq);
+                 Array1<int>& hq, bool& onbox) {
+  if (m < 3 && smallpsd(m, v, t, nt, toff, iq, jq, onbox)) return 0;
+  return zannlpisconvexcompneg_(m, v, t, nt, toff, iq, jq, hq, onbox);
 }
 
 // The components of a row after its graph is built: visit(vstart, m, tstart, nt) for each,
@@ -175,8 +213,12 @@ void zannlpisconvexquaddecomp_(int nv, int voff, int nt, int toff, int& ncomp, i
   }
 }
 
-int zannlpisconvexnegeig_(int m) {
+int zannlpisconvexnegeig_(int m, double reach2, bool& onbox) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
+  double norm = 0;
+  for (int j = 1; j <= m; ++j)
+    for (int i = 1; i <= j; ++i) norm += (i == j ? 1 : 2) * d.ap(i + j * (j - 1) / 2) * d.ap(i + j * (j - 1) / 2);
+  norm = std::sqrt(norm);
   const int lwork = 12 * m, liwork = 8 * m;
   if (!growreal(d.dtri, m) || !growreal(d.etri, m) || !growreal(d.tau, m) ||
       !growreal(d.eval, m) || !growreal(d.work, lwork) || !growint(d.iwork, liwork) ||
@@ -194,13 +236,14 @@ int zannlpisconvexnegeig_(int m) {
           &liwork, &info, 1, 1);
   if (info != 0) return -1;
   int neg = 0;
+  const double noise = eigennoise(m, norm);
   for (int k = 1; k <= found; ++k)
-    if (d.eval(k) <= kZanNegEigen) ++neg;
+    if (negativeonbox(d.eval(k), noise, reach2, onbox)) ++neg;
   return neg;
 }
 
 int zannlpisconvexcompneg_(int m, int voff, int tfirst, int nt, int toff, Array1<int>& iq,
-                           Array1<int>& jq, Array1<int>& hq) {
+                           Array1<int>& jq, Array1<int>& hq, bool& onbox) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
   if (nt > kMaxTerms) return -1;
   if (!growint(d.stmp, m) || !growint(d.indlq, m) || !growint(hq, toff + tfirst + nt)) return -1;
@@ -225,7 +268,9 @@ int zannlpisconvexcompneg_(int m, int voff, int tfirst, int nt, int toff, Array1
     hq(toff + t) = i + j * (j - 1) / 2;
     place(hq(toff + t), d.alin(iq(toff + t)));
   }
-  return zannlpisconvexnegeig_(m);
+  double reach2 = 0;
+  for (int k = 1; k <= m; ++k) reach2 += squaredreach(jq(voff + k));
+  return zannlpisconvexnegeig_(m, reach2, onbox);
 }
 
 void zannlpisconvxpsdallocate_(int& ok) {
@@ -246,10 +291,11 @@ void zannlpisconvexpsdroot_(int isfirst, int& result) {
       return;
     }
     int vw = voff, tw = toff;  // where the next kept block goes
-    bool kept = false;
+    bool kept = false, onbox = false;
+    // The root box holds every later box of the run, so a verdict found on it stays.
     const bool ok = g.nt == 0 || eachcomponent(g, voff, toff, d.iqd, d.jqd,
         [&](int v, int m, int t, int nt) {
-          const int neg = componentneg(m, v, t, nt, toff, d.iqd, d.jqd, d.hqd);
+          const int neg = componentneg(m, v, t, nt, toff, d.iqd, d.jqd, d.hqd, onbox);
           if (neg < 0) return false;
           if (neg == 0) return true;
           if (!growint(d.qdnsize, d.nquad + 1) || !growint(d.qdtsize, d.nquad + 1) ||
@@ -285,6 +331,7 @@ void zannlpisconvexpsd2_(int& ok, int& result) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
   ok = 1;
   int v = 0, t = 0;
+  bool onbox = false;
   for (int q = 1; q <= d.nquad; ++q) {
     const int m = d.qdnsize(q), nt = d.qdtsize(q);
     if (!clearap(m)) {
@@ -292,12 +339,17 @@ void zannlpisconvexpsd2_(int& ok, int& result) {
       return;
     }
     for (int k = t + 1; k <= t + nt; ++k) place(d.hqd(k), d.alin(d.iqd(k)));
+    // The fixed variables leave the form; the free ones make its reach.
+    double reach2 = 0;
     for (int k = 1; k <= m; ++k) {
-      if (d.markvars(d.jqd(v + k)) == 0) continue;
+      if (d.markvars(d.jqd(v + k)) == 0) {
+        reach2 += squaredreach(d.jqd(v + k));
+        continue;
+      }
       for (int i = 1; i <= k; ++i) d.ap(i + k * (k - 1) / 2) = 0;
       for (int j = k + 1; j <= m; ++j) d.ap(k + j * (j - 1) / 2) = 0;
     }
-    const int neg = zannlpisconvexnegeig_(m);
+    const int neg = zannlpisconvexnegeig_(m, reach2, onbox);
     if (neg < 0) {
       result = -1;
       return;
@@ -309,13 +361,15 @@ void zannlpisconvexpsd2_(int& ok, int& result) {
     v += m, t += nt;
   }
   if (d.typ1 == 1) return;
+  // A set that passed only for the smallness of this box proves nothing for other boxes.
   int recorded = 0;
-  zannlpisconvexadd2goodlist_(recorded);
+  if (!onbox) zannlpisconvexadd2goodlist_(recorded);
   result = 2;
 }
 
 void zannlpisconvexpsd1_(int& result) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
+  bool onbox = false;
   for (int l = 1; l <= d.numeq; ++l) {
     if (d.markconveq(l) != -1) continue;
     RowGraph g;
@@ -326,7 +380,7 @@ void zannlpisconvexpsd1_(int& result) {
     bool psd = true;
     const bool ok = g.nt == 0 || eachcomponent(g, 0, 0, d.iqdb, d.jqdb,
         [&](int v, int m, int t, int nt) {
-          const int neg = componentneg(m, v, t, nt, 0, d.iqdb, d.jqdb, d.hqdb);
+          const int neg = componentneg(m, v, t, nt, 0, d.iqdb, d.jqdb, d.hqdb, onbox);
           if (neg > 0) psd = false;
           return neg >= 0;
         });
@@ -338,6 +392,10 @@ void zannlpisconvexpsd1_(int& result) {
       result = 0;
       return;
     }
+  }
+  if (onbox) {
+    result = 2;
+    return;
   }
   int recorded = 0;
   zannlpisconvexadd2goodlist_(recorded);

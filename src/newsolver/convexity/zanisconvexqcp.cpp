@@ -327,7 +327,12 @@ void zannlpisconvexsimplemark_(int nbl, int nfree, int& result) {
       int x = 0, y = 0;
       if (productof(v, x, y)) products = products || nbl > 0;
       const int b = squarebase(v);
-      if (b != 0 && d.alin(e) < -kZero) ++counter, negbases.push_back(b), convex = false;
+      // A square below -1e-8, or below 0 where its base's reach on the box makes it
+      // matter, is a negative square.
+      bool onbox = false;
+      if (b != 0 && (d.alin(e) < -kZero ||
+                     (d.alin(e) < 0 && negativeonbox(d.alin(e), 0.0, squaredreach(b), onbox))))
+        ++counter, negbases.push_back(b), convex = false;
     }
     for (int j = 1; j <= d.norig; ++j) d.tmplist(j) = 0;
     for (int b : negbases) eachvariable(b, [&](int u) { if (u <= d.norig) d.tmplist(u) = 1; });

@@ -2,9 +2,10 @@
 // in a row, indefinite one by one, make a quadratic form. The form splits into the connected
 // components of its variable graph; a component of one or two variables is tested directly,
 // a larger one by the smallest eigenvalues of its matrix (the block tests of the QCP class).
-// Each entry is marked with the verdict of its component. The marks do not depend on the box
-// (fixing variables restricts a semidefinite form to a face where it stays semidefinite), so
-// they are computed once per row.
+// Each entry is marked with the verdict of its component. A verdict that holds whatever the
+// box is kept for the run (fixing variables restricts a semidefinite form to a face where it
+// stays semidefinite); one that holds only because the box keeps a slightly negative
+// eigenvalue from mattering is found again at every request.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -82,43 +83,55 @@ bool pack(int m, int v, int t, int nt, double sign) {
   return true;
 }
 
-// Positive semidefiniteness of sign times the component: 1 yes, 0 no, -1 the test failed.
-int semidefinite(int m, int v, int t, int nt, double sign) {
+// Positive semidefiniteness of sign times the component on the box: 1 yes, 0 no, -1 the
+// test failed.
+int semidefinite(int m, int v, int t, int nt, double sign, bool& onbox) {
   const ZanNlpIsConvex& d = zannlpisconvexstruct;
   if (m > kMaxBlock || !pack(m, v, t, nt, sign)) return -1;
-  if (m == 1) return d.ap(1) >= -kZero ? 1 : 0;
+  double reach2 = 0;
+  for (int k = 1; k <= m; ++k) reach2 += squaredreach(d.jqd(v + k));
+  if (m == 1) {
+    const double a = d.ap(1);
+    return a >= -kZero && !negativeonbox(a, 0.0, reach2, onbox) ? 1 : 0;
+  }
   if (m == 2) {
     const double a = d.ap(1), b = d.ap(2), c = d.ap(3);
-    return a >= -kZero && c >= -kZero && b * b - kZero <= a * c ? 1 : 0;
+    if (!(a >= -kZero && c >= -kZero && b * b - kZero <= a * c)) return 0;
+    const double norm = std::sqrt(a * a + c * c + 2 * b * b);
+    return negativeonbox(leasteigen2(a, b, c), eigennoise(2, norm), reach2, onbox) ? 0 : 1;
   }
-  const int neg = zannlpisconvexnegeig_(m);
+  const int neg = zannlpisconvexnegeig_(m, reach2, onbox);
   return neg < 0 ? -1 : (neg == 0 ? 1 : 0);
 }
 
-// Marks every term of row r's form with the verdict of its component.
-void markrow(int beg, int end) {
+// Marks every term of row r's form with the verdict of its component; true when a verdict
+// rests on the box.
+bool markrow(int beg, int end) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
   int nv = 0, nt = 0, nsq = 0;
-  if (!collect(beg, end, nv, nt, nsq) || nt == 0) return;
+  if (!collect(beg, end, nv, nt, nsq) || nt == 0) return false;
   int ncomp = 1, maxsize = nv;
   if (nt - nsq > (nv - 2) * (nv - 1) / 2) {
     // Enough products to force one connected component.
-    if (!growint(d.compn, 1) || !growint(d.compt, 1)) return;
+    if (!growint(d.compn, 1) || !growint(d.compt, 1)) return false;
     d.compn(1) = nv, d.compt(1) = nt;
   } else {
-    if (!growint(d.compn, nt) || !growint(d.compt, nt)) return;
+    if (!growint(d.compn, nt) || !growint(d.compt, nt)) return false;
     zannlpisconvexquaddecomp_(nv, 0, nt, 0, ncomp, maxsize, d.iqd, d.jqd);
-    if (ncomp < 1) return;
+    if (ncomp < 1) return false;
   }
   int v = 0, t = 0;
+  bool onbox = false;
   for (int c = 1; c <= ncomp; ++c) {
     const int m = d.compn(c), ntc = d.compt(c);
     int mark = 0;
-    if (semidefinite(m, v, t, ntc, 1.0) == 1) mark = 1;
-    else if (semidefinite(m, v, t, ntc, -1.0) == 1) mark = 2;
+    bool convex = false, concave = false;
+    if (semidefinite(m, v, t, ntc, 1.0, convex) == 1) mark = 1, onbox = onbox || convex;
+    else if (semidefinite(m, v, t, ntc, -1.0, concave) == 1) mark = 2, onbox = onbox || concave;
     for (int k = t + 1; k <= t + ntc; ++k) d.quadmark(d.iqd(k)) = mark;
     v += m, t += ntc;
   }
+  return onbox;
 }
 
 }  // namespace
@@ -135,9 +148,15 @@ int quadmark(int r, int e) {
   if (d.rowquad(r) == 0) {
     d.rowquad(r) = 1;
     for (int k = d.ialin(r); k < d.ialin(r + 1); ++k) d.quadmark(k) = 0;
-    markrow(d.ialin(r), d.ialin(r + 1));
+    if (markrow(d.ialin(r), d.ialin(r + 1))) d.rowquad(r) = 2;
   }
   return d.quadmark(e);
+}
+
+void quadmarksforbox() {
+  ZanNlpIsConvex& d = zannlpisconvexstruct;
+  for (int r = 1; r <= d.mlin && r <= d.rowquad.size(); ++r)
+    if (d.rowquad(r) == 2) d.rowquad(r) = 0;
 }
 
 }  // namespace zanisconvex

@@ -2,9 +2,12 @@
 // original variables or linear expressions. The first request classifies every term once and
 // records what would make the problem convex (variables to fix, signs of the arguments of odd
 // powers); later requests compare the box with these lists, and root requests shrink them.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "newsolver/convexity/zanisconvexparts.h"
+#include "newsolver/core/zanspace.h"
 
 namespace {
 
@@ -12,6 +15,44 @@ using namespace zanisconvex;
 
 bool isterm(VarKind k) {
   return k == VarKind::kLog || k == VarKind::kPower || k == VarKind::kMonomial;
+}
+
+// Twice the largest size of term y over the box of its argument: a bound on how far the term
+// departs from any of its chords there. Infinite where the term is undefined on the box.
+double spread(int y) {
+  const ZanNlpIsConvex& d = zannlpisconvexstruct;
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  const int x = argumentof(y);
+  if (x < 1 || x > d.lc.size()) return kNone;
+  const double lo = d.lc(x), up = d.uc(x);
+  double a = kNone, b = kNone;
+  switch (kindof(y)) {
+    case VarKind::kLog:
+      if (lo > 0) a = std::log(lo), b = std::log(up);
+      break;
+    case VarKind::kPower: {
+      const double base = d.powp(termof(y));
+      a = std::pow(base, lo), b = std::pow(base, up);
+      break;
+    }
+    case VarKind::kMonomial: {
+      const double p = d.monop(termof(y));
+      const bool integral = p == std::round(p);
+      if ((lo < 0 && !integral) || (p < 0 && lo <= 0 && up >= 0)) break;
+      a = std::pow(lo, p), b = std::pow(up, p);
+      break;
+    }
+    default: break;
+  }
+  const double most = 2 * std::max(std::fabs(a), std::fabs(b));
+  return std::isnan(most) ? kNone : most;
+}
+
+// Coefficient a of term y takes the term's curvature into its row: beyond 1e-8, or at any
+// size where the term's spread over the box makes it matter against the absolute tolerance.
+bool counts(double a, int y) {
+  if (std::fabs(a) > kZero) return true;
+  return a != 0 && !(std::fabs(a) * spread(y) <= zanspace.epsa);
 }
 
 // First request: the listed rows (nonlinear rows in upper form, then a nonlinear objective)
@@ -110,26 +151,27 @@ class Classifier {
     if (d.cccvlist(x) == -2) return true;
     if (twosided) return add(x);
     const VarKind k = kindof(y);
-    if (k == VarKind::kLog) return a > kZero ? add(x) : true;
-    if (k == VarKind::kPower) return a < -kZero ? add(x) : true;
+    const bool positive = a > 0 && counts(a, y), negative = a < 0 && counts(a, y);
+    if (k == VarKind::kLog) return positive ? add(x) : true;
+    if (k == VarKind::kPower) return negative ? add(x) : true;
     const int code = monocurvature(d.monop(termof(y)), d.lc(x), d.uc(x));
     switch (code) {
       case 0: return true;
-      case 1: return a < -kZero ? add(x) : true;
-      case 2: return a > kZero ? add(x) : true;
-      case -1: return sided(x, a);
+      case 1: return negative ? add(x) : true;
+      case 2: return positive ? add(x) : true;
+      case -1: return sided(x, positive, negative);
       default: return add(x);
     }
   }
 
  private:
   // x^p convex for x >= 0 and concave for x <= 0.
-  bool sided(int x, double a) {
+  bool sided(int x, bool positive, bool negative) {
     ZanNlpIsConvex& d = zannlpisconvexstruct;
-    if (a > kZero) {
+    if (positive) {
       if (d.nlist(x) == 1) return zero(x, true);
       d.plist(x) = 1;
-    } else if (a < -kZero) {
+    } else if (negative) {
       if (d.plist(x) == 1) return zero(x, true);
       d.nlist(x) = 1;
     }

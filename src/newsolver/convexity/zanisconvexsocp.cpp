@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "newsolver/convexity/zanisconvexparts.h"
+#include "newsolver/convexity/zanisconvexpsd.h"
 
 namespace {
 
@@ -16,6 +17,15 @@ bool isexponent(int v, double p) {
 }
 bool issquare(int v) { return isexponent(v, 2); }
 bool isroot(int v) { return isexponent(v, 0.5); }
+
+// The coefficient c of entry v counts as negative below -1e-8, and for a square also below
+// 0 where the reach of its base on the box makes the form fall measurably below zero.
+bool negativeentry(int v, double c) {
+  if (c < -kZero) return true;
+  if (!(c < 0) || !issquare(v)) return false;
+  bool onbox = false;
+  return negativeonbox(c, 0.0, squaredreach(zannlpisconvexstruct.monox(termof(v))), onbox);
+}
 
 bool exponentsfit() {
   const ZanNlpIsConvex& d = zannlpisconvexstruct;
@@ -49,7 +59,7 @@ bool definitionsfit() {
     const bool linear = d.jalin(beg) <= d.norig;
     for (int e = beg; e < last; ++e) {
       const int v = d.jalin(e);
-      if (linear ? v > d.norig : (d.alin(e) < -kZero || !issquare(v))) return false;
+      if (linear ? v > d.norig : (negativeentry(v, d.alin(e)) || !issquare(v))) return false;
     }
   }
   return true;
@@ -112,7 +122,7 @@ bool rowfits(int i) {
       if (!norm) return false;
       cone = false;
     } else {
-      if (d.alin(e) < -kZero) {
+      if (negativeentry(v, d.alin(e))) {
         if (!cone || negative || !issquare(v) || !axisfits(v)) return false;
         norm = false, negative = true;
       }

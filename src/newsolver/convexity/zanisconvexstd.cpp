@@ -378,6 +378,7 @@ void zannlpisconvexallocatestdnlp2_(int& ok) {
 void zannlpisconvexstdnlp_(int init, int level, int& result) {
   ZanNlpIsConvex& d = zannlpisconvexstruct;
   result = 0;
+  quadmarksforbox();
   const int free = fixings();
   if (free == 0 || termsfixed()) {
     result = kLinear;

@@ -6,6 +6,7 @@
 
 #include "newsolver/convexity/zanisconvexpsd.h"
 #include "newsolver/core/zanmem.h"
+#include "newsolver/core/zanspace.h"
 
 namespace {
 
@@ -25,22 +26,33 @@ void pack(const std::vector<std::vector<double>>& a) {
 struct EigenCase {
   const char* name;
   std::vector<std::vector<double>> a;
+  double reach2;   // squared reach of the box
   int negative;
+  bool onbox;      // the box alone keeps an eigenvalue from counting
 };
 
+// With epsa 1e-6: -1e-9 times a squared reach of 1e3 stays within it, times 1e4 does not.
 const EigenCase kEigen[] = {
-    {"tiny_negative_is_not_negative", {{1, 0, 0}, {0, -1e-9, 0}, {0, 0, 2}}, 0},
-    {"threshold_is_negative", {{1, 0, 0}, {0, -1e-8, 0}, {0, 0, 2}}, 1},
-    {"two_negative", {{-1, 0, 0}, {0, 3, 0}, {0, 0, -0.5}}, 2},
-    {"pairwise_dominated_but_indefinite", {{1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, 1},
-    {"positive_semidefinite_rank_one", {{1, 2, 3}, {2, 4, 6}, {3, 6, 9}}, 0},
+    {"tiny_negative_on_a_small_box", {{1, 0, 0}, {0, -1e-9, 0}, {0, 0, 2}}, 1e2, 0, true},
+    {"tiny_negative_on_a_wide_box", {{1, 0, 0}, {0, -1e-9, 0}, {0, 0, 2}}, 1e4, 1, false},
+    {"tiny_negative_on_an_unbounded_box", {{1, 0, 0}, {0, -1e-9, 0}, {0, 0, 2}}, 1e102, 1, false},
+    {"threshold_is_negative", {{1, 0, 0}, {0, -1e-8, 0}, {0, 0, 2}}, 0, 1, false},
+    {"two_negative", {{-1, 0, 0}, {0, 3, 0}, {0, 0, -0.5}}, 0, 2, false},
+    {"pairwise_dominated_but_indefinite", {{1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, 0, 1, false},
+    {"positive_semidefinite_rank_one", {{1, 2, 3}, {2, 4, 6}, {3, 6, 9}}, 1e102, 0, false},
 };
 
-class NegativeEigenvalues : public ::testing::TestWithParam<EigenCase> {};
+class NegativeEigenvalues : public ::testing::TestWithParam<EigenCase> {
+ protected:
+  void SetUp() override { zanspace.epsa = 1e-6; }
+};
 
-TEST_P(NegativeEigenvalues, Counted) {
-  pack(GetParam().a);
-  EXPECT_EQ(zannlpisconvexnegeig_(static_cast<int>(GetParam().a.size())), GetParam().negative);
+TEST_P(NegativeEigenvalues, CountedOnTheBox) {
+  const EigenCase& c = GetParam();
+  pack(c.a);
+  bool onbox = false;
+  EXPECT_EQ(zannlpisconvexnegeig_(static_cast<int>(c.a.size()), c.reach2, onbox), c.negative);
+  EXPECT_EQ(onbox, c.onbox);
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrices, NegativeEigenvalues, ::testing::ValuesIn(kEigen),
@@ -93,18 +105,20 @@ TEST(QuadBlocks, ComponentTermsAtOnePlaceAdd) {
   terms({{1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {3, 1, -1}, {1, 3, -1}}, iq);
   size(jq, 3), size(hq, 5);
   jq(1) = 3, jq(2) = 1, jq(3) = 2;
-  EXPECT_EQ(zannlpisconvexcompneg_(3, 0, 0, 5, 0, iq, jq, hq), 0);
+  bool onbox = false;
+  EXPECT_EQ(zannlpisconvexcompneg_(3, 0, 0, 5, 0, iq, jq, hq, onbox), 0);
   EXPECT_EQ(jq(1), 1);
   EXPECT_EQ(jq(3), 3);  // sorted
   EXPECT_EQ(hq(4), 1 + 3 * 2 / 2);
   EXPECT_EQ(hq(5), hq(4));
   d.alin(4) = d.alin(5) = -1.5;
-  EXPECT_EQ(zannlpisconvexcompneg_(3, 0, 0, 5, 0, iq, jq, hq), 1);
+  EXPECT_EQ(zannlpisconvexcompneg_(3, 0, 0, 5, 0, iq, jq, hq, onbox), 1);
 }
 
 TEST(QuadBlocks, TooManyTermsGivesUp) {
   Array1<int> iq, jq, hq;
-  EXPECT_EQ(zannlpisconvexcompneg_(3, 0, 0, 50001, 0, iq, jq, hq), -1);
+  bool onbox = false;
+  EXPECT_EQ(zannlpisconvexcompneg_(3, 0, 0, 50001, 0, iq, jq, hq, onbox), -1);
 }
 
 // Good fixing sets over 4 original variables: only minimal sets are kept, and a node is

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "newsolver/relax/env/zanenv.h"
 #include "newsolver/relax/env/zanenvstruct.h"
+#include "relax_model.h"
 #include "relax_test_util.h"
 
 namespace envtest {
@@ -29,6 +31,34 @@ inline void onlyGroup(const zanenvstruct::ZanEnvGroup& g) {
   zanenvstruct::ldenv = {g};
   zanenvstruct::env.ngroups = 1;
   zanenvstruct::env.nindex = 3;
+}
+
+/// Group and index counts handed back by the assembly.
+struct Counts {
+  int ngroups = -1, nindex = -1;
+};
+
+/// Runs the envelope assembly over the term tables of m.
+inline Counts assemble(const relaxtest::TermModel& m) {
+  const relaxtest::Form f = relaxtest::formOf(m);
+  static int zi[1] = {0};
+  static double zd[1] = {0};
+  auto p = [](const auto& v) {
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(v)>::value_type, double>)
+      return v.empty() ? zd : v.data();
+    else
+      return v.empty() ? zi : v.data();
+  };
+  const int ncol = static_cast<int>(m.xl.size());
+  const int mmono = static_cast<int>(m.monox.size()), mpow = static_cast<int>(m.powx.size()),
+            mlog = static_cast<int>(m.logx.size()), mbil = static_cast<int>(m.bilx.size());
+  Counts c;
+  zanenvassemble_(f.a.data(), f.ia.data(), f.ja.data(), f.mlin, f.lr.data(), f.ur.data(), ncol,
+                  m.n, mmono, mbil, mpow, mlog, p(m.monox), p(m.monop), p(m.monoy), p(m.powp),
+                  p(m.powx), p(m.powy), p(m.logx), p(m.logy), p(m.bilx), p(m.bily), p(m.bilw),
+                  m.nlinvar.data(), c.ngroups, c.nindex, m.xl.data(), m.xu.data(),
+                  f.eqtype.data());
+  return c;
 }
 
 /// Box and point of the three variables x, y, w.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "newsolver/core/zanspace.h"
@@ -154,6 +155,92 @@ TEST_F(CvxQuadCuts, BlockCutsHoldAtFeasiblePoints) {
       21, rows);
   EXPECT_GT(rows, 40);
 }
+
+// ---- Nearly singular blocks on large boxes ---------------------------------------------------
+
+// A block s*(c*(u'x)^2 + mu*(w'x)^2) with w orthogonal to u and |mu| below the decomposition's
+// zeroing threshold, on x, y in [-box, box]: the eigenvalue s*mu is stored as 0, while on the
+// box the dropped part reaches s*|mu| times the squared reach. Rows bounded above, below or
+// both; the cuts of rounds at random points of random boxes must hold at the box's feasible
+// points, its corners and the points along w above all.
+struct NearSingularCut {
+  const char* name;
+  double s, c, mu, box, angle;
+  int kind;   // 0 upper side, 1 lower side, 2 both
+};
+
+const NearSingularCut kNearSingularCuts[] = {
+    // 1e-8*(x^2 + 2.01*x*y + y^2) <= 4: eigenvalue -5e-11, the form -1 at (1e5, -1e5).
+    {"slightly_indefinite_upper_row", 1e-8, 2.005, -0.005, 1e5, 0.7853981633974483, 0},
+    {"slightly_indefinite_unit_scale", 1, 1, -9e-11, 1e5, 0.3, 0},
+    {"slightly_indefinite_both_sides", 1, 1e3, -5e-11, 1e5, 1.1, 2},
+    {"slightly_definite_lower_row", -1, 1, -8e-11, 1e5, 0.7853981633974483, 1},
+    {"slightly_definite_both_sides", 1e-8, 2.005, 0.004, 1e5, 2.0, 2},
+    {"nearly_singular_convex", 1, 1, 5e-11, 1e5, 0.5, 0},
+};
+
+class CvxQuadNearSingularCuts : public CvxQuadCuts,
+                                public ::testing::WithParamInterface<NearSingularCut> {};
+
+TEST_P(CvxQuadNearSingularCuts, EveryCutHoldsOnTheBox) {
+  const NearSingularCut& p = GetParam();
+  const double u1 = std::cos(p.angle), u2 = std::sin(p.angle);
+  const double q11 = p.s * (p.c * u1 * u1 + p.mu * u2 * u2);
+  const double q22 = p.s * (p.c * u2 * u2 + p.mu * u1 * u1);
+  const double q12 = p.s * (p.c - p.mu) * u1 * u2;
+  Model m;
+  const int x = m.var(-p.box, p.box), y = m.var(-p.box, p.box);
+  constexpr double side = 4;
+  addRow(m, {{m.mono(x, 2), q11}, {m.bil(x, y), 2 * q12}, {m.mono(y, 2), q22}},
+         p.kind == 0 ? -kInf : -side, p.kind == 1 ? kInf : side);
+  m.assemble();
+  ASSERT_EQ(cvx.nquad, 1);
+  Sampler smp(11);
+  int rows = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    std::vector<double> lo = m.xl, up = m.xu;
+    if (trial % 3 != 0) smp.box(m, lo, up);
+    // Feasible points on the line along w, where the stored form is 0 and the true one is
+    // not, ask for the cuts that the dropped part spoils; others lie anywhere in the box.
+    std::vector<double> pt = smp.feasible(m, lo, up);
+    if (trial % 2 == 0) {
+      const double r = p.box * (2 * smp.u() - 1);
+      pt.resize(sz(m.n));
+      pt[0] = std::clamp(r * u2, lo[0], up[0]), pt[1] = std::clamp(-r * u1, lo[1], up[1]);
+      m.evaluate(pt);
+    } else {
+      for (std::size_t j = sz(m.n); j < pt.size(); ++j) pt[j] *= 1.5;
+    }
+    const relaxtest::RowBuffer b = round(m, lo, up, pt, 1 + trial % 4);
+    rows += b.nrow;
+    std::vector<std::vector<double>> check;
+    for (double a : {lo[0], up[0]})
+      for (double c : {lo[1], up[1]}) check.push_back({a, c});
+    for (double t : {-1.0, -0.5, 0.5, 1.0}) {
+      const double r = p.box * t;
+      check.push_back({std::clamp(r * u2, lo[0], up[0]), std::clamp(-r * u1, lo[1], up[1])});
+    }
+    for (int k = 0; k < 20; ++k) {
+      const std::vector<double> f = smp.feasible(m, lo, up);
+      check.push_back({f[0], f[1]});
+    }
+    const relaxtest::Form f = formOf(m);
+    for (std::vector<double> c : check) {
+      m.evaluate(c);
+      const double act = relaxtest::activity(f, 1, c);
+      if ((p.kind != 1 && act > side) || (p.kind != 0 && act < -side)) continue;
+      // Relative to the row's largest term: the dropped part is small against the terms
+      // (2e-10 of them in the unit-scale cases) yet far above the rounding of the cut.
+      EXPECT_LE(b.worstViolation(c), 1e-12)
+          << "trial " << trial << " box [" << lo[0] << ", " << up[0] << "] x [" << lo[1]
+          << ", " << up[1] << "] at (" << c[0] << ", " << c[1] << ")";
+    }
+  }
+  EXPECT_GT(rows, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, CvxQuadNearSingularCuts, ::testing::ValuesIn(kNearSingularCuts),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---- Cones ---------------------------------------------------------------------------------
 

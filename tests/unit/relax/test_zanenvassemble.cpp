@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <type_traits>
 #include <vector>
 
 #include "env_test_util.h"
@@ -19,33 +18,8 @@ using Model = relaxtest::TermModel;
 using zanenvstruct::ZanEnvGroup;
 constexpr double kInf = relaxtest::kInf;
 
-struct Counts {
-  int ngroups = -1, nindex = -1;
-};
-
-Counts assemble(const Model& m) {
-  relaxtest::Form f{};
-  for (const relaxtest::Row& r : m.rows) f = Model::append(f, r);
-  f = Model::append(f, relaxtest::Row{m.objective, 0, 0, 0});
-  static int zi[1] = {0};
-  static double zd[1] = {0};
-  auto p = [](const auto& v) {
-    if constexpr (std::is_same_v<typename std::decay_t<decltype(v)>::value_type, double>)
-      return v.empty() ? zd : v.data();
-    else
-      return v.empty() ? zi : v.data();
-  };
-  const int ncol = static_cast<int>(m.xl.size());
-  const int mmono = static_cast<int>(m.monox.size()), mpow = static_cast<int>(m.powx.size()),
-            mlog = static_cast<int>(m.logx.size()), mbil = static_cast<int>(m.bilx.size());
-  Counts c;
-  zanenvassemble_(f.a.data(), f.ia.data(), f.ja.data(), f.mlin, f.lr.data(), f.ur.data(), ncol,
-                  m.n, mmono, mbil, mpow, mlog, p(m.monox), p(m.monop), p(m.monoy), p(m.powp),
-                  p(m.powx), p(m.powy), p(m.logx), p(m.logy), p(m.bilx), p(m.bily), p(m.bilw),
-                  m.nlinvar.data(), c.ngroups, c.nindex, m.xl.data(), m.xu.data(),
-                  f.eqtype.data());
-  return c;
-}
+using envtest::assemble;
+using envtest::Counts;
 
 class EnvAssembly : public ::testing::Test {
  protected:

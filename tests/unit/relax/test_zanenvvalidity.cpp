@@ -1,16 +1,20 @@
 // Every envelope cut the generator files holds on the whole box with w equal to the function
 // it relaxes: random boxes (across zero where the kind allows it), random points above and
-// below the function, all sides, checked on an 11 x 11 grid of the box.
+// below the function, all sides, checked on an 11 x 11 grid of the box. Then the groups the
+// assembly builds from term tables, powers of one product included, each row checked at the
+// feasible points of random boxes: every variable equal to its term.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "env_test_util.h"
 #include "newsolver/relax/env/zanenvstruct.h"
+#include "relax_model.h"
 #include "relax_test_util.h"
 
 namespace {
@@ -114,6 +118,128 @@ TEST_P(EnvValidity, EveryFiledCutHoldsOnTheGrid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Env, EnvValidity, ::testing::ValuesIn(kFamilies),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- Groups of an assembled model ---------------------------------------------------------
+
+using Model = relaxtest::TermModel;
+
+// A model of two original variables (1 and 2) built from terms.
+struct TermCase {
+  const char* name;
+  std::function<void(Model&)> build;
+};
+
+// L = log a and v = L*s^-1 with u = v^-3: the second expansion result of v is
+// (log a)^-3 * s^3, whose factor (log a)^-3 is not L.
+void logTimesInverse(Model& m, bool uInARow, bool logPower) {
+  const int a = m.var(3, 20), s = m.var(-2, -0.5);
+  const int L = m.log(a), S = m.mono(s, -1);
+  const int v = m.bil(L, S);
+  const int u = m.mono(v, -3);
+  const int s3 = m.mono(s, 3);
+  if (logPower) (void)m.mono(L, -3);
+  m.use({v, s3});
+  if (uInARow) m.use({u});
+  m.objective = {{a, 1.0}, {u, -2.91}};
+}
+
+const TermCase kTermCases[] = {
+    {"log_times_inverse_cubed", [](Model& m) { logTimesInverse(m, false, false); }},
+    {"log_times_inverse_cubed_in_a_row", [](Model& m) { logTimesInverse(m, true, false); }},
+    {"log_times_inverse_with_the_log_power", [](Model& m) { logTimesInverse(m, true, true); }},
+    {"log_times_y_squared_and_cubed",
+     [](Model& m) {
+       const int a = m.var(2, 10), y = m.var(0.5, 3);
+       const int L = m.log(a);
+       const int v = m.bil(L, y);
+       const int u2 = m.mono(v, 2), u3 = m.mono(v, 3);
+       const int y2 = m.mono(y, 2), y3 = m.mono(y, 3);
+       m.use({v, u2, y2});
+       m.use({u3, y3});
+     }},
+    {"powers_of_a_product",
+     [](Model& m) {
+       const int x = m.var(0.5, 2), y = m.var(-3, -1);
+       const int v = m.bil(x, y);
+       const int u = m.mono(v, 3), r = m.mono(v, 2);
+       const int x3 = m.mono(x, 3), y3 = m.mono(y, 3), x2 = m.mono(x, 2);
+       m.use({u, x3, y3});
+       m.use({r, x2});
+     }},
+};
+
+class EnvAssembledValidity : public ::testing::TestWithParam<TermCase> {
+ protected:
+  void SetUp() override {
+    relaxtest::resetState();
+    envtest::resetEnv();
+  }
+};
+
+TEST_P(EnvAssembledValidity, EveryRowHoldsAtFeasiblePointsOfTheBox) {
+  const TermCase& tc = GetParam();
+  Model m;
+  tc.build(m);
+  const envtest::Counts c = envtest::assemble(m);
+  int later = 0;   // kind-1 groups of a power of a product
+  for (const ZanEnvGroup& g : zanenvstruct::ldenv)
+    if (g.kind == 1 && m.nlinvar[static_cast<std::size_t>(g.w - 1)] % 10 == 3) ++later;
+  ASSERT_GT(c.ngroups, 0);
+  const std::size_t nvar = m.xl.size();
+  std::mt19937 rng(20261217);
+  std::uniform_real_distribution<double> u(0, 1);
+  constexpr int kGrid = 21;
+  int filed = 0;
+  for (int trial = 0; trial < 150; ++trial) {
+    // A random box of the originals; the auxiliaries' bounds are their ranges over it.
+    std::vector<double> lo(nvar), up(nvar);
+    for (std::size_t j = 0; j < 2; ++j) {
+      const double w = m.xu[j] - m.xl[j];
+      lo[j] = m.xl[j] + w * 0.8 * u(rng);
+      up[j] = lo[j] + (m.xu[j] - lo[j]) * (0.05 + 0.95 * u(rng));
+    }
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < kGrid; ++i)
+      for (int k = 0; k < kGrid; ++k) {
+        std::vector<double> x{lo[0] + (up[0] - lo[0]) * i / (kGrid - 1),
+                              lo[1] + (up[1] - lo[1]) * k / (kGrid - 1)};
+        m.evaluate(x);
+        points.push_back(x);
+      }
+    for (std::size_t j = 2; j < nvar; ++j) {
+      lo[j] = up[j] = points[0][j];
+      for (const auto& x : points) lo[j] = std::min(lo[j], x[j]), up[j] = std::max(up[j], x[j]);
+      const double slack = 1e-9 * (1 + std::max(std::fabs(lo[j]), std::fabs(up[j])));
+      lo[j] -= slack, up[j] += slack;
+    }
+    // An LP point anywhere in the box.
+    std::vector<double> pt(nvar);
+    for (std::size_t j = 0; j < nvar; ++j) pt[j] = lo[j] + (up[j] - lo[j]) * u(rng);
+    relaxtest::RowBuffer rb(c.ngroups + 1, 3 * c.ngroups + 3);
+    const Array1<double> L = relaxtest::reals(lo), U = relaxtest::reals(up),
+                         X = relaxtest::reals(pt);
+    const int unused = 0;
+    zanenvgencuts_(unused, rb.a, rb.ia, rb.ja, rb.nrow, rb.nnz, unused, rb.lr, rb.ur, L, U, X,
+                   unused, envtest::kBig);
+    for (int r = 1; r <= rb.nrow; ++r) {
+      ++filed;
+      for (const auto& x : points) {
+        double scale = std::max(1.0, std::fabs(rb.ur(r)));
+        for (const auto& [col, coef] : rb.row(r))
+          scale = std::max(scale, std::fabs(coef * x[static_cast<std::size_t>(col - 1)]));
+        ASSERT_LE(rb.activity(r, x), rb.ur(r) + 1e-7 * scale)
+            << tc.name << " trial " << trial << " row " << r << " box [" << lo[0] << ", "
+            << up[0] << "] x [" << lo[1] << ", " << up[1] << "] at (" << x[0] << ", " << x[1]
+            << ")";
+      }
+    }
+  }
+  EXPECT_GT(later, 0) << "the model has no power of a product";
+  EXPECT_GT(filed, 0) << "no row filed at all";
+}
+
+INSTANTIATE_TEST_SUITE_P(Env, EnvAssembledValidity, ::testing::ValuesIn(kTermCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -277,10 +277,10 @@ void packBlock(const double* alin, int n, int t0, int nt, std::vector<double>& a
 }
 
 // Eigenvalues and eigenvectors of one packed block: eval(n), evec column-major n by n.
-// zneg sums the sizes of the negative eigenvalues that the zeroing drops: the stored form
-// misses them, and the rows built on it must allow for them.
+// zneg and zpos sum the sizes of the negative and of the positive eigenvalues that the
+// zeroing drops: the stored form misses them, and the rows built on it must allow for them.
 bool decompose(int n, std::vector<double>& ap, std::vector<double>& eval,
-               std::vector<double>& evec, double& zneg) {
+               std::vector<double>& evec, double& zneg, double& zpos) {
   std::vector<double> d(sz(n)), e(sz(n)), tau(sz(std::max(n - 1, 1)));
   int info = 0;
   dsptrd_("U", &n, ap.data(), d.data(), e.data(), tau.data(), &info, 1);
@@ -300,10 +300,11 @@ bool decompose(int n, std::vector<double>& ap, std::vector<double>& eval,
   dopmtr_("L", "U", "N", &n, &n, ap.data(), tau.data(), evec.data(), &ldz, work.data(), &info,
           1, 1, 1);
   if (info != 0) return false;
-  zneg = 0;
+  zneg = zpos = 0;
   for (double& v : eval) {
     if (std::fabs(v) > 1e-10) continue;
     if (v < 0) zneg -= v;
+    else zpos += v;
     v = 0;
   }
   for (double& v : evec)
@@ -320,13 +321,14 @@ void zancvxeig_(const double* alin, int nquad, int& nitems, int& nindex, int& st
     w.evls.clear();
     w.evcs.clear();
     w.zneg.assign(sz(nquad), 0.0);
+    w.zpos.assign(sz(nquad), 0.0);
     std::vector<double> ap, eval, evec;
     int t0 = 0;
     for (int q = 0; q < nquad; ++q) {
       const int n = w.qdnsize[sz(q)], nt = w.qdtsize[sz(q)];
       packBlock(alin, n, t0, nt, ap);
       t0 += nt;
-      if (!decompose(n, ap, eval, evec, w.zneg[sz(q)])) return;
+      if (!decompose(n, ap, eval, evec, w.zneg[sz(q)], w.zpos[sz(q)])) return;
       Array1<double> key;
       Array1<int> order;
       if (zanmem::zanchksizereal(key, n) || zanmem::zanchksizeint(order, n)) return;
@@ -374,6 +376,7 @@ void zancvxquadfilldata_(const int* ialin, const int* jalin, const double* alin,
     q.row = w.qdrow[sz(i - 1)];
     // Lists filled without the detection or the decomposition give no allowance to make.
     q.zeroneg = sz(i) <= w.zneg.size() ? w.zneg[sz(i - 1)] : 0.0;
+    q.zeropos = sz(i) <= w.zpos.size() ? w.zpos[sz(i - 1)] : 0.0;
     q.box2 = sz(i) <= w.box2.size() ? w.box2[sz(i - 1)] : 1e51;
     if (zanmem::zanchksizeint(q.vars, n) || zanmem::zanchksizereal(q.eigval, n) ||
         zanmem::zanchksize2dreal(q.eigvec, n, n) || zanmem::zanchksizeint(q.lin, nt) ||

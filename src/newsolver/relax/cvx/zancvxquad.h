@@ -22,6 +22,7 @@ struct ZanCvxQuadWork {
   std::vector<double> evls; ///< eigenvalues of each block, increasing
   std::vector<double> evcs; ///< eigenvectors of each block, n columns of n
   std::vector<double> zneg; ///< size of the negative eigenvalues zeroed, per block
+  std::vector<double> zpos; ///< size of the positive eigenvalues zeroed, per block
   std::vector<double> box2; ///< largest squared length of a point of each block's box
 };
 extern ZanCvxQuadWork zancvxquadwork;
@@ -51,8 +52,8 @@ void zancvxquad_(const double* alin, const int* ialin, const int* jalin, int m,
                  const int* monoy, const double* monop, int& nquad, const double* xlo,
                  const double* xup, double infinity, int& status, int& objquad, int& nobjquad,
                  int& ntermtot, const int* rowkind);
-/// Eigenvalues (increasing, |v| <= 1e-10 stored as 0, the negative ones among them summed in
-/// size in zneg) and unit eigenvectors of every listed block; each block adds 1 to nitems and
+/// Eigenvalues (increasing, |v| <= 1e-10 stored as 0, the negative and the positive ones
+/// among them summed in size in zneg and zpos) and unit eigenvectors of every listed block; each block adds 1 to nitems and
 /// its variables plus terms to nindex.
 void zancvxeig_(const double* alin, int nquad, int& nitems, int& nindex, int& status);
 /// Stores the listed blocks in zancvxstruct::quad; ncoinc counts the terms whose auxiliary is

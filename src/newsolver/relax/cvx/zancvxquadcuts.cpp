@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "newsolver/core/zanspace.h"
@@ -88,22 +89,66 @@ bool loadBlock(int k, const Array1<int>& jalin, ZanCvxRound& rd) {
   return true;
 }
 
+// What the eigenvalues stored as 0 may take from the side-0 (below the form) or the side-1
+// (above it) estimate of block q over the loaded box: the size of the dropped eigenvalues of
+// the opposite sign times the largest square of a zero eigen-coordinate over the box (each
+// eigenvector entry stored as 0 may have been up to 1e-10). 0 when nothing of that sign was
+// dropped beyond the rounding of the decomposition; infinite when the box does not bound it.
+double droppedPart(const zancvxstruct::ZanCvxQuad& q, int n, int side) {
+  const double size = side == 0 ? q.zeroneg : q.zeropos;
+  double norm = 0;
+  for (int i = 1; i <= n; ++i) norm += wk.lambda(i) * wk.lambda(i);
+  if (!(size > 32.0 * n * std::numeric_limits<double>::epsilon() * std::sqrt(norm))) return 0;
+  double most = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (wk.lambda(i) != 0) continue;
+    double lo = 0, up = 0;
+    for (int j = 1; j <= n; ++j) {
+      const double v = wk.vec(j, i);
+      if (v == 0) {
+        const double e = 1e-10 * std::max(std::fabs(wk.xl(j)), std::fabs(wk.xu(j)));
+        lo -= e, up += e;
+      } else {
+        lo += v > 0 ? v * wk.xl(j) : v * wk.xu(j);
+        up += v > 0 ? v * wk.xu(j) : v * wk.xl(j);
+      }
+    }
+    most = std::max({most, lo * lo, up * up});
+  }
+  return size * most;
+}
+
+// The violation of block k's cut of the given side with the dropped part A allowed for;
+// false when A has no finite bound on the box.
+bool allowedViolation(const zancvxstruct::ZanCvxQuad& q, const ZanCvxRound& rd, int side,
+                      double& viol, double& scale) {
+  const int n = q.nvars;
+  const double A = droppedPart(q, n, side);
+  if (!(A < rd.big)) return false;
+  viol = 0, scale = 1;
+  zancvxquadcutoff_(rd.x, n, q.nterms, q.nneg, viol, side, scale);
+  if (A > 0) {
+    viol = (scale != 1 ? scale * kSmallViol : viol) - A;
+    zancvxquadcutoff_(rd.x, n, q.nterms, q.nneg, viol, 2, scale);
+  }
+  return true;
+}
+
 void blockCut(int k, const Array1<int>& jalin, ZanCvxRound& rd) {
   const zancvxstruct::ZanCvxQuad& q = zancvxstruct::quad[sz(k - 1)];
   const int n = q.nvars, m = q.nterms, kneg = q.nneg;
   if (!loadBlock(k, jalin, rd)) return;
+  double viol = 0, scale = 1;
   if (q.side == 0 || q.side == 2) {
-    if (kneg == 0 || directionBounds(n, 1, kneg, rd.big)) {
-      double viol = 0, scale = 1;
-      zancvxquadcutoff_(rd.x, n, m, kneg, viol, 0, scale);
+    if ((kneg == 0 || directionBounds(n, 1, kneg, rd.big)) &&
+        allowedViolation(q, rd, 0, viol, scale)) {
       if (viol >= 1e-5 && zancvxquadcut_(k, n, m, kneg, rd.rows, rd.big, 0, scale)) return;
       if (viol >= 1e-5) return;
     }
     if (q.side == 0) return;
   }
   if (kneg < n && !directionBounds(n, kneg + 1, n, rd.big)) return;
-  double viol = 0, scale = 1;
-  zancvxquadcutoff_(rd.x, n, m, kneg, viol, 1, scale);
+  if (!allowedViolation(q, rd, 1, viol, scale)) return;
   if (viol >= 1e-5) (void)zancvxquadcut_(k, n, m, kneg, rd.rows, rd.big, 1, scale);
 }
 
@@ -192,7 +237,10 @@ bool zancvxquadcut_(int k, int n, int m, int kneg, ZanCvxRows& b, double big, in
     const bool secant = (i <= kneg) == low;
     r += secant ? wk.lambda(i) * wk.ly(i) * wk.uy(i) : wk.lambda(i) * wk.y0(i) * wk.y0(i);
   }
-  r = (low ? r : -r) / s;
+  // The eigenvalues stored as 0 move the form by up to their dropped part on the box.
+  const double dropped = droppedPart(q, n, side == 0 ? 0 : 1);
+  if (!(dropped < big)) return false;
+  r = ((low ? r : -r) + dropped) / s;
   if (!(std::fabs(r) <= 1e10)) return false;
   r = clean(r);
   static std::vector<int> cols;

@@ -85,6 +85,7 @@ struct ZanCvxQuad {
   int rrdirty = 0;        ///< 1 when the range rows depend on the node
   double qconst = 0;      ///< sum of eigval(j) * eshift(j)^2
   double zeroneg = 0;     ///< size of the negative eigenvalues stored as 0, summed
+  double zeropos = 0;     ///< size of the positive eigenvalues stored as 0, summed
   double box2 = 0;        ///< largest squared length of a point of the build box (1e51: none)
   Array1<int> lin;        ///< position of each term in the linear form (objective: relative)
   Array1<int> vars;       ///< the block's variables, increasing

@@ -111,18 +111,31 @@ bool addGroup(const ZanEnvGroup& g) {
   return true;
 }
 
-// The variable of the last term equal to the factor of code f with parameter p of base b.
+// The result of the last monomial of base b with exactly the exponent p, or 0.
+int monomialOf(const Problem& d, int b, double p) {
+  int found = 0;
+  for (int j = 1; j <= d.mmono; ++j)
+    if (at(d.monox, j) == b && at(d.monop, j) == p) found = at(d.monoy, j);
+  return found;
+}
+
+// The variable of the last term equal to the factor of code f with parameter p of base b,
+// or 0 when the model has none. A log power (log b)^p with p other than 1 is a monomial of a
+// log term's result, not the log term itself.
 int introduced(const Problem& d, int f, int b, double p) {
   int found = 0;
   if (f == 1) {
-    for (int j = 1; j <= d.mmono; ++j)
-      if (at(d.monox, j) == b && at(d.monop, j) == p) found = at(d.monoy, j);
+    found = monomialOf(d, b, p);
   } else if (f == 2) {
     for (int j = 1; j <= d.mpow; ++j)
       if (at(d.powx, j) == b && at(d.powp, j) == p) found = at(d.powy, j);
   } else if (f == 3) {
-    for (int j = 1; j <= d.mlog; ++j)
-      if (at(d.logx, j) == b) found = at(d.logy, j);
+    const bool plain = std::fabs(p - 1) <= 1e-8;
+    for (int j = 1; j <= d.mlog; ++j) {
+      if (at(d.logx, j) != b) continue;
+      const int v = plain ? at(d.logy, j) : monomialOf(d, at(d.logy, j), p);
+      if (v != 0) found = v;
+    }
   }
   return found;
 }

@@ -1,0 +1,78 @@
+// End-to-end runs of models whose optimum a bound above it once cut off, under the options
+// that leave the bound alone to decide: without local searches (a good local point then
+// hides nothing), and with the interior-point local solver in place of the default one. Each
+// run must end normally at the model's optimum of tests/models/expected.tsv with bounds that
+// bracket it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_files.h"
+#include "expected_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct VariantCase {
+  const char* name;
+  const char* model;
+  const char* options;
+};
+
+constexpr char kNoLocal[] = "numloc: 0; dolocal: 0;";
+constexpr char kIpopt[] = "allowipopt: 1; allowfiltersd: 0;";
+
+const VariantCase kVariants[] = {
+    {"env_logpow_a_without_local_searches", "env_logpow_a", kNoLocal},
+    {"env_logpow_a_with_ipopt", "env_logpow_a", kIpopt},
+    {"env_logpow_b_without_local_searches", "env_logpow_b", kNoLocal},
+    {"env_logpow_b_with_ipopt", "env_logpow_b", kIpopt},
+    {"quad_nearsingular_row_without_local_searches", "quad_nearsingular_row", kNoLocal},
+    {"quad_nearsingular_row_with_ipopt", "quad_nearsingular_row", kIpopt},
+};
+
+class Variant : public ::testing::TestWithParam<VariantCase> {
+ protected:
+  void SetUp() override { dir_ = e2e::test_scratch_dir("zan-variant-"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_P(Variant, ReachesTheKnownOptimum) {
+  const VariantCase& c = GetParam();
+  e2e::Expected want;
+  for (const e2e::Expected& e : e2e::expectedRows(ZANTRO_MODELS))
+    if (e.model == c.model) want = e;
+  ASSERT_EQ(want.model, c.model) << "no row in expected.tsv";
+  const std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / (want.model + ".zan"));
+  std::ofstream(dir_ / (want.model + ".zan"), std::ios::binary)
+      << "OPTIONS { " << c.options << " }\n"
+      << text;
+  const e2e::Outcome r = e2e::run_binary(dir_, {want.model});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
+  // The time record: tokens 6 and 7 the final bounds, 8 the status, 9 the model status.
+  std::stringstream s(e2e::slurp(dir_ / "tim.lst"));
+  std::vector<std::string> t;
+  for (std::string w; s >> w;) t.push_back(w);
+  ASSERT_GE(t.size(), 9U);
+  EXPECT_EQ(t[7], "1");
+  EXPECT_EQ(t[8], "1");
+  const double lo = std::stod(t[5]), hi = std::stod(t[6]);
+  const double tol = 1e-4 * std::max(1.0, std::fabs(want.objective));
+  EXPECT_NEAR(hi, want.objective, want.abstol) << r.out;
+  EXPECT_LE(lo, want.objective + tol) << r.out;
+  EXPECT_GE(lo, want.objective - tol) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Variant, ::testing::ValuesIn(kVariants),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
