@@ -161,17 +161,22 @@ void zansortsparse(zansparse* a) {
   zangettranspose(&t, a);
 }
 
+// Sorts each vector of the range by its minor indices, keeping equal indices in their order:
+// an O(k log k) sort per vector, since a vector can hold every variable of the model.
 void sortsparse(zansparse* a, int first, int last) {
   std::vector<int>& s = zanstarts(*a);
   std::vector<int>& m = zanminor(*a);
+  std::vector<std::pair<int, double>> entries;
   for (int i = std::max(first, 1); i <= std::min(last, zanmajorcount(*a)); ++i) {
     const int lo = s[sz(i - 1)] - 1, hi = s[sz(i)] - 1;
+    if (std::is_sorted(m.begin() + lo, m.begin() + hi)) continue;
+    entries.clear();
+    for (int k = lo; k < hi; ++k) entries.emplace_back(m[sz(k)], a->values[sz(k)]);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
     for (int k = lo; k < hi; ++k) {
-      int best = k;
-      for (int l = k + 1; l < hi; ++l)
-        if (m[sz(l)] < m[sz(best)]) best = l;
-      std::swap(m[sz(k)], m[sz(best)]);
-      std::swap(a->values[sz(k)], a->values[sz(best)]);
+      m[sz(k)] = entries[sz(k - lo)].first;
+      a->values[sz(k)] = entries[sz(k - lo)].second;
     }
   }
 }

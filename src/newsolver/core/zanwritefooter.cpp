@@ -27,7 +27,9 @@ void writeNotes(int unit, int nodeopt, double zub, int status) {
     else
       zanio::write(unit, "(t20, a, /)", {"*** No feasible solution was found ***"});
   }
-  if (s.missingbounds > 0 && zandel_(s.alowerbound, zub, s.cutoff, s.epsa, s.epsr) != 0) {
+  // The warning goes with the time file's verdict: missing bounds leave the run without a
+  // proof exactly when the bound found before the search does not close the gap.
+  if (s.missingbounds > 0 && zandel_(s.alowerbound, zub, s.cutoff, s.epsa, s.epsr) == 0) {
     zanio::write(unit, "(t10, a)", {"*** User did not provide appropriate variable bounds ***"});
     if (nodeopt == -3)
       zanio::write(unit, "(t14, a)", {"*** Infeasibility is therefore not guaranteed ***"});

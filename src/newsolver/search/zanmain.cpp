@@ -197,7 +197,15 @@ void zanlooppack(const ZanLoop& L, int slot, int b) {
 }
 
 void zanloopfathom(ZanLoop& L) {
-  zanfathomslot(L.node, L.blk, L.freenode, L.freeblk, zanspace.opennodes);
+  ZanSpace& s = zanspace;
+  // A search that ends before its first branching never reaches the missing-bound treatment
+  // of the branching step; the node it ends at answers the same question: a bounded
+  // relaxation of the model's own box makes the bound complete.
+  if (L.missdone == 0 && s.missbounds == 1 && L.lbstatus <= 1 && L.zlbrelax > -s.infinity) {
+    L.missdone = 1;
+    s.missingbounds = 0;
+  }
+  zanfathomslot(L.node, L.blk, L.freenode, L.freeblk, s.opennodes);
   L.nodealive = 0;
 }
 

@@ -112,15 +112,19 @@ struct MissingCase {
   std::vector<std::string> notes;
 };
 
+// The notes follow the time file's verdict: with bounds missing, the run has no proof unless
+// the bound found before the search closes the gap.
 const MissingCase kMissing[] = {
-    {"infeasibility_not_guaranteed", -3, 1, 1e51,
+    {"infeasibility_not_guaranteed", -3, 1, -1e51,
      {"                   *** No feasible solution was found ***", "",
       "         *** User did not provide appropriate variable bounds ***",
       "             *** Infeasibility is therefore not guaranteed ***", ""}},
-    {"globality_not_guaranteed", 4, 1, 5,
+    {"globality_not_guaranteed", 4, 1, 1,
      {"         *** User did not provide appropriate variable bounds ***",
       "               *** Globality is therefore not guaranteed ***", ""}},
-    {"gap_open_no_note", 4, 1, 1, {}},
+    {"gap_closed_before_search_no_note", 4, 1, 5, {}},
+    {"infeasible_before_search_no_note", -3, 1, 1e51,
+     {"                   *** No feasible solution was found ***", ""}},
 };
 
 class FooterMissingBounds : public Footer, public ::testing::WithParamInterface<MissingCase> {};

@@ -150,6 +150,33 @@ TEST(SparseConversion, SortInPlaceAndSelectionSortOfARange) {
   zanfreesparse(a);
 }
 
+// A row as long as a large model's objective: its entries come back in column order with
+// their values, and a row already in order is left alone.
+TEST(SparseConversion, RangeSortKeepsEachValueWithItsIndexOnALongRow) {
+  const int n = 20000;
+  std::vector<int> cols(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = (j * 7919) % n + 1;
+  std::vector<double> vals;
+  for (int c : cols) vals.push_back(0.5 * c);
+  vals.insert(vals.end(), {1.0, 2.0});
+  zansparse* a = zansparsestruct(nullptr, 0, 2, n, vals, {1, n + 1, n + 3}, [&] {
+    std::vector<int> idx = cols;
+    idx.push_back(2);
+    idx.push_back(1);
+    return idx;
+  }());
+  ASSERT_NE(a, nullptr);
+  sortsparse(a, 1, 1);
+  const std::vector<int> m = minorlist(*a);
+  const std::vector<double> v = valuelist(*a);
+  for (int k = 0; k < n; ++k) {
+    ASSERT_EQ(m[static_cast<std::size_t>(k)], k + 1);
+    ASSERT_EQ(v[static_cast<std::size_t>(k)], 0.5 * (k + 1));
+  }
+  EXPECT_EQ(m[static_cast<std::size_t>(n)], 2);   // row 2 lies outside the range
+  zanfreesparse(a);
+}
+
 TEST(SparseSubmatrix, MasksRenumberAndKeepOrder) {
   zansparse* a = unsorted23();
   const std::vector<int> rows{0, 1}, cols{1, 0, 1};
