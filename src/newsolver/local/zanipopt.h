@@ -54,3 +54,12 @@ void zanipoptcb_(ZanIpoptInt* algmode, ZanIpoptInt* iter, double* obj, double* i
                  double* alphapr, ZanIpoptInt* lstrial, ZanIpoptInt* idat, double* dat,
                  ZanIpoptInt* istop);
 }
+
+/// Numerical factorisations of the interior-point library's MUMPS solver in this process:
+/// those passed on to MUMPS, and those refused because the local time budget was used up.
+struct ZanMumpsCounts {
+  long factorisations = 0;
+  long refused = 0;
+};
+/// The counts so far.
+const ZanMumpsCounts& zanmumpscounts();
