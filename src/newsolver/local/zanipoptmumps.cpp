@@ -31,6 +31,8 @@ bool factorises(int job) { return job == 2 || job == 4 || job == 5 || job == 6; 
 
 const ZanMumpsCounts& zanmumpscounts() { return counts; }
 
+void zanmumpsnewsolve() { counts = {}; }
+
 extern "C" void dmumps_c(DMUMPS_STRUC_C* id) {
   if (factorises(id->job)) {
     if (zannlptimeleft_() <= 0 || next() == nullptr) {

@@ -100,11 +100,10 @@ class IpoptBudget : public ::testing::Test {
 // The interior-point solves of the program reach MUMPS through the budget test.
 TEST_F(IpoptBudget, LibraryFactorisesThroughTheBudgetTest) {
   const zanlocaltest::CapWithoutLimit nocap;
-  const ZanMumpsCounts before = zanmumpscounts();
   solve();
   EXPECT_NEAR(f, 17.0140173, 1e-6);
-  EXPECT_GT(zanmumpscounts().factorisations, before.factorisations);
-  EXPECT_EQ(zanmumpscounts().refused, before.refused);
+  EXPECT_GT(zanmumpscounts().factorisations, 0);
+  EXPECT_EQ(zanmumpscounts().refused, 0);
 }
 
 // A budget used up by the evaluations at the start point: the library's first factorisation
@@ -112,9 +111,8 @@ TEST_F(IpoptBudget, LibraryFactorisesThroughTheBudgetTest) {
 TEST_F(IpoptBudget, UsedUpBudgetRefusesTheFactorisation) {
   zanspace.maxlptime = 2e-5;  // a cap of 0.02 s
   zanlocaltest::evals().burn = 0.03;
-  const ZanMumpsCounts before = zanmumpscounts();
   solve();
-  EXPECT_GE(zanmumpscounts().refused, before.refused + 1);
+  EXPECT_GE(zanmumpscounts().refused, 1);
   EXPECT_EQ(status, 19);
   EXPECT_EQ(f, 1e51);
   EXPECT_LE(zanlocaltest::evals().objective, 3);
