@@ -310,6 +310,49 @@ TEST_F(CplexClp, BasisRoundTripRestartsAtTheOptimum) {
   EXPECT_EQ(flag, 0);
 }
 
+// Row deletion, a coefficient change and new columns reach the library as the layer means
+// them: the optimum of each stage is the one Clp gives.
+TEST_F(CplexClp, RowAndColumnChangesGiveClpsOptima) {
+  // The layer's solve, with room for the prices of rows the row management does not know.
+  const auto layersolve = [](const Form& f) {
+    Array1<double> x = lptest::zeros(f.n), dj = lptest::zeros(f.n), y = lptest::zeros(10);
+    int status = -1, prices = 0;
+    double v = 0;
+    zanlpchgobj_(0, f.n, f.obj);
+    zanlpchgbds_(0, f.n, f.lb, f.ub);
+    zanlpsolvelp_(0, x, dj, 10, status, v, prices, y, 1e51);
+    EXPECT_EQ(status, 0);
+    return v;
+  };
+  double value[2][3];
+  for (int b = 0; b < 2; ++b) {
+    zanspace.lpsol = b == 0 ? 3 : 8;
+    const Form f = lptest::smallform();
+    lptest::load(f);
+    // Two cuts x + y <= 2 and x - y >= 0.5 (LP rows 3 and 4), then the first one deleted.
+    Array1<double> a = lptest::reals({1, 1, 1, -1}), lo = lptest::reals({-1e51, 0.5}),
+                   up = lptest::reals({2, 1e51});
+    Array1<int> ia = lptest::ints({1, 3, 5}), ja = lptest::ints({1, 2, 1, 2});
+    zanlpaddrows_(0, 2, 4, lo, up, a, ia, ja);
+    value[b][0] = layersolve(f);
+    zanlpdelrows_(0, 3, 3);
+    value[b][1] = layersolve(f);
+    zanlpchgcoef_(0, 3, 2, -2.0);  // the cut left becomes x - 2y >= 0.5
+    value[b][2] = layersolve(f);
+    int rows = 0, cols = 0;
+    zanlpnumrows_(0, rows);
+    zanlpnumcols_(0, cols);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(cols, 2);
+    zanlpexit_();
+    zanrowmngtstruct = ZanRowMngt{};
+  }
+  EXPECT_NEAR(value[0][0], -2, 1e-9);
+  EXPECT_NEAR(value[0][1], -2.75, 1e-9);     // x = 1.625, y = 1.125
+  EXPECT_NEAR(value[0][2], -17.0 / 7, 1e-9);  // x = 25/14, y = 9/14
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(value[0][k], value[1][k], 1e-9) << k;
+}
+
 // Strong branching on the MILP's relaxation (n = 1.5): the same values as on Clp, the large
 // value for the infeasible side.
 TEST_F(CplexClp, StrongBranchingGivesClpsValues) {

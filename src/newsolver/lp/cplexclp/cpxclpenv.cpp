@@ -10,6 +10,7 @@
 #include <new>
 #include <set>
 #include <sstream>
+#include <type_traits>
 
 #include "newsolver/lp/cplexclp/cpxclp.h"
 
@@ -381,3 +382,15 @@ int CPXsetinfocallbackfunc(zancpxenv* env, zancplex::InfoCallback callback, void
 }
 
 }  // extern "C"
+
+namespace {
+using namespace zancplex;
+static_assert(std::is_same_v<decltype(&CPXopenCPLEX), OpenCPLEXFn>);
+static_assert(std::is_same_v<decltype(&CPXcloseCPLEX), CloseCPLEXFn>);
+static_assert(std::is_same_v<decltype(&CPXgeterrorstring), GetErrorStringFn>);
+static_assert(std::is_same_v<decltype(&CPXfinalize), FinalizeFn>);
+static_assert(std::is_same_v<decltype(&CPXsetintparam), SetIntParamFn>);
+static_assert(std::is_same_v<decltype(&CPXsetdblparam), SetDblParamFn>);
+static_assert(std::is_same_v<decltype(&CPXgettime), GetTimeFn>);
+static_assert(std::is_same_v<decltype(&CPXsetinfocallbackfunc), SetInfoCallbackFn>);
+}  // namespace
