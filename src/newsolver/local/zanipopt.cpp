@@ -133,6 +133,7 @@ void zanipopt_(const int& m, const int& n, const int& ne, const Array1<double>& 
   }
   ipsetcallback_(&h, zanipoptcb_);
   p.stopipopt = 0;
+  zanmumpsnewsolve();
   double obj = 0, dat[2] = {0, 0};
   ZanIpoptInt idat[2] = {0, 0};
   status = ipsolve_(&h, r.xs.data(), p.g.data(), &obj, pi.data(), p.zl.data(), p.zu.data(),

@@ -54,3 +54,15 @@ void zanipoptcb_(ZanIpoptInt* algmode, ZanIpoptInt* iter, double* obj, double* i
                  double* alphapr, ZanIpoptInt* lstrial, ZanIpoptInt* idat, double* dat,
                  ZanIpoptInt* istop);
 }
+
+/// Numerical factorisations of the interior-point library's MUMPS solver in the current (or
+/// last) interior-point solve: those passed on to MUMPS, and those refused because the local
+/// time budget was used up.
+struct ZanMumpsCounts {
+  long factorisations = 0;
+  long refused = 0;
+};
+/// The counts of the current solve.
+const ZanMumpsCounts& zanmumpscounts();
+/// Starts the counts of a new interior-point solve (called just before the library solves).
+void zanmumpsnewsolve();

@@ -2,11 +2,15 @@
 // entry points of the run-time loaded library (0-based slots, rows and columns; rows in
 // sense / right-hand side / range form). Every operation but the set-up needs the
 // environment and the slot's problem; without them it does nothing.
+#include <signal.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
@@ -42,6 +46,46 @@ CplexState& cs() {
 struct InfoRecord {
   double deadline = 0, relgap = 0, absgap = 0, cutoff = 0;
   int minnodes = 0, maxnodes = -1, stopped = 0;
+};
+
+// An interrupt (SIGINT or SIGTERM) that arrives while the library runs a MIP solve is noted
+// here and passed on to the program's own handler, which marks it pending (and starts its
+// grace period). The information callback then stops the solve before it reaches any safe
+// point of the program, and the interrupt path runs once the library has returned, never
+// inside it.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
+volatile std::sig_atomic_t mipinterrupt = 0;   // the signal noted, 0 for none
+struct sigaction programhandler[2] = {};       // the dispositions before the solve
+
+extern "C" void onmipinterrupt(int signal) {
+  if (mipinterrupt == 0) mipinterrupt = signal;
+  const struct sigaction& before = programhandler[signal == SIGINT ? 0 : 1];
+  if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL &&
+      before.sa_handler != SIG_IGN)
+    before.sa_handler(signal);
+}
+
+// The interrupt signals go to onmipinterrupt for the lifetime of the object; the dispositions
+// of before are put back at its end.
+class MipInterruptGuard {
+ public:
+  MipInterruptGuard() {
+    mipinterrupt = 0;
+    struct sigaction act {};
+    act.sa_handler = onmipinterrupt;
+    sigemptyset(&act.sa_mask);
+    for (int k = 0; k < 2; ++k)
+      saved_[k] = sigaction(kInterruptSignals[k], &act, &programhandler[k]) == 0;
+  }
+  ~MipInterruptGuard() {
+    for (int k = 0; k < 2; ++k)
+      if (saved_[k]) sigaction(kInterruptSignals[k], &programhandler[k], nullptr);
+  }
+  MipInterruptGuard(const MipInterruptGuard&) = delete;
+  MipInterruptGuard& operator=(const MipInterruptGuard&) = delete;
+
+ private:
+  bool saved_[2] = {false, false};
 };
 
 Lp slot(int k) {
@@ -135,10 +179,11 @@ int lpresult(int stat) {
   }
 }
 
-// MIP statuses. A search that was stopped proves only its best bound, and without a solution
-// it proves nothing: that is a failure, never a bound.
+// MIP statuses. A search that stopped before it proved its solution optimal (within the gap
+// tolerances, at the time limit, or by the callback) bounds the MIP only by its best bound,
+// and without a solution a stopped search proves nothing: that is a failure, never a bound.
 int mipresult(int stat, bool& early) {
-  early = stat == kMipTimeLimFeas || stat == kMipAbortFeas;
+  early = stat == kMipOptimalTol || stat == kMipTimeLimFeas || stat == kMipAbortFeas;
   switch (stat) {
     case kMipOptimal: case kMipOptimalTol: case kMipTimeLimFeas: case kMipAbortFeas:
       return zanlpstatus::kOptimal;
@@ -150,6 +195,7 @@ int mipresult(int stat, bool& early) {
 
 extern "C" int myinfocallback(CEnv env, void* cbdata, int wherefrom, void* cbhandle) {
   InfoRecord& r = *static_cast<InfoRecord*>(cbhandle);
+  if (mipinterrupt != 0) return 1;
   zanisalive_(4);
   double now = 0;
   if (ZAN_CPX(GetTimeFn, "CPXgettime")(env, &now) != 0) return 0;
@@ -183,19 +229,63 @@ bool mipparameters(double opttol, double cutoff, double epsa, int emphasis) {
 }
 
 // The MIP solve up to its solution status.
+// An interrupt noted during a MIP solve: handed to the program's handler once more (it may not
+// have had one), and the interrupt path taken (it does not return).
+void takeinterrupt() {
+  const int signal = mipinterrupt;
+  if (signal == 0) return;
+  zanresetsignalhandler_();
+  std::raise(signal);
+  zaninterruptpoll();
+}
+
+// One run of the MIP optimizer, with an interrupt stopping it through the callback. An
+// interrupt pending from before is taken first, outside the library.
+void mipopt(Lp lp) {
+  {
+    const MipInterruptGuard guard;
+    zaninterruptpoll();
+    ZAN_CPX(OptimizeFn, "CPXmipopt")(cs().env, lp);
+  }
+  takeinterrupt();
+}
+
 int runmip(Lp lp, InfoRecord& rec) {
   const Env env = cs().env;
   ZAN_CPX(SetInfoCallbackFn, "CPXsetinfocallbackfunc")(env, myinfocallback, &rec);
-  ZAN_CPX(OptimizeFn, "CPXmipopt")(env, lp);
+  mipopt(lp);
   int stat = ZAN_CPX(CountFn, "CPXgetstat")(env, lp);
   if (stat != kMipOptimalInfeas) return stat;
   constexpr const char* kReduceMsg = "Failure to turn on/off theprimal/dual reduction, error %d.\n";
   ZAN_CPX(ChgObjSenFn, "CPXchgobjsen")(env, lp, -1);
   ZAN_CPX(ChgObjSenFn, "CPXchgobjsen")(env, lp, 1);
   if (!setint(kParamReduce, 0, kReduceMsg)) return -1;
-  ZAN_CPX(OptimizeFn, "CPXmipopt")(env, lp);
+  mipopt(lp);
   if (!setint(kParamReduce, 2, kReduceMsg)) return -1;
   return ZAN_CPX(CountFn, "CPXgetstat")(env, lp);
+}
+
+// The outcome of a finished MIP solve: its result, best bound, point and pool size; a failed
+// read ends it with status 19 and no pool.
+int readmip(Lp lp, int stat, double* x, double& bound, double& objective, int& nsol) {
+  const Env env = cs().env;
+  SolnInfo info;
+  if (!solninfo(lp, info)) return zanlpstatus::kTrouble;
+  bool early = false;
+  int result = mipresult(stat, early);
+  ZAN_CPX(GetBestObjValFn, "CPXgetbestobjval")(env, lp, &bound);
+  int lpstat = 0;
+  if (result == zanlpstatus::kOptimal && info.pfeas != 0 &&
+      ZAN_CPX(SolutionFn, "CPXsolution")(env, lp, &lpstat, &objective, x, nullptr, nullptr,
+                                         nullptr) != 0) {
+    zanio::cprintf(zanio::kStderr, "%s", kSolutionMsg);
+    return zanlpstatus::kTrouble;
+  }
+  // A stopped search bounds the MIP by its best bound only.
+  if (result == zanlpstatus::kOptimal && early) objective = std::fmin(objective, bound);
+  if (result == zanlpstatus::kOptimal && info.pfeas == 0 && !early) result = zanlpstatus::kTrouble;
+  nsol = ZAN_CPX(CountFn, "CPXgetsolnpoolnumsolns")(env, lp);
+  return result;
 }
 
 }  // namespace
@@ -214,6 +304,8 @@ void zancplexinit_(int n, int threads) {
       stoprun();
     }
   }
+  // A new slot table: problems still held by the old one are freed first.
+  for (int k = 0; k < static_cast<int>(s.lp.size()); ++k) zancplexfree_(k);
   s.lp.assign(static_cast<std::size_t>(n > 0 ? n : 0), nullptr);
   s.cplex_lp_cnt = n;
   s.cplex_parallel = threads;
@@ -367,14 +459,20 @@ void zancplexsolvelp_(int k, int method, double* x, double* dj, double tlim, int
     return;
   }
   status = lpresult(stat);
-  if (info.type == kNoSolution) return;
+  // An optimal status bounds the node only with the prices that prove it: without a dual
+  // solution the point (or the last one, when none came back) is no bound at all.
+  const auto unproven = [&status] {
+    if (status == zanlpstatus::kOptimal) status = zanlpstatus::kTrouble;
+  };
+  if (info.type == kNoSolution) return unproven();
   int lpstat = 0;
   const auto solution = ZAN_CPX(SolutionFn, "CPXsolution");
   if (info.pfeas != 0) solution(env, lp, &lpstat, &objective, x, nullptr, nullptr, nullptr);
+  if (info.dfeas == 0) unproven();
   if (info.dfeas != 0) {
     if (solution(env, lp, &lpstat, &objective, nullptr, duals, nullptr, dj) != 0) {
       zanio::cprintf(zanio::kStderr, "%s", kSolutionMsg);
-      return;
+      return unproven();
     }
     gotsol = 1;
   }
@@ -403,33 +501,15 @@ void zancplexsolvemip_(int k, double* x, double tlim, int& status, double& bound
   status = zanlpstatus::kTrouble;
   nsol = 0;
   if (lp == nullptr) return;
-  const Env env = cs().env;
   int result = zanlpstatus::kTrouble;
   InfoRecord rec;
   double now = 0;
-  if (ZAN_CPX(GetTimeFn, "CPXgettime")(env, &now) != 0) {
+  if (ZAN_CPX(GetTimeFn, "CPXgettime")(cs().env, &now) != 0) {
     zanio::cprintf(zanio::kStderr, "Failed to initialize timer.\n");
   } else {
     rec = {now + tlim, relgap, absgap, cutoff, minnodes, maxnodes, 0};
     const int stat = mipparameters(opttol, cutoff, epsa, emphasis) ? runmip(lp, rec) : -1;
-    SolnInfo info;
-    if (stat >= 0 && solninfo(lp, info)) {
-      bool early = false;
-      result = mipresult(stat, early);
-      ZAN_CPX(GetBestObjValFn, "CPXgetbestobjval")(env, lp, &bound);
-      int lpstat = 0;
-      if (result == zanlpstatus::kOptimal && info.pfeas != 0 &&
-          ZAN_CPX(SolutionFn, "CPXsolution")(env, lp, &lpstat, &objective, x, nullptr, nullptr,
-                                             nullptr) != 0) {
-        zanio::cprintf(zanio::kStderr, "%s", kSolutionMsg);
-        result = zanlpstatus::kTrouble;
-      }
-      // A stopped search bounds the MIP by its best bound only.
-      if (result == zanlpstatus::kOptimal && early) objective = bound;
-      if (result == zanlpstatus::kOptimal && info.pfeas == 0 && !early)
-        result = zanlpstatus::kTrouble;
-      nsol = ZAN_CPX(CountFn, "CPXgetsolnpoolnumsolns")(env, lp);
-    }
+    if (stat >= 0) result = readmip(lp, stat, x, bound, objective, nsol);
   }
   status = result;
   setdbl(kParamCutUp, 1e75, kCutoffMsg);
