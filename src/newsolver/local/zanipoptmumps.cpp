@@ -34,8 +34,12 @@ const ZanMumpsCounts& zanmumpscounts() { return counts; }
 void zanmumpsnewsolve() { counts = {}; }
 
 extern "C" void dmumps_c(DMUMPS_STRUC_C* id) {
+  if (next() == nullptr) {   // no MUMPS behind the name: every call fails, none crashes
+    id->info[0] = id->infog[0] = kBudgetUsedUp;
+    return;
+  }
   if (factorises(id->job)) {
-    if (zannlptimeleft_() <= 0 || next() == nullptr) {
+    if (zannlptimeleft_() <= 0) {
       ++counts.refused;
       id->info[0] = id->infog[0] = kBudgetUsedUp;
       return;
