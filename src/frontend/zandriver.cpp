@@ -126,7 +126,8 @@ int zanin(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb) {
     return 0;
   }
   // No objective (also after "alg: 100;" alone): nothing to build.
-  (void)write_options(fmode != 0 ? 0 : 1);   // no solve follows: a failure is only reported
+  // No solve follows: a failure is only reported.
+  (void)write_options(fmode != 0 ? 0 : 1, path);
   if (fmode != 0 && algo == -9999) generate_output(base);
   parserexitroutine(3, 2, "Syntax error", 0);
   return 3;

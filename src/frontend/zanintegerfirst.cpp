@@ -57,7 +57,19 @@ void renumberobjective(const std::vector<int>& newof) {
   std::sort(objvar, objvar + std::max(0, nobjvar));
 }
 
+// The column of each of the model's variables, in declaration order; empty while the
+// columns are in that order themselves.
+std::vector<int> modelorder;
+
 }  // namespace
+
+int zanmodelcolumn(int k) {
+  return k >= 1 && sz(k) <= modelorder.size() ? modelorder[sz(k - 1)] : k;
+}
+
+const std::vector<int>& zanmodelcolumns() { return modelorder; }
+
+void zanmodelorderreset() { std::vector<int>().swap(modelorder); }
 
 void zanorderintegersfirst() {
   const int norig = colindex - new_var;
@@ -74,6 +86,7 @@ void zanorderintegersfirst() {
     moved = moved || c->index != k;
   }
   if (!moved) return;
+  modelorder.assign(newof.begin() + 1, newof.begin() + 1 + norig);
   renumberrecords(newof);
   renumberobjective(newof);
   for (int k = 1; k <= norig; ++k) {

@@ -250,7 +250,7 @@ void write_real_option(std::FILE* f, const char* name, double v) {
 
 }  // namespace
 
-int write_options(int quiet) {
+int write_options(int quiet, const char* source) {
   yesres = 1;
   int failed = 0;
   if (opt_main != nullptr) {
@@ -277,8 +277,9 @@ int write_options(int quiet) {
     }
   }
   if (quiet == 0) {
-    const char* shown = zanoptionsfile.empty() ? ioptfname : zanoptionsfile.c_str();
-    zanio::cprintf(zanio::kScreen, "\n Options in file %s ", shown);
+    // The private file is removed at the end of the run: never name it.
+    const bool listed = opt_main != nullptr && source != nullptr;
+    zanio::cprintf(zanio::kScreen, "\n Options in file %s ", listed ? source : ioptfname);
   }
   return failed;
 }

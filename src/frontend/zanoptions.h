@@ -77,10 +77,12 @@ int isintegeroption(const char* name);
 /// Writes the defaults of the string options.
 void setdefaultstringoptions();
 /// Sets yesres and, when the list is not empty, writes it to a new private options file in
-/// the current directory (zanoptionsfile); quiet 0 also reports the file's name. Returns 0,
-/// or 1 after saying on standard error that the file could not be created or written in
-/// full: the options did not reach the solver then.
-[[nodiscard]] int write_options(int quiet);
+/// the current directory (zanoptionsfile); quiet 0 also reports where the options are: the
+/// private file goes when the run ends, so a list is named by its source (the model file,
+/// when given) and an empty list by the options-file name. Returns 0, or 1 after saying on
+/// standard error that the file could not be created or written in full: the options did not
+/// reach the solver then.
+[[nodiscard]] int write_options(int quiet, const char* source = nullptr);
 /// Releases every record of the list.
 void free_opt(zanoption* list);
 /// New lower-case copy (malloc).

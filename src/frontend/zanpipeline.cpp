@@ -31,7 +31,9 @@
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanentry.h"
 #include "newsolver/core/zanhandover.h"
-#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zanmem.h"
+#include "newsolver/core/zanspace.h"
+#include "newsolver/core/zancorecalls.h"
 
 zansparse* aorig = nullptr;
 zansparse* borigcons = nullptr;
@@ -441,6 +443,14 @@ void handover(Build& b, int& status) {
       b.acvx, b.abil, none, b.aenv, b.amip, status, b.rowofcons.data());
 }
 
+// The solver lists the variables of its reports in the model's order, not in its own.
+void modelorder() {
+  const std::vector<int>& order = zanmodelcolumns();
+  const int count = static_cast<int>(order.size());
+  if (count == 0 || zanmem::zanchksizeint(zanspace.modelorder, count) != 0) return;
+  for (int k = 1; k <= count; ++k) zanspace.modelorder(k) = order[sz(k - 1)];
+}
+
 void solve(Build& b, int& status) {
   release(b.nlinvar), release(b.typeofvar), release(b.auxmap), release(b.eqtype);
   b.relax = zanfreesparse(b.relax);
@@ -485,9 +495,10 @@ void build(const char* const names[5], int length) {
   splitprograms(b);
   firstrelaxation(b);
   classify(b, names, length);
-  // Before any relaxation is built; the options file is known from here on.
+  // Before any relaxation is built; the options file is known from here on. The model parsed:
+  // the time file records a run stopped by the program (9), not a syntax error.
   const std::string refused = zanlprefusal(rownames);
-  if (!refused.empty()) parserexitroutine(1, 2, refused.c_str(), 0);
+  if (!refused.empty()) parserexitroutine(1, 3, refused.c_str(), 0);
   assemblers(b);
   finalrelaxation(b);
   relaxationsize(b);
@@ -495,6 +506,7 @@ void build(const char* const names[5], int length) {
   termsdone(b);
   int status = 1;
   handover(b, status);
+  if (status == -100) modelorder();
   solve(b, status);
 }
 
@@ -510,6 +522,7 @@ void zanpipelinereset() {
                               &bmap})
     release(*v);
   release(rowconstants), release(lrorig), release(urorig), release(ydef);
+  zanmodelorderreset();
   objadd = 0.0;
   nnobj = nnjac = nncon = 0;
   zanprogramsfree();

@@ -43,3 +43,11 @@ void zanpipelinereset();
 /// Renumbers the original columns with the integer ones first (binaries, then general
 /// integers, each in model order) in every record of the model and in the column list.
 void zanorderintegersfirst();
+/// The column of the model's k-th variable (declaration order, k from 1): the reports list the
+/// variables in that order.
+int zanmodelcolumn(int k);
+/// The column of each of the model's variables in declaration order (1-based values), for
+/// the solver's reports.
+const std::vector<int>& zanmodelcolumns();
+/// Forgets the order of the last model: column k is the model's variable k again.
+void zanmodelorderreset();

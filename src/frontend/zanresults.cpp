@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontend/zanoptions.h"
+#include "frontend/zanpipeline.h"
 #include "frontend/zanrelations.h"
 #include "frontend/zansymtab.h"
 #include "newsolver/core/zanhandover.h"
@@ -64,7 +65,9 @@ void zan_write_results(double* x, double z) {
   if (open_for_append() != 0) return;
   zanio::cprintf(zanio::kResults, "\nThe best solution found is:\n");
   zanio::cprintf(zanio::kResults, "\n  variable\t\txlo\t\t\txbest\t\t\txup");
-  for (int i = 1; i <= original_columns(); ++i) {
+  // In the model's order of the variables; the columns keep the integer ones first.
+  for (int k = 1; k <= original_columns(); ++k) {
+    const int i = zanmodelcolumn(k);
     double& value = x[i - 1];
     if (std::fabs(value) <= kTinyValue) value = 0.0;
     write_solution_row(i, value);
@@ -79,7 +82,8 @@ void zan_write_ray(const double* vertex, const double* direction) {
   zanio::cprintf(zanio::kResults,
                  "\nThe above solution was found along the following unbounded ray:\n");
   zanio::cprintf(zanio::kResults, "\n  variable\t\tVertex\t\t\tDirection");
-  for (int j = 1; j <= original_columns(); ++j) {
+  for (int k = 1; k <= original_columns(); ++k) {
+    const int j = zanmodelcolumn(k);
     const double v = std::fabs(vertex[j - 1]) <= kTinyValue ? 0.0 : vertex[j - 1];
     zanio::cprintf(zanio::kResults, "\n  %s\t\t\t%g\t\t\t%g", column_name(j), v, direction[j - 1]);
   }

@@ -244,11 +244,13 @@ std::vector<E2ECase> cases() {
   c.tim_tokens = {{2, "2"}};
   v.push_back(c);
 
-  c = fixture("f_mode_reports_private_options_file", "alg_only.zan");
+  // The options of the block went to a private file that the run removes: the line names
+  // the model file the user wrote them in.
+  c = fixture("f_mode_names_the_model_for_its_options", "alg_only.zan");
   c.args = {"-f", "$M"};
   c.status = 3;
   c.err = "zantro: syntax error on line 5\nZANTRO: Syntax error\n";
-  c.out_contains = {"\n Options in file zantro-options-"};
+  c.out_contains = {"\n Options in file alg_only.zan "};
   v.push_back(c);
 
   c = fixture("alg_option_does_not_build_without_objective", "alg_only.zan");

@@ -73,8 +73,10 @@ const RefusalCase kRefusals[] = {
 
 class Refusal : public ScaleRun, public ::testing::WithParamInterface<RefusalCase> {};
 
-// The build stops before the solver core: status 1, the message, a time record with the
-// front end's status 10, and neither summary, results nor options file.
+// The build stops before the solver core: status 1, the message, a time record of a run
+// stopped by the program (status 9, no feasible point, the intermediate-result line; not the
+// syntax-error status 10 of a model that did not parse), and neither summary, results nor
+// options file.
 TEST_P(Refusal, EndsTheBuildWithAMessage) {
   const RefusalCase& c = GetParam();
   const e2e::Outcome r = run(c.model);
@@ -82,7 +84,10 @@ TEST_P(Refusal, EndsTheBuildWithAMessage) {
   EXPECT_EQ(r.err, c.message);
   const std::vector<std::string> t = timeTokens();
   ASSERT_GE(t.size(), 9U);
-  EXPECT_EQ(t[7], "10");
+  EXPECT_EQ(t[7], "9");
+  EXPECT_EQ(t[8], "5");
+  EXPECT_NE(slurp(dir_ / "tim.lst").find("Intermediate result: solution may not be optimal."),
+            std::string::npos);
   for (const char* f : {"sum.lst", "res.lst", "options"}) EXPECT_FALSE(fs::exists(dir_ / f)) << f;
 }
 

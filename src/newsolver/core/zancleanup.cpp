@@ -8,7 +8,7 @@
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zancorecalls.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanlocal.h"
 #include "newsolver/lp/zanlowerbound.h"
@@ -60,10 +60,15 @@ bool lpVariant(Array1<double>& xlo, Array1<double>& xup, Array1<double>& xbest,
   lowerBound(xbest, xlo, xup, xlevel, nodeopt >= -2 ? 1 : 0);
   s.loctime = zanendtime_(t);
   s.tdo = tdo, s.mdo = mdo, s.baskp = baskp, s.pmdo = pmdo, s.maxredpass = passes;
-  // The linear form holds the original rows in reverse order of the constraint numbering.
+  // Each constraint's price is the dual of its own row of the linear form, as the front end
+  // recorded it: relaxation-only rows and auxiliary definitions lie between those rows, and
+  // a constraint without a row of its own has no price.
   const Array1<double>& duals = zanlpduals_();
-  if (s.gotdual != 0 && s.morig > 0 && duals.size() >= s.morig)
-    for (int k = 1; k <= s.morig; ++k) s.pi6(k) = duals(s.morig + 1 - k);
+  if (s.gotdual != 0)
+    for (int k = 1; k <= s.morig; ++k) {
+      const int row = k <= s.mapmtoalin.size() ? s.mapmtoalin(k) : 0;
+      s.pi6(k) = row >= 1 && row <= duals.size() ? duals(row) : 0.0;
+    }
   return true;
 }
 

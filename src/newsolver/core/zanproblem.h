@@ -96,6 +96,7 @@ struct ZanProblemArrays {     // filled at the hand-over, freed by zannlpfree_
   Array1<double> lr;          ///< real(morig): lower sides of the original constraints
   Array1<double> ur;          ///< real(morig): upper sides of the original constraints
   Array1<int> mapmtoalin;     ///< int(morig): alin row of each constraint, 0 when it has none
+  Array1<int> modelorder;     ///< int(norig): variable at each place of the model's order; empty: the same
   Array1<int> nleq;           ///< logical(morig): alin row of the constraint holds an auxiliary
   Array1<double> c;           ///< real(n): objective coefficients of the relaxation
   Array1<double> linc;        ///< real(nb): dense linear objective, local solver's order

@@ -82,6 +82,9 @@ void zanwritebfs_(int n, int itera, int opennodes, int nodememmax, double zlbest
 /// End of a run: the next run announces its first incumbent again, whatever this run's last
 /// announced upper bound was.
 void zanwritebfsreset_();
+/// The variable at place k of the model's declaration order (the tables list the variables in
+/// that order; the solver keeps the integer ones first): k itself where no order was given.
+[[nodiscard]] int zanmodelvar_(int k);
 /// Solution vector table x(1..count) on the unit; nothing inside the infeasibility analysis.
 void zanwritebfsvec_(const Array1<double>& x, int count, int unit);
 /// Dual table: nv marginals and min(m, nd) prices (all m when nd < 0) on the unit.

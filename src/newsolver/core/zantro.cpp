@@ -16,6 +16,7 @@
 #include "newsolver/mip/zanmipclq.h"
 #include "newsolver/mip/zanmipflow.h"
 #include "newsolver/mip/zanmipgubcov.h"
+#include "newsolver/mip/zanmipimpl.h"
 #include "newsolver/mip/zanmipknap.h"
 #include "newsolver/mip/zanmipstruct.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
@@ -217,6 +218,7 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   s.multtime = zanmultstruct::mult.time;
   // The integrality line: the cuts the MIP layer's separators added, its assembly and rounds.
   s.nclqcutsgen = zanmipclqstruct.nclqcutsgen;
+  s.nimplcutsgen = zanmipimplstruct.nimplcutsgen;
   s.nknapcutsgen = zanmipknapstruct.nknapcutsgen;
   s.ngubcovcutsgen = zanmipgubcovstruct.ngubcovcutsgen;
   s.nflowcutsgen = zanmipflowstruct.nflowcutsgen;

@@ -114,15 +114,24 @@ void debugCopy(const BfsLine& b, const Array1<double>& x, const Array1<double>& 
                 b.itera);
 }
 
+// Entry i of a variable table is the model's variable i; a table of rows keeps their order.
 void writeTable(int unit, const char* title, const char* column, const Array1<double>& v, int count,
-                double sign, bool zero) {
+                double sign, bool zero, bool variables) {
   zanio::write(unit, kTitleLine, {title, column});
-  for (int i = 1; i <= count; ++i) zanio::write(unit, kEntryLine, {i, zero ? 0.0 : sign * v(i)});
+  for (int i = 1; i <= count; ++i) {
+    const int k = variables ? zanmodelvar_(i) : i;
+    zanio::write(unit, kEntryLine, {i, zero ? 0.0 : sign * v(k)});
+  }
 }
 
 }  // namespace
 
 void zanwritebfsreset_() { previousubout = kNoneAnnounced; }
+
+int zanmodelvar_(int k) {
+  const Array1<int>& order = zanspace.modelorder;
+  return k >= 1 && k <= order.size() && order(k) >= 1 ? order(k) : k;
+}
 
 void zanwritebfs_(int n, int itera, int opennodes, int nodememmax, double zlbest, double zub,
                   double f, const Array1<double>& x, const Array1<double>& vmarg,
@@ -168,7 +177,7 @@ void zanwritebfsvec_(const Array1<double>& x, int count, int unit) {
   std::vector<zanio::Item> pairs;
   for (int i = 1; i <= count; ++i) {
     pairs.emplace_back(i);
-    pairs.emplace_back(x(i));
+    pairs.emplace_back(x(zanmodelvar_(i)));
   }
   zanio::write(unit, kEntryLine, zanio::Items(pairs.data(), pairs.size()));
   zanio::writefree(unit, {});
@@ -182,8 +191,8 @@ void zanwritedual_(const Array1<double>& vmarg, const Array1<double>& rprice, in
   const bool zero = flag == 0;
   zanio::write(unit, "(' >>> ', a)",
                {zero ? "No dual information is available" : "Corresponding dual solution vector is:"});
-  writeTable(unit, "Variable no.", "  Marginal", vmarg, nv, sign, zero);
-  if (m > 0) writeTable(unit, "Constraint no.", "  Price", rprice, rows, sign, zero);
+  writeTable(unit, "Variable no.", "  Marginal", vmarg, nv, sign, zero, true);
+  if (m > 0) writeTable(unit, "Constraint no.", "  Price", rprice, rows, sign, zero, false);
   zanio::writefree(unit, {});
 }
 

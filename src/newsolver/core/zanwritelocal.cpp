@@ -21,7 +21,8 @@ constexpr const char* kFileLine =
 void writeVectorBlock(int unit, const Array1<double>& x, int norig) {
   zanio::write(unit, "(' >>> ', a, t35, g30.23e3)", {"Corresponding solution vector is:"});
   zanio::write(unit, "(' >>> ', a, t30, a)", {"Variable no.", "  Value"});
-  for (int i = 1; i <= norig; ++i) zanio::write(unit, "(' >>> ', i7, t25, g30.23e3)", {i, x(i)});
+  for (int i = 1; i <= norig; ++i)
+    zanio::write(unit, "(' >>> ', i7, t25, g30.23e3)", {i, x(zanmodelvar_(i))});
   zanio::writefree(unit, {});
 }
 

@@ -8,6 +8,11 @@
 #include "newsolver/core/zanentry.h"
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zansearchservices.h"
+#include "newsolver/mip/zanmipclq.h"
+#include "newsolver/mip/zanmipflow.h"
+#include "newsolver/mip/zanmipgubcov.h"
+#include "newsolver/mip/zanmipimpl.h"
+#include "newsolver/mip/zanmipknap.h"
 
 namespace {
 
@@ -188,6 +193,29 @@ TEST(Entry, CutoffBoundIsNoPointForTheInterruptPath) {
   EXPECT_EQ(seen.x[0], -7);
   double x[2] = {0, 0}, z = 0;
   EXPECT_EQ(zanincumbent_(x, 2, z), 0);
+}
+
+// The footer's integrality line counts the cuts of every separator of the MIP layer that the
+// search ran, the implication cuts among them.
+TEST(Entry, FooterCountsTheCutsOfEveryIntegralitySeparator) {
+  zantest::safepointhook = [] {
+    zanmipclqstruct.nclqcutsgen = 1;
+    zanmipimplstruct.nimplcutsgen = 2;
+    zanmipknapstruct.nknapcutsgen = 4;
+    zanmipgubcovstruct.ngubcovcutsgen = 8;
+    zanmipflowstruct.nflowcutsgen = 16;
+  };
+  EntryRunner runner;
+  const EntryRun r = runner.run(linearModel(), "lpsol            8\n");
+  zantest::safepointhook = nullptr;
+  zanmipclqstruct.nclqcutsgen = zanmipimplstruct.nimplcutsgen = 0;
+  zanmipknapstruct.nknapcutsgen = zanmipgubcovstruct.ngubcovcutsgen = 0;
+  zanmipflowstruct.nflowcutsgen = 0;
+  const auto line = std::find_if(r.screen.begin(), r.screen.end(), [](const std::string& l) {
+    return l.rfind("    Integrality ", 0) == 0;
+  });
+  ASSERT_NE(line, r.screen.end());
+  EXPECT_EQ(tokens(*line).at(1), "31") << *line;
 }
 
 TEST(Entry, FailedHandOverOpensNoFile) {

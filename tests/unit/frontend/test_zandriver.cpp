@@ -90,7 +90,7 @@ TEST_F(Driver, FModeWithoutObjectiveReportsOptionsFile) {
   fetest::write_file("m.zan", "OPTIONS { prlevel: 0; times: 0; }\nVARIABLES x;\n");
   fetest::RunResult r = fetest::run_args({"-f", "m.zan"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.out.rfind("\n Options in file zantro-options-", 0), 0U) << r.out;
+  EXPECT_EQ(r.out.rfind("\n Options in file m.zan ", 0), 0U) << r.out;   // not the private file
   EXPECT_EQ(r.err, "zantro: syntax error on line 3\nZANTRO: Syntax error\n");
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(".")) files += e.is_regular_file() ? 1 : 0;
