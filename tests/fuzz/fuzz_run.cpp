@@ -10,7 +10,6 @@
 #include <string>
 
 #include "frontend/zanfrontend.h"
-#include "newsolver/core/zanstandins.h"
 
 namespace {
 
@@ -93,8 +92,6 @@ void run_model_bytes(const std::uint8_t* data, std::size_t size) {
   zanfrontendreset();
   g_running = false;
   remove_run_files();
-  // The stand-ins of the solver's releases note each call; the notes of one input go with it.
-  zanstandin::freelog().clear();
 }
 
 }  // namespace zanfuzz

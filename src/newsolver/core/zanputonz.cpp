@@ -7,7 +7,7 @@
 #include "newsolver/core/zanhandover.h"
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zancorecalls.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/core/zanutil.h"
 #include "newsolver/relax/bil/zanbilstruct.h"

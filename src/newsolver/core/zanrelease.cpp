@@ -3,7 +3,7 @@
 #include "newsolver/core/zanpool.h"
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zancorecalls.h"
 #include "newsolver/mip/zanmip.h"
 #include "newsolver/relax/mult/zanmult.h"
 #include "newsolver/relax/env/zanenv.h"

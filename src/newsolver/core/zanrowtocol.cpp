@@ -4,7 +4,7 @@
 
 #include "newsolver/core/zanhandover.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zancorecalls.h"
 #include "newsolver/core/zanunits.h"
 
 void zannlpbasis_(int baskp, int& baslen) {

@@ -17,7 +17,7 @@
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zancorecalls.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanheur.h"
 #include "newsolver/reduce/zanreduce.h"

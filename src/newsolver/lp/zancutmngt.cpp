@@ -6,7 +6,7 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zancorecalls.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/lp/zanlp.h"
 #include "newsolver/lp/zanlplimits.h"

@@ -116,7 +116,7 @@ void zanlpnewcols_(int k, int n, const Array1<double>& cost, const Array1<double
 
 // ---- Services without dispatch -------------------------------------------------------------
 
-// zanlpfreemem_() and zanlpbaslen_(m, n, flag) are declared in core/zanstandins.h.
+// zanlpfreemem_() and zanlpbaslen_(m, n, flag) are declared in core/zancorecalls.h.
 /// Time limit of one LP solve (seconds) from the limit L, row count m and column count n.
 [[nodiscard]] double zanlpmaxtime_(double limit, int solver, int method, int m, int n, int nnz);
 /// Unbounded LP: records the ray (vertex, direction, gotray), moves x far along it, clears

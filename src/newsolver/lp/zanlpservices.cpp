@@ -4,7 +4,7 @@
 
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zancorecalls.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/lp/zanlp.h"
 #include "newsolver/lp/zanrowmngt.h"

@@ -48,7 +48,7 @@ struct ZanRowMngt {
 };
 extern ZanRowMngt zanrowmngtstruct;
 
-// zaninitlpsolver_ is declared in core/zanstandins.h.
+// zaninitlpsolver_ is declared in core/zancorecalls.h.
 /// Re-creates both slots with new root rows and empties every store; 0, or 1 on failure.
 [[nodiscard]] int zanresetlpsolver_(int n, const Array1<double>& a, const Array1<int>& ia,
                                     const Array1<int>& ja, int r, const Array1<double>& lr,

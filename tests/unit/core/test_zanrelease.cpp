@@ -8,9 +8,9 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanpool.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/mip/zanmipstruct.h"
+#include "newsolver/relax/cvx/zancvxstruct.h"
 
 namespace {
 
@@ -18,7 +18,6 @@ class Release : public ::testing::Test {
  protected:
   void SetUp() override {
     zantest::resetProblemState();
-    zanstandin::freelog().clear();
   }
   void TearDown() override { zantest::resetProblemState(); }
   zantest::MixedModel m_;
@@ -65,9 +64,8 @@ TEST_F(Release, RunsTwiceInARow) {
   zannlpfree_();
   zannlpfree_();
   EXPECT_EQ(zanspace.alin.size(), 0);
-  // The local-NLP, node-store and pool releases are real: nothing goes through a stand-in.
-  EXPECT_TRUE(zanstandin::freelog().empty());
   EXPECT_EQ(zanspace.poolsize, 0);
+  EXPECT_EQ(zanspace.numblks, 0);
 }
 
 TEST_F(Release, OnANeverBuiltStateDoesNothingHarmful) {
@@ -78,11 +76,16 @@ TEST_F(Release, OnANeverBuiltStateDoesNothingHarmful) {
 TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
   ASSERT_EQ(zanpoolinit_(4), 0);
   ASSERT_EQ(zanmem::zanchksizeint(zanmipstruct.imap, 4), 0);
+  ASSERT_EQ(zanmem::zanchksizeint(zancvxstruct::tripindices, 3), 0);
+  zancvxstruct::cx.resize(2);
+  zancvxstruct::cvx.ncx = 2;
   zanfreemem_();
   EXPECT_EQ(zanspace.poolsize, 0);   // the cut-item pool is released for real
   EXPECT_EQ(zanspace.pooldata.size(), 0U);
   EXPECT_EQ(zanmipstruct.imap.size(), 0);  // and so is the MIP layer
-  EXPECT_TRUE(zanstandin::freelog().empty());  // every family releases its own records
+  EXPECT_TRUE(zancvxstruct::cx.empty());   // and the convex family's records with their count
+  EXPECT_EQ(zancvxstruct::tripindices.size(), 0);
+  EXPECT_EQ(zancvxstruct::cvx.ncx, 0);
 }
 
 TEST_F(Release, AfterAFailedSetUpNothingIsLeftToRelease) {

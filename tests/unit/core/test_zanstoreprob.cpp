@@ -8,7 +8,6 @@
 #include "newsolver/core/zanhandover.h"
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 
@@ -263,7 +262,6 @@ TEST_F(HandOver, MissingAggregatedFormFailsWithStatus7) {
 
 TEST_F(HandOver, AllocationLimitFailsHalfwayAndReleasesWhatExists) {
   zanspace.reallengthlimit = 0;  // the logical marks fit, the first real array does not
-  zanstandin::freelog().clear();
   zanio::startcapture(zanio::kScreen);
   const int status = m_.store();
   const std::string screen = zanio::endcapture(zanio::kScreen);
@@ -273,7 +271,6 @@ TEST_F(HandOver, AllocationLimitFailsHalfwayAndReleasesWhatExists) {
   EXPECT_EQ(zanspace.storeit.size(), 0);
   EXPECT_EQ(zanspace.fbbt.size(), 0);
   EXPECT_EQ(zanspace.xlevel.size(), 0);
-  EXPECT_TRUE(zanstandin::freelog().empty());   // the partial release is all real
   // Scalars survive the release.
   EXPECT_EQ(s.n, 4);
   EXPECT_EQ(zanspace.numint, 1);

@@ -7,7 +7,7 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zanspace.h"
-#include "newsolver/core/zanstandins.h"
+#include "newsolver/core/zancorecalls.h"
 #include "newsolver/lp/zanlp.h"
 #include "newsolver/lp/zanrowmngt.h"
 #include "newsolver/reduce/zanreduce.h"

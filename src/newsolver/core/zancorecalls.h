@@ -1,9 +1,6 @@
-// Services of other subsystems that the hand-over and the release call, declared where the
-// core's callers can include them without the headers of those subsystems.
+// Routines of other subsystems that the core calls (the release routines and the LP layer's
+// set-up), declared where the core can include them without the headers of those subsystems.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "newsolver/core/zanarray.h"
 
@@ -27,11 +24,3 @@ int zaninitlpsolver_(int ncols, const Array1<double>& alin, const Array1<int>& i
                      const Array1<int>& jalin, int nrows, const Array1<double>& lrlin,
                      const Array1<double>& urlin, const Array1<double>& xlo,
                      const Array1<double>& xup);
-
-namespace zanstandin {
-/// Row capacity of a stored basis, set by zanlpbaslen_.
-extern int maxrowbase;
-/// Names of release routines that stand in for a subsystem's own, in call order (for tests);
-/// empty now that every subsystem releases its own records.
-std::vector<std::string>& freelog();
-}  // namespace zanstandin
