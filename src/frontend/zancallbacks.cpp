@@ -127,7 +127,7 @@ void zanconslinearestimate_(int& mode, const double* x, double& value, double* g
   }
   for (int t = 0; mode != 0 && t < count; ++t) {
     if (std::isnan(g[t])) mode = -1, g[t] = 0.0;
-    else if (g[t] >= kBig) mode = -1, g[t] = std::isinf(g[t]) ? kInf : 0.0;
+    else if (std::fabs(g[t]) >= kBig) mode = -1, g[t] = std::isinf(g[t]) ? std::copysign(kInf, g[t]) : 0.0;
   }
   value = v;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fe_harness.h"
+#include "frontend/zancallbacks.h"
 #include "frontend/zanconvexeq.h"
 #include "frontend/zanjacobian.h"
 #include "frontend/zanoptions.h"
@@ -66,5 +67,55 @@ TEST_F(ConvexRowCuts, CutRoundKeepsOnlyAViolatedCut) {
   EXPECT_GT(activity(0, outside), up[0]);
   EXPECT_LE(activity(0, {0.0, 2.0}), up[0]);   // a point of the row stays feasible
 }
+
+// A gradient entry too large in either sign makes the linearisation fail: no cut may carry a
+// coefficient of -1e35 (or an infinite one) into the relaxation.
+struct SteepRow {
+  const char* name;
+  const char* row;
+  double x;         // the point's x, where the row's slope in x has the size of `slope`
+  double slope;
+};
+
+class SteepConvexRow : public ::testing::TestWithParam<SteepRow> {};
+
+TEST_P(SteepConvexRow, FailsTheLinearisationAndFilesNoCut) {
+  const SteepRow& c = GetParam();
+  fetest::enter_scratch_directory();
+  const std::string model =
+      std::string("OPTIONS { prlevel: 0; }\nVARIABLES x, y;\n") +
+      "LOWER_BOUNDS { x: 1e-300; y: 0; }\nUPPER_BOUNDS { x: 100; y: 10; }\n"
+      "CONVEX_EQUATIONS e;\ne: " + c.row + " <= 1000;\nOBJ: minimize y;\n";
+  const fetest::RunResult r = fetest::run_model(model);
+  ASSERT_EQ(r.status, 0) << r.err;
+  int row = mapmto[0];
+  // The point in solver order: solver column j is original column mapn[j - 1].
+  const double original[] = {c.x, 0.0};
+  std::vector<double> x(2);
+  for (int j = 1; j <= 2; ++j) x[static_cast<size_t>(j - 1)] = original[mapn[static_cast<size_t>(j - 1)] - 1];
+  int mode = 1;
+  double value = 0.0;
+  std::vector<double> g(2, 0.0);
+  zanconslinearestimate_(mode, x.data(), value, g.data(), row);
+  EXPECT_EQ(mode, -1) << c.name << ": the slope " << c.slope << " passed";
+
+  zanconveqrows rows{lrorig.data(), urorig.data(), rowconstants.data(), mapm.data()};
+  std::vector<double> values(20), lo(5), up(5);
+  std::vector<int> starts(6), cols(20);
+  int nrows = 0, nnz = 0;
+  zanconveqbuffer buffer{values.data(), starts.data(), cols.data(), nrows, nnz, lo.data(),
+                         up.data()};
+  zanconveqsubgradients_(1e-6, 1, &row, buffer, x.data(), x.data(), rows);
+  EXPECT_EQ(nrows, 0) << c.name;
+}
+
+const SteepRow kSteepRows[] = {
+    {"positive", "exp(x) + y", 75.0, 3.7e32},
+    {"negative", "-log(x) + y", 1e-35, -1e35},
+    {"negative_infinite", "-(x^0.5) + y", 0.0, -INFINITY},
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSigns, SteepConvexRow, ::testing::ValuesIn(kSteepRows),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
