@@ -105,6 +105,9 @@ void zannlpstoreprob_(
     const double& aenvtime, const double& amiptime, int& status, const int* rowofcons) {
   ZanSpace& z = zanspace;
   status = -100;
+  // A new problem starts from a fresh search state: a second solve in the same process must
+  // not report the bounds or the incumbent of the first.
+  static_cast<ZanSearchState&>(z) = {};
   z.numint = numint;
   z.mref = mref;
   z.nref = n;

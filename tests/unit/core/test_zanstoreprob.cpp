@@ -60,6 +60,24 @@ TEST_F(HandOver, StoresSizesAndTermTables) {
   EXPECT_EQ(elems(zanspace.ialin), m_.ialin);
 }
 
+// What an earlier solve in the same process left (its bounds, incumbent and counts) is not
+// the new problem's: a run settled by its presolve reported the earlier run's lower bound.
+TEST_F(HandOver, StartsFromAFreshSearchState) {
+  zanspace.validlb = 50;
+  zanspace.validub = 60;
+  zanspace.zub = 55;
+  zanspace.zlbest = 50;
+  zanspace.numsolfound = 2;
+  zanspace.objisint = 1;
+  ASSERT_EQ(m_.store(), -100);
+  EXPECT_EQ(zanspace.validlb, -1e51);
+  EXPECT_EQ(zanspace.validub, 1e51);
+  EXPECT_EQ(zanspace.zub, 1e51);
+  EXPECT_EQ(zanspace.zlbest, -1e51);
+  EXPECT_EQ(zanspace.numsolfound, 0);
+  EXPECT_EQ(zanspace.objisint, 0);
+}
+
 TEST_F(HandOver, DerivesRowSidesMarksAndPreferences) {
   zanspace.bpint = 5;
   ASSERT_EQ(m_.store(), -100);
