@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer (address, leak and undefined-behaviour
 # sanitizers) and runs each for at most N seconds (default 60) on the project's own models.
-#   scripts/fuzz.sh [seconds] [target...]     targets: fuzz_frontend, fuzz_build (default both)
+#   scripts/fuzz.sh [seconds] [target...]     targets: fuzz_frontend, fuzz_build, fuzz_solve
+#                                             (default all three)
 # A finding stops the run with a non-zero status; its input is kept as build-fuzz/crash-*,
 # leak-* or timeout-*, and can be replayed with build-fuzz/tests/fuzz/<target> <file> (for
-# fuzz_build with ZAN_FUZZ_SHOW_MODEL=1 set, which prints the model the bytes stand for).
+# fuzz_build and fuzz_solve with ZAN_FUZZ_SHOW_MODEL=1 set, which prints the model the bytes
+# stand for).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_frontend fuzz_build); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_frontend fuzz_build fuzz_solve); fi
 build="$root/build-fuzz"
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link"
 # Light optimisation and line tables only: the fuzz build stays small next to the checked one.
@@ -38,7 +40,7 @@ for target in "${targets[@]}"; do
     fuzz_frontend) seeds=("$root/tests/fuzz/corpus" "$root/tests/models")
                    extra=(-dict="$root/tests/fuzz/zantro.dict" -max_len=4096) ;;
     # bytes that choose a model: starts from the inputs of faults it found (a change of its
-    # model writer gives them other models, which are as good a start)
+    # model writer gives them other models, which are as good a start); fuzz_solve shares them
     *) seeds=("$root/tests/fuzz/corpus-build"); extra=(-max_len=512 -len_control=0) ;;
   esac
   # -close_fd_mask=3 keeps the model messages of every input off the log.
