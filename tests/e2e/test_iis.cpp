@@ -25,6 +25,8 @@ constexpr char kCalculating[] = " Calculating an IIS";
 constexpr char kNormal[] = "*** Normal completion ***";
 constexpr char kInfeasible[] = "*** Problem is infeasible ***";
 constexpr char kAsFollows[] = "as follows:";
+constexpr char kMayBeReducible[] =
+    " The set may not be irreducible: some feasibility tests were inconclusive.";
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
@@ -147,9 +149,6 @@ TEST_P(KnownSet, ReportsTheSetAndKeepsTheVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Iis, KnownSet, ::testing::ValuesIn(kKnown),
                          [](const auto& i) { return std::string(i.param.name); });
-
-constexpr char kMayBeReducible[] =
-    " The set may not be irreducible: some feasibility tests were inconclusive.";
 
 TEST_F(IisRun, InconclusiveTestsAreSaidToLeaveTheSetPossiblyReducible) {
   const e2e::Outcome r = runModel("iis_freeobj", "-3");
@@ -352,10 +351,14 @@ TEST_P(RandomSets, ListedSetIsInfeasibleAndEveryMemberNeeded) {
     if (r.out.find("Calculating an IIS") == std::string::npos) continue;
     ++analysed;
     const std::set<std::string> iis = members(listing(results()));
+    const bool mayBeReducible = results().find(kMayBeReducible) != std::string::npos;
     const std::string text = modelText(m, {}, true, "");
     ASSERT_FALSE(iis.empty()) << text << r.out;
     EXPECT_EQ(verdict(modelText(m, iis, false, quiet, true)), 2)
         << "listed set is not infeasible (compiis " << method << ")\n" << text;
+    // A set that inconclusive tests helped to build is said to be possibly reducible; only
+    // its infeasibility is claimed then.
+    if (mayBeReducible) continue;
     for (const std::string& drop : iis) {
       std::set<std::string> rest = iis;
       rest.erase(drop);

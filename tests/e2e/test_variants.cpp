@@ -88,7 +88,9 @@ TEST_P(Variant, ReachesTheKnownOptimum) {
   EXPECT_EQ(t[7], "1");
   EXPECT_EQ(t[8], "1");
   const double lo = std::stod(t[5]), hi = std::stod(t[6]);
-  const double tol = 1e-4 * std::max(1.0, std::fabs(want.objective));
+  // The search's relative gap of 1e-4, which a run may measure against the bound itself
+  // (-4.0004 = -4 / (1 - 1e-4)), with room for the 12 digits of the time file at its edge.
+  const double tol = 1e-4 / (1 - 1e-4) * std::max(1.0, std::fabs(want.objective)) * (1 + 1e-6);
   EXPECT_NEAR(hi, want.objective, want.abstol) << r.out;
   EXPECT_LE(lo, want.objective + tol) << r.out;
   EXPECT_GE(lo, want.objective - tol) << r.out;
