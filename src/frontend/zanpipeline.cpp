@@ -478,6 +478,7 @@ void build(const char* const names[5], int length) {
   if (presolvedo != 0) {
     zanpresolve();
     zanmoveeliminatedrows();
+    zanroundintegerbounds();   // a row of one variable may have left a fractional bound
   }
   originalrows(b);
   solverorder(b);
