@@ -4,6 +4,7 @@
 // column by number is renumbered with them, and the column list itself is reordered, so that
 // the reports name each value by its own variable.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "frontend/zanpipeline.h"
@@ -61,6 +62,10 @@ void renumberobjective(const std::vector<int>& newof) {
 // columns are in that order themselves.
 std::vector<int> modelorder;
 
+// A bound within this distance of an integer is read as that integer, so that a bound
+// written as 2.9999999999 keeps the value 3 instead of losing it to the rounding.
+constexpr double kIntegralBoundTolerance = 1e-9;
+
 }  // namespace
 
 int zanmodelcolumn(int k) {
@@ -70,6 +75,15 @@ int zanmodelcolumn(int k) {
 const std::vector<int>& zanmodelcolumns() { return modelorder; }
 
 void zanmodelorderreset() { std::vector<int>().swap(modelorder); }
+
+void zanroundintegerbounds() {
+  for (int j = 1; j <= colindex - new_var; ++j) {
+    zancolumn* c = get_ind_col(j);
+    if (c == nullptr || c->integer == 0) continue;
+    if (std::isfinite(c->lower)) c->lower = std::ceil(c->lower - kIntegralBoundTolerance);
+    if (std::isfinite(c->upper)) c->upper = std::floor(c->upper + kIntegralBoundTolerance);
+  }
+}
 
 void zanorderintegersfirst() {
   const int norig = colindex - new_var;

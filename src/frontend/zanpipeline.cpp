@@ -231,7 +231,8 @@ void classify(Build& b, const char* const names[5], int length) {
                    b.cols.xup.data(), b.urel.data(), b.lrel.data());
   const int norig = b.n;
   zanalinpre_(b.relax->values.data(), zanstarts(a).data(), zanminor(a).data(), a.rows,
-              b.nlinvar.data(), colindex, norig, b.lrel.data(), b.urel.data(), b.eqtype.data());
+              b.nlinvar.data(), colindex, norig, b.lrel.data(), b.urel.data(), b.eqtype.data(),
+              b.cols.xlo.data(), b.cols.xup.data());
 }
 
 // ---- Step 31: the relaxation assemblers ----------------------------------------------------
@@ -478,6 +479,7 @@ void solve(Build& b, int& status) {
 void build(const char* const names[5], int length) {
   Build b;
   zanjoinlinearrows();
+  zanroundintegerbounds();
   zanorderintegersfirst();
   objadd = coeff != nullptr ? coeff[0] : 0.0;
   zandeleteundefinedrows();
@@ -486,6 +488,7 @@ void build(const char* const names[5], int length) {
   if (presolvedo != 0) {
     zanpresolve();
     zanmoveeliminatedrows();
+    zanroundintegerbounds();   // a row of one variable may have left a fractional bound
   }
   originalrows(b);
   solverorder(b);

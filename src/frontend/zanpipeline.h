@@ -40,6 +40,11 @@ void zanjoinlinearrows();
 /// Frees the products of the problem build (matrices, orders, offsets, dependency records,
 /// compiled programs), for a new run.
 void zanpipelinereset();
+/// Rounds the bounds of the integer columns inwards to the nearest integers before anything
+/// reads them (again after the presolve, whose rows of one variable can leave fractional
+/// ones): every part of the solver then sees the same box, and an integer variable with a
+/// bound of 0.5 starts at 1 everywhere.
+void zanroundintegerbounds();
 /// Renumbers the original columns with the integer ones first (binaries, then general
 /// integers, each in model order) in every record of the model and in the column list.
 void zanorderintegersfirst();

@@ -25,6 +25,8 @@ constexpr char kCalculating[] = " Calculating an IIS";
 constexpr char kNormal[] = "*** Normal completion ***";
 constexpr char kInfeasible[] = "*** Problem is infeasible ***";
 constexpr char kAsFollows[] = "as follows:";
+constexpr char kMayBeReducible[] =
+    " The set may not be irreducible: some feasibility tests were inconclusive.";
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
@@ -79,6 +81,9 @@ struct Known {
 
 const std::vector<std::string> kModelB = {"  e1   Lower", "  x1   Upper", "  x2   Upper"};
 const char kModelBCounts[] = "IIS contains 1 row and 2 columns ";
+const std::vector<std::string> kCutSet = {"  r1   Upper", "  cut   Lower", "  x1   Lower",
+                                          "  x4   Lower"};
+const char kCutCounts[] = "IIS contains 2 rows and 2 columns ";
 
 const Known kKnown[] = {
     {"b_deletion", "iis_b", "-2", kModelBCounts, kModelB},
@@ -111,6 +116,18 @@ const Known kKnown[] = {
      {"  odd   Both"}},
     {"empty_box_without_search", "iis_emptybox", "-2", "IIS contains 0 rows and 1 column ",
      {"  y   Both"}},
+    // The objective falls without limit along variables that the tests leave free: a test
+    // that ends without a point proves nothing then, and keeps its member.
+    {"free_objective_deletion", "iis_freeobj", "-2", kModelBCounts, kModelB},
+    {"free_objective_addition", "iis_freeobj", "-3", kModelBCounts, kModelB},
+    {"free_objective_adddel", "iis_freeobj", "-4", kModelBCounts, kModelB},
+    {"free_objective_dfbs", "iis_freeobj", "-5", kModelBCounts, kModelB},
+    {"free_objective_blatant_then_deletion", "iis_freeobj", "2", kModelBCounts, kModelB},
+    {"free_objective_cut_deletion", "iis_freeobj_cut", "-2", kCutCounts, kCutSet},
+    {"free_objective_cut_addition", "iis_freeobj_cut", "-3", kCutCounts, kCutSet},
+    {"free_objective_cut_adddel", "iis_freeobj_cut", "-4", kCutCounts, kCutSet},
+    {"free_objective_cut_dfbs", "iis_freeobj_cut", "-5", kCutCounts, kCutSet},
+    {"free_objective_cut_preprocessed_deletion", "iis_freeobj_cut", "2", kCutCounts, kCutSet},
 };
 
 class KnownSet : public IisRun, public ::testing::WithParamInterface<Known> {};
@@ -132,6 +149,20 @@ TEST_P(KnownSet, ReportsTheSetAndKeepsTheVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Iis, KnownSet, ::testing::ValuesIn(kKnown),
                          [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(IisRun, InconclusiveTestsAreSaidToLeaveTheSetPossiblyReducible) {
+  const e2e::Outcome r = runModel("iis_freeobj", "-3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(std::string(" ") + kModelBCounts + "\n" + kMayBeReducible + "\n"),
+            std::string::npos) << r.out;
+  const std::string res = results();
+  EXPECT_EQ(listing(res), kModelB) << res;
+  EXPECT_NE(res.find(std::string("  x2   Upper\n") + kMayBeReducible), std::string::npos) << res;
+  // Every test of this model decides: no such line.
+  const e2e::Outcome decided = runModel("iis_b", "-3");
+  EXPECT_EQ(decided.out.find(kMayBeReducible), std::string::npos) << decided.out;
+  EXPECT_EQ(results().find(kMayBeReducible), std::string::npos);
+}
 
 TEST_F(IisRun, RelaxationOnlyModelHasNoAnalysis) {
   const e2e::Outcome r = runModel("iis_rlxonly");
@@ -202,15 +233,28 @@ struct Bound {
 struct Model {
   std::vector<Row> rows;
   Bound lo[3], up[3];
+  int c[3];      // objective coefficients of x1..x3
+  bool freez;    // a free variable z in the objective alone: unbounded along it
 };
 
 std::string termText(int t) { return t == 1 ? " + x1*x2" : t == 2 ? " + x3^2" : ""; }
 
+// The objective of the model; a feasibility check has one bounded below instead, so that its
+// search settles whether a point exists.
+std::string objectiveText(const Model& m, bool check) {
+  if (check) return "x1^2 + x2^2 + x3^2";
+  std::ostringstream o;
+  for (int j = 0; j < 3; ++j) o << (m.c[j] >= 0 ? " + " : " - ") << std::abs(m.c[j]) << "*x" << j + 1;
+  if (m.freez) o << " + z";
+  return o.str();
+}
+
 // The members that the run may enforce, keyed "e<i>:L", "e<i>:U", "x<j>:L", "x<j>:U".
 std::string modelText(const Model& m, const std::set<std::string>& keep, bool all,
-                      const std::string& options) {
+                      const std::string& options, bool check = false) {
   std::ostringstream s;
-  s << "OPTIONS { " << options << " }\nVARIABLES x1, x2, x3;\n";
+  s << "OPTIONS { " << options << " }\nVARIABLES x1, x2, x3"
+    << (m.freez && !check ? ", z" : "") << ";\n";
   std::vector<std::string> rows;
   std::ostringstream body;
   for (std::size_t i = 0; i < m.rows.size(); ++i) {
@@ -240,7 +284,7 @@ std::string modelText(const Model& m, const std::set<std::string>& keep, bool al
     for (std::size_t k = 0; k < rows.size(); ++k) s << (k ? ", " : "") << rows[k];
     s << ";\n" << body.str();
   }
-  s << "OBJ: minimize x1 + x2 + x3;\n";
+  s << "OBJ: minimize " << objectiveText(m, check) << ";\n";
   return s.str();
 }
 
@@ -254,10 +298,14 @@ Model randomModel(std::mt19937& g, bool nonlinear) {
     if (r.a[0] == 0 && r.a[1] == 0 && r.a[2] == 0) r.a[i % 3] = 1;
     m.rows.push_back(r);
   }
+  // Some variables are free below, and the objective may fall without limit along them or
+  // along a free z: a test search then finds no point without proving anything.
   for (int j = 0; j < 3; ++j) {
-    m.lo[j] = {true, -coin(g) * 2};
+    m.lo[j] = {coin(g) == 1 || coin(g) == 1, -coin(g) * 2};
     m.up[j] = {coin(g) == 1 || nonlinear, 3 + 2 * coin(g)};
+    m.c[j] = coef(g);
   }
+  m.freez = coin(g) == 1;
   return m;
 }
 
@@ -303,14 +351,18 @@ TEST_P(RandomSets, ListedSetIsInfeasibleAndEveryMemberNeeded) {
     if (r.out.find("Calculating an IIS") == std::string::npos) continue;
     ++analysed;
     const std::set<std::string> iis = members(listing(results()));
+    const bool mayBeReducible = results().find(kMayBeReducible) != std::string::npos;
     const std::string text = modelText(m, {}, true, "");
     ASSERT_FALSE(iis.empty()) << text << r.out;
-    EXPECT_EQ(verdict(modelText(m, iis, false, quiet)), 2)
+    EXPECT_EQ(verdict(modelText(m, iis, false, quiet, true)), 2)
         << "listed set is not infeasible (compiis " << method << ")\n" << text;
+    // A set that inconclusive tests helped to build is said to be possibly reducible; only
+    // its infeasibility is claimed then.
+    if (mayBeReducible) continue;
     for (const std::string& drop : iis) {
       std::set<std::string> rest = iis;
       rest.erase(drop);
-      EXPECT_EQ(verdict(modelText(m, rest, false, quiet)), 1)
+      EXPECT_EQ(verdict(modelText(m, rest, false, quiet, true)), 1)
           << "member " << drop << " is not needed (compiis " << method << ")\n" << text;
     }
   }

@@ -36,6 +36,28 @@ const VariantCase kVariants[] = {
     {"env_logpow_b_with_ipopt", "env_logpow_b", kIpopt},
     {"quad_nearsingular_row_without_local_searches", "quad_nearsingular_row", kNoLocal},
     {"quad_nearsingular_row_with_ipopt", "quad_nearsingular_row", kIpopt},
+    {"intbound_lo_min_without_local_searches", "intbound_lo_min", kNoLocal},
+    {"intbound_lo_min_with_ipopt", "intbound_lo_min", kIpopt},
+    {"intbound_both_min_without_local_searches", "intbound_both_min", kNoLocal},
+    {"intbound_both_min_with_ipopt", "intbound_both_min", kIpopt},
+    {"intbound_both_max_without_local_searches", "intbound_both_max", kNoLocal},
+    {"intbound_both_max_with_ipopt", "intbound_both_max", kIpopt},
+    {"intbound_up_max_without_local_searches", "intbound_up_max", kNoLocal},
+    {"intbound_up_max_with_ipopt", "intbound_up_max", kIpopt},
+    {"intbound_product_without_local_searches", "intbound_product", kNoLocal},
+    {"intbound_product_with_ipopt", "intbound_product", kIpopt},
+    {"intbound_negsquare_without_local_searches", "intbound_negsquare", kNoLocal},
+    {"intbound_negsquare_with_ipopt", "intbound_negsquare", kIpopt},
+    {"tinycoef_le_without_local_searches", "tinycoef_le", kNoLocal},
+    {"tinycoef_le_with_ipopt", "tinycoef_le", kIpopt},
+    {"tinycoef_ge_without_local_searches", "tinycoef_ge", kNoLocal},
+    {"tinycoef_ge_with_ipopt", "tinycoef_ge", kIpopt},
+    {"tinycoef_subnormal_without_local_searches", "tinycoef_subnormal", kNoLocal},
+    {"tinycoef_subnormal_with_ipopt", "tinycoef_subnormal", kIpopt},
+    {"tinycoef_square_without_local_searches", "tinycoef_square", kNoLocal},
+    {"tinycoef_square_with_ipopt", "tinycoef_square", kIpopt},
+    {"tinycoef_wide_without_local_searches", "tinycoef_wide", kNoLocal},
+    {"tinycoef_wide_with_ipopt", "tinycoef_wide", kIpopt},
 };
 
 class Variant : public ::testing::TestWithParam<VariantCase> {
@@ -66,7 +88,9 @@ TEST_P(Variant, ReachesTheKnownOptimum) {
   EXPECT_EQ(t[7], "1");
   EXPECT_EQ(t[8], "1");
   const double lo = std::stod(t[5]), hi = std::stod(t[6]);
-  const double tol = 1e-4 * std::max(1.0, std::fabs(want.objective));
+  // The search's relative gap of 1e-4, which a run may measure against the bound itself
+  // (-4.0004 = -4 / (1 - 1e-4)), with room for the 12 digits of the time file at its edge.
+  const double tol = 1e-4 / (1 - 1e-4) * std::max(1.0, std::fabs(want.objective)) * (1 + 1e-6);
   EXPECT_NEAR(hi, want.objective, want.abstol) << r.out;
   EXPECT_LE(lo, want.objective + tol) << r.out;
   EXPECT_GE(lo, want.objective - tol) << r.out;

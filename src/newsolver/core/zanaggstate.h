@@ -4,7 +4,7 @@
 #pragma once
 
 struct ZanAggState {          // set at problem build or by range reduction, kept by the release
-  int numscaled = 0;          ///< linear rows rescaled because of a tiny coefficient or side
+  int numscaled = 0;          ///< linear rows rescaled, or with negligible terms dropped, because of a tiny coefficient or side
   int nelinagg = 0;           ///< entries of the aggregated rows
   int nelinplusagg = 0;       ///< entries of alinplusagg; 0 when the form is empty
   int multnr = 0;             ///< identified relations x(multi) = multc1 x(multj) + multc2

@@ -20,7 +20,7 @@ struct ZanLpState {           // kept for the run; written by the LP layer at ev
   int numinflp = 0;           ///< infeasible node LP results tested
   int numinflpwithpi = 0;     ///< ... of which came with nonzero prices
   int numrepinflp = 0;        ///< ... of which failed the infeasibility certificate
-  int numinflpunverified = 0; ///< infeasible results kept without any certificate
+  int numinflpunverified = 0; ///< infeasible results kept without any certificate or check
   int gotray = 0;             ///< 1 when the last node LP was unbounded with a usable ray
   int thislpisunsafe = 0;     ///< 1 when the last node LP result failed its certificate check
 };

@@ -242,11 +242,14 @@ int filter(Call& c, int& method) {
 // candidate set is tested first, and the analysis goes on only when it is infeasible.
 bool candidatesInfeasible(Call& c) {
   ZanIisWork& w = zaniiswork;
-  if (w.zanstatusin == 1 && w.missingboundsin < 1) return true;
+  // Nor has one whose verdict rests on an LP verdict that nothing verified.
+  if (w.zanstatusin == 1 && w.missingboundsin < 1 && zanspace.numinflpunverified == 0)
+    return true;
   testSettings();
   int testclass = 3;
   zaniismain_(c.xlo, c.xup, c.n, c.m, c.args, c.status, c.emptyvar, testclass);
-  // The flags of S are untouched by the test.
+  // The flags of S are untouched by the test; an undecided whole set is no finding.
+  w.inconclusive = 0;
   return testclass == 2;
 }
 

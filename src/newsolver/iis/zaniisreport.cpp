@@ -32,6 +32,16 @@ int merge(const Array1<int>& lo, int mlo, const Array1<int>& up, int mup, Array1
   return count;
 }
 
+// Written after the counts line (after the listing in the results file) when a test could not
+// decide: the filters keep a member whose test was inconclusive, so the set is infeasible but
+// may hold members it does not need.
+constexpr const char* kMayBeReducible =
+    " The set may not be irreducible: some feasibility tests were inconclusive.";
+
+void reducibleNote(int unit) {
+  if (zaniiswork.inconclusive != 0) zanio::write(unit, "(a)", {kMayBeReducible});
+}
+
 void memoryMessage() {
   zanio::writefree(zanio::kScreen, {"Not enough memory for IIS structures"});
 }
@@ -77,7 +87,9 @@ void zaniisprintiis_(int& found) {
   const int ncols = merge(w.iislovarlist, w.mlo, w.iisupvarlist, w.mup, cols, colsides);
   const int nrows = merge(w.iisloconlist, w.mlocon, w.iisupconlist, w.mupcon, rows, rowsides);
   if (s.prlevel > 0) zaniiswritecounts_(zanio::kScreen, nrows, ncols);
+  if (s.prlevel > 0) reducibleNote(zanio::kScreen);
   if (s.summary > 0) zaniiswritecounts_(zanio::kSummary, nrows, ncols);
+  if (s.summary > 0) reducibleNote(zanio::kSummary);
   if (s.results != 0 && zanio::isopen(zanio::kResults)) {
     zaniiswritecounts_(zanio::kResults, nrows, ncols);
     // The front end holds the names: its results stream writes through the open unit, so
@@ -86,6 +98,7 @@ void zaniisprintiis_(int& found) {
     zannlpopenresults_();
     zannlpreciis_(rows, rowsides, cols, colsides, nrows, ncols, 1);
     if (&zannlpcloseresults_ != nullptr) zannlpcloseresults_();
+    reducibleNote(zanio::kResults);
   }
 }
 

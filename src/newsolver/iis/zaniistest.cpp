@@ -201,6 +201,10 @@ void zaniismain_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmain
   zaniisprintdebug_(xlo, xup, m, n, s.debug, s.dout);
   int result = 0;
   testclass = 3;
+  // An infeasible verdict of the LP solver that nothing verified proves nothing: a test
+  // whose restart or search rested on one is inconclusive (an unbounded relaxation can be
+  // reported infeasible without a ray).
+  const int unverified = s.numinflpunverified;
   if (zanreset_(xlo, xup, result, emptyvar) != 0) {
     status = 7;
     return;
@@ -210,7 +214,7 @@ void zaniismain_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmain
     s.nodeopt = -3;
     if (zantimeleft_() <= 0) {
       status = w.zanstatusin = 4;
-    } else {
+    } else if (s.numinflpunverified == unverified) {
       testclass = 2;
     }
   } else if (!nodesLeft()) {
@@ -225,11 +229,15 @@ void zaniismain_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmain
              args.maxsub, args.nbin, args.ndisc, args.ncont, ubound, args.xbest, args.vardual,
              args.rowdual, status, emptyvar);
     if (status != 1 && status != 3) w.zanstatusin = status;
-    // A search that had to bound variables the test problem leaves unbounded proves
-    // nothing about the unbounded problem when it finds no point.
+    // Infeasible only on a proof: a completed search without a point, every node closed on
+    // a verified verdict. A search that had to bound variables the test problem leaves
+    // unbounded proves nothing about the unbounded problem when it finds no point.
     if (status == 1 && s.nodeopt >= 0) testclass = 1;
-    if (status == 1 && s.nodeopt == -3 && s.missingbounds < 1) testclass = 2;
+    if (status == 1 && s.nodeopt == -3 && s.missingbounds < 1 &&
+        s.numinflpunverified == unverified)
+      testclass = 2;
   }
+  if (testclass == 3) w.inconclusive = 1;
   if (s.debug >= 40) {
     zanio::writefree(s.dout, {">>> zanstatus, nodeopt", status, s.nodeopt});
     zanio::writefree(s.dout, {">>> search status ", testclass,

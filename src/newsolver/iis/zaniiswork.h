@@ -30,6 +30,7 @@ struct ZanIisWork {
   int maxloops = 0;         ///< their bound n*(n-1) over the n candidates
   int loop_rows = 0;        ///< 1: the deletion filter also examines constraint sides
   int preproc = 0;          ///< 1: the preprocessing filters run
+  int inconclusive = 0;     ///< 1 once a test was inconclusive (the set may be reducible)
   int testlot1 = 1;         ///< first lower-side position of the second half of T
   int testupt1 = 1;         ///< first upper-side position of the second half of T
   double bminus = -1e30;    ///< a side or bound above this is finite, so a candidate

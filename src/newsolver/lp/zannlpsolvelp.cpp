@@ -268,6 +268,8 @@ void zansolvelp_(Array1<double>& x, Array1<double>& marg, int& status, double& v
       checkinfeasible(x, marg, status, value, dualvalue, obj, lb, ub, prices, m, quality);
     else if (status == zanlpstatus::kUnbounded)
       checkunbounded(x, marg, status, value, dualvalue, obj, lb, ub, quality);
+  } else if (status == zanlpstatus::kInfeasible) {
+    s.numinflpunverified += 1;  // taken unchecked: infeasible, unverified
   }
   trace(x, marg, lb, ub, status, value, dualvalue);
 }

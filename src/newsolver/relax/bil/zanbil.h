@@ -14,17 +14,24 @@
 /// objective): scales badly scaled rows in place (alin, lrlin, urlin) when scalealin is set,
 /// builds the aggregated rows, identifies proportional definitions and leaves the aggregated
 /// form alinplusagg (linear rows, aggregated rows, objective row) in the shared state.
-/// nlinvar is not read. Allocation failures leave the affected part empty.
+/// nlinvar is not read. Allocation failures leave the affected part empty. xlo and xup, when
+/// given, are the variable bounds (n entries) that the scaling may drop negligible terms over.
 void zanalinpre_(double* alin, const int* ialin, const int* jalin, const int& mlin,
                  const int* nlinvar, const int& n, const int& norig, double* lrlin,
-                 double* urlin, const int* eqtype);
+                 double* urlin, const int* eqtype, const double* xlo = nullptr,
+                 const double* xup = nullptr);
 
-/// Row scaling: a row whose smallest nonzero coefficient or side d is below 1e-8 (neither the
-/// objective row nor a definition row) is multiplied by 1e-8 / d, finite sides with it, and
-/// counted in numscaled; subopttol falls to at least a tenth of the smallest d below 1e-5
-/// and of epsa, never below 1e-9. jalin and n are not read.
+/// Row scaling: in a row whose smallest nonzero coefficient or side is below 1e-8 (neither the
+/// objective row nor a definition row), a coefficient below 1e-8 whose term varies over the
+/// bounds xlo/xup by at most 1e-12 times the row's largest coefficient is dropped, its least
+/// and greatest value moved into the sides. When the smallest magnitude d left is still below
+/// 1e-8, the row is multiplied by 1e-8 / d, finite sides with it, limited so that no
+/// coefficient passes 1e9 and no side 1e19 (what the LP layer holds as finite, with room), and
+/// counted in numscaled, as is a row with dropped terms; subopttol falls to at least a tenth of the smallest d below 1e-5
+/// and of epsa, never below 1e-9. n is not read; without bounds nothing is dropped.
 void zanscalealin_(double* alin, const int* ialin, const int* jalin, double* lrlin,
-                   double* urlin, const int& mlin, const int& n, const int* eqtype);
+                   double* urlin, const int& mlin, const int& n, const int* eqtype,
+                   const double* xlo = nullptr, const double* xup = nullptr);
 
 /// Aggregated rows: copies of the rows in which linearly defined auxiliaries replace the terms
 /// of their definition rows (kind 4) or of two-entry link rows. Fills mlinagg, nelinagg,
