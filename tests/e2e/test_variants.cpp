@@ -40,6 +40,10 @@ const VariantCase kVariants[] = {
     {"int_powprod_a_with_ipopt", "int_powprod_a", kIpopt},
     {"int_powprod_b_without_local_searches", "int_powprod_b", kNoLocal},
     {"int_powprod_b_with_ipopt", "int_powprod_b", kIpopt},
+    {"quot_powlog_without_local_searches", "quot_powlog", kNoLocal},
+    {"quot_powlog_with_ipopt", "quot_powlog", kIpopt},
+    {"quot_powlog_free_without_local_searches", "quot_powlog_free", kNoLocal},
+    {"quot_powlog_free_with_ipopt", "quot_powlog_free", kIpopt},
 };
 
 class Variant : public ::testing::TestWithParam<VariantCase> {
