@@ -58,6 +58,14 @@ const VariantCase kVariants[] = {
     {"tinycoef_square_with_ipopt", "tinycoef_square", kIpopt},
     {"tinycoef_wide_without_local_searches", "tinycoef_wide", kNoLocal},
     {"tinycoef_wide_with_ipopt", "tinycoef_wide", kIpopt},
+    {"int_powprod_a_without_local_searches", "int_powprod_a", kNoLocal},
+    {"int_powprod_a_with_ipopt", "int_powprod_a", kIpopt},
+    {"int_powprod_b_without_local_searches", "int_powprod_b", kNoLocal},
+    {"int_powprod_b_with_ipopt", "int_powprod_b", kIpopt},
+    {"quot_powlog_without_local_searches", "quot_powlog", kNoLocal},
+    {"quot_powlog_with_ipopt", "quot_powlog", kIpopt},
+    {"quot_powlog_free_without_local_searches", "quot_powlog_free", kNoLocal},
+    {"quot_powlog_free_with_ipopt", "quot_powlog_free", kIpopt},
 };
 
 class Variant : public ::testing::TestWithParam<VariantCase> {
@@ -73,10 +81,12 @@ TEST_P(Variant, ReachesTheKnownOptimum) {
   for (const e2e::Expected& e : e2e::expectedRows(ZANTRO_MODELS))
     if (e.model == c.model) want = e;
   ASSERT_EQ(want.model, c.model) << "no row in expected.tsv";
-  const std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / (want.model + ".zan"));
-  std::ofstream(dir_ / (want.model + ".zan"), std::ios::binary)
-      << "OPTIONS { " << c.options << " }\n"
-      << text;
+  std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / (want.model + ".zan"));
+  // A model has one options block: the variant's options join the model's own.
+  const std::size_t at = text.find("OPTIONS {");
+  if (at == std::string::npos) text = "OPTIONS { " + std::string(c.options) + " }\n" + text;
+  else text.insert(at + 9, " " + std::string(c.options));
+  std::ofstream(dir_ / (want.model + ".zan"), std::ios::binary) << text;
   const e2e::Outcome r = e2e::run_binary(dir_, {want.model});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;

@@ -222,14 +222,9 @@ void zanpowfg_(double cf, double b, double x, double& f, double& g, double missi
     f = g = 0;
     return;
   }
-  double v = 0;
-  const double m = std::round(x);
-  if (std::fabs(b - kE) < 1e-6)
-    v = std::exp(x);
-  else if (std::fabs(x - m) < 1e-6)
-    v = std::pow(b, m);
-  else
-    v = std::pow(b, x);
+  // The value is taken at x itself: callers build tangents from f and g at x, and a value
+  // taken at a nearby integer would lift such a tangent above the curve there.
+  const double v = std::fabs(b - kE) < 1e-6 ? std::exp(x) : std::pow(b, x);
   f = cf * v;
   g = f * L;
 }

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "newsolver/relax/cvx/zancvx.h"
 #include "newsolver/relax/cvx/zancvxcurv.h"
+#include "newsolver/reduce/zanreduce.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
 #include "relax_test_util.h"
 
@@ -248,6 +250,38 @@ TEST(CvxOddPower, EnvelopeCutsOfTheCubeAcrossZero) {
   ASSERT_EQ(ok, 1);
   EXPECT_NEAR(-cx / cw, 3, 1e-8);
   EXPECT_NEAR(r / cw, 2, 1e-8);      // w <= 3x + 2
+}
+
+}  // namespace
+
+namespace {
+
+// Tangent rows of w = b^x at points within a rounding distance of an integer (where an LP
+// solution of an integer variable lands) must stay below the curve at that integer and at its
+// neighbours: an integer optimum sits exactly there, and a row lifted even slightly above the
+// curve removes it once the relaxation is solved with integrality.
+TEST(CvxPowerTangent, RowsNearIntegersKeepTheIntegerPointsOfTheCurve) {
+  std::mt19937 gen(20261217);
+  std::uniform_real_distribution<double> base(0.2, 5), shift(-1e-6, 1e-6);
+  std::uniform_int_distribution<int> integer(-6, 6);
+  int made = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    const double b = base(gen), x0 = integer(gen) + shift(gen);
+    double f0 = 0, g0 = 0;
+    zanpowfg_(1, b, x0, f0, g0, -111111, kBig);
+    EXPECT_NEAR(f0, std::pow(b, x0), 1e-14 * std::pow(b, x0)) << "b = " << b << ", x = " << x0;
+    double r = 0, cx = 0, cw = 0, viol = 0;
+    int ok = 0;
+    zancvxsh1d_(x0, -10, 10, -1e3, 2, b, 1, 1, r, cx, cw, ok, viol, kBig);
+    if (ok != 1) continue;
+    ++made;
+    for (double m = std::round(x0) - 2; m <= std::round(x0) + 2; m += 1) {
+      const double w = std::pow(b, m), lhs = cx * m + cw * w;
+      EXPECT_LE(lhs, r + 1e-13 * (std::fabs(cx * m) + std::fabs(cw * w) + std::fabs(r)))
+          << "b = " << b << ", tangent at " << x0 << ", point " << m;
+    }
+  }
+  EXPECT_GT(made, 1000);
 }
 
 }  // namespace
