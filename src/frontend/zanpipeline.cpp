@@ -536,6 +536,8 @@ void zannlpsolver(const char* problemname, const char* optionsfile, const char* 
   const char* const names[5] = {problemname, optionsfile, summaryfile, resultsfile, timefile};
   try {
     build(names, length);
+  } catch (const std::bad_array_new_length&) {
+    throw;  // a fault, not a lack of memory: main() names it
   } catch (const std::bad_alloc&) {
     parserexitroutine(1, 0, "Out of Memory", 0);
   }

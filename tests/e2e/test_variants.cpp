@@ -109,4 +109,35 @@ TEST_P(Variant, ReachesTheKnownOptimum) {
 INSTANTIATE_TEST_SUITE_P(Models, Variant, ::testing::ValuesIn(kVariants),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// min x^2 + 2.0000000002*x*y + y^2 on [-1e5, 1e5]^2 has its least value -2 at (1e5, -1e5):
+// prices whose reduced-cost residual is ignored over so wide a box once proved about 0. Under
+// each option set the best point found is the optimum and the lower bound stays below it.
+class NearSingular : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { dir_ = e2e::test_scratch_dir("zan-nearsingular-"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_P(NearSingular, LowerBoundStaysBelowTheOptimum) {
+  const std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / "qcp_nearsingular.zan");
+  std::ofstream(dir_ / "qcp_nearsingular.zan", std::ios::binary)
+      << "OPTIONS { " << GetParam() << " }\n"
+      << text;
+  const e2e::Outcome r = e2e::run_binary(dir_, {"qcp_nearsingular"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
+  std::stringstream s(e2e::slurp(dir_ / "tim.lst"));
+  std::vector<std::string> t;
+  for (std::string w; s >> w;) t.push_back(w);
+  ASSERT_GE(t.size(), 9U);
+  const double lo = std::stod(t[5]), hi = std::stod(t[6]);
+  EXPECT_NEAR(hi, -2, 1e-5) << r.out;
+  EXPECT_LE(lo, -2 + 1e-4) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionSets, NearSingular,
+                         ::testing::Values("maxtime: 60;", "maxtime: 60; numloc: 0; dolocal: 0;",
+                                           "maxtime: 60; allowipopt: 1; allowfiltersd: 0;"));
+
 }  // namespace

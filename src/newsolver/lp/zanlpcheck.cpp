@@ -51,6 +51,45 @@ double price(const LpRow& row) {
   return row.lprow >= 1 && row.lprow <= y.size() ? y(row.lprow) : 0.0;
 }
 
+// Magnitude of the terms that were summed into the residual g(j) of column j: the objective
+// coefficient, the reduced cost and the row entries weighted by their prices.
+void termscale(const Array1<double>& obj, const Array1<double>& marg, int n,
+               Array1<double>& scale) {
+  for (int j = 1; j <= n; ++j) scale(j) = std::fabs(obj(j)) + std::fabs(marg(j));
+  eachrow([&](const LpRow& row) {
+    const double y = price(row);
+    if (y == 0) return true;
+    for (int p = 0; p < row.len; ++p) scale(row.ja[p]) += std::fabs(y * row.a[p]);
+    return true;
+  });
+}
+
+// Least value of g.x over the box, into out; false when it is unbounded below, that is when
+// a residual beyond rounding noise meets a missing bound.
+bool residualterm(const Array1<double>& g, const Array1<double>& lb, const Array1<double>& ub,
+                  const Array1<double>& obj, const Array1<double>& marg, int n, double& out) {
+  constexpr double kMissing = 1e29;  // bounds beyond this are absent, as in the primal check
+  constexpr double kNoise = 1e-13;   // relative size of a residual that is rounding only
+  Array1<double> scale;
+  bool scaled = false;
+  out = 0;
+  for (int j = 1; j <= n; ++j) {
+    if (g(j) == 0) continue;
+    const double b = g(j) > 0 ? lb(j) : ub(j);
+    if (std::fabs(b) < kMissing) {
+      out += g(j) * b;
+      continue;
+    }
+    if (!scaled) {
+      if (zanmem::zanchksizereal(scale, n) != 0) return false;
+      termscale(obj, marg, n, scale);
+      scaled = true;
+    }
+    if (std::fabs(g(j)) > kNoise * std::fmax(1.0, scale(j))) return false;
+  }
+  return true;
+}
+
 // Scratch vector of the checks, lpnumcols long; false when it cannot be had.
 bool scratch(int n) { return zanmem::zanchksizereal(zanspace.xcoeff, n > 0 ? n : 1) == 0; }
 
@@ -108,7 +147,13 @@ int zanlpcheckdualfeas_(const Array1<double>& x, const Array1<double>& lb,
     if (marg(j) > 0) sum += marg(j) * lb(j);
     else if (marg(j) < 0) sum += marg(j) * ub(j);
   }
-  dualobj = sum;
+  // The residual g is within tolerance but not zero: obj.x = y.Ax + marg.x + g.x, so the
+  // least value of g.x over the box belongs to the bound. On a wide box it is far from
+  // negligible (1e-8 times 1e10 is 100). Where the bound that g's sign calls for is missing,
+  // the prices prove nothing unless g is rounding noise.
+  double residual = 0;
+  if (!residualterm(g, lb, ub, obj, marg, n, residual)) return 0;
+  dualobj = sum + residual;
   return 1;
 }
 

@@ -64,9 +64,15 @@ int lpstatus(OsiClpSolverInterface& si, double cutoff) {
   return zanlpstatus::kTrouble;
 }
 
-// Copies the first ray of rays (len values) into out; false when there is none. Frees rays.
+// Copies the first ray of rays (len values) into out; false when there is none, or when it is
+// all zeros and so proves nothing. Frees rays.
 bool takeray(std::vector<double*>& rays, int len, double* out, double sign) {
-  const bool got = !rays.empty() && rays[0] != nullptr;
+  bool got = !rays.empty() && rays[0] != nullptr;
+  if (got) {
+    bool nonzero = false;
+    for (int i = 0; i < len; ++i) nonzero = nonzero || rays[0][i] != 0.0;
+    got = nonzero;
+  }
   if (got)
     for (int i = 0; i < len; ++i) out[i] = sign * rays[0][i];
   for (double* r : rays) delete[] r;
@@ -87,9 +93,10 @@ void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, 
   } else if (status == zanlpstatus::kInfeasible) {
     // Clp's dual ray has the opposite sign of the prices that prove infeasibility in the
     // layer's convention (positive on a violated lower side).
+    // Without a ray nothing backs the verdict: the node must not be fathomed on it.
     std::vector<double*> rays = si.getDualRays(1, false);
     if (takeray(rays, m, duals, -1.0)) gotsol = 1;
-    // Without a ray the result stays infeasible, unverified (the caller counts it).
+    else status = zanlpstatus::kTrouble;
   } else if (status == zanlpstatus::kUnbounded) {
     const double* cx = si.getColSolution();
     for (int j = 0; j < n; ++j) x[j] = cx[j];

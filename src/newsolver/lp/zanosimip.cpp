@@ -212,8 +212,14 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   const bool saved = sigaction(SIGINT, nullptr, &before) == 0;
   try {
     runcbc(model, tlim, epsa, epsr, maxnodes, cutoff);
-  } catch (const CoinError&) {
+  } catch (...) {
+    // Whatever Cbc throws (its own errors, a failed or invalid allocation inside a cut
+    // generator) fails this solve only: the node goes on without a MIP bound. The model may
+    // be left half-built, so it is not kept for the pool.
+    restoresigint();
     if (saved) sigaction(SIGINT, &before, nullptr);
+    kept.reset();
+    nsol = 0;
     return;
   }
   restoresigint();

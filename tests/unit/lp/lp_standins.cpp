@@ -1,11 +1,16 @@
 // Stand-ins for the front-end services that the LP layer calls, so that its tests link
 // without the front end: the library-name option, the signal re-installation and the
 // interrupt safe point. The safe point behaves as the program's: a pending interrupt ends
-// the process with status 130.
+// the process with status 130; before that it calls a test's hook, when one is set.
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 
 #include "newsolver/core/zanfrontendhooks.h"
+
+namespace lptest {
+extern std::function<void()> onpoll;
+}  // namespace lptest
 
 char cplexlibname[260] = "libcplex.dylib";
 
@@ -16,8 +21,13 @@ extern "C" void onsignal(int) { pending = 1; }
 
 void zanresetsignalhandler_() { std::signal(SIGINT, onsignal); }
 void zaninterruptpoll() {
+  if (lptest::onpoll) lptest::onpoll();
   if (pending != 0) std::exit(130);
 }
+
+namespace lptest {
+std::function<void()> onpoll;
+}  // namespace lptest
 
 // The model evaluation hooks of the local solves: the LP tests evaluate no model.
 void zanevalconspermute_(int& mode, int& errors, const double*, double*, double*,

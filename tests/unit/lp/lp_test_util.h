@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 
 #include "newsolver/core/zanfrontendhooks.h"
@@ -15,6 +16,10 @@
 #include "newsolver/lp/zanrowmngt.h"
 
 namespace lptest {
+
+/// Called at every interrupt safe point when set (the Cbc event handler reaches one at each
+/// event): lets a test act, or throw, from inside a solve.
+extern std::function<void()> onpoll;
 
 inline Array1<double> reals(std::initializer_list<double> v) {
   Array1<double> a;

@@ -145,6 +145,46 @@ TEST_P(DualCheck, TestsSignsAndConsistency) {
 INSTANTIATE_TEST_SUITE_P(LpCheck, DualCheck, ::testing::ValuesIn(kDual),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Reduced costs that leave a residual within tolerance: min -x - y with its rows slack and
+// y = 0 as prices. The verified bound must stay at or below the optimum over the box, however
+// wide the box: 5e-9 of residual on each of two columns up to 1e8 is worth 1.
+struct ResidualCase {
+  const char* name;
+  double ub;      // upper bound of both columns
+  double m;       // reduced cost of both columns, -1 + the residual's negative
+  int ok;
+  double optimum; // least value of -x - y over the box
+};
+
+const ResidualCase kResidual[] = {
+    {"exact_prices_on_a_wide_box", 1e8, -1.0, 1, -2e8},
+    {"residual_times_a_wide_box", 1e8, -1.0 + 5e-9, 1, -2e8},
+    {"residual_at_the_tolerance", 1e5, -1.0 + 9e-6, 1, -2e5},
+    {"residual_meets_a_missing_bound", 1e51, -1.0 + 5e-9, 0, -1e51},
+    {"noise_on_a_missing_bound", 1e51, -1.0 + 1e-16, 1, -2e51},
+};
+
+class ResidualBound : public LpTest, public ::testing::WithParamInterface<ResidualCase> {};
+
+TEST_P(ResidualBound, CountsTheResidualOverTheBox) {
+  const ResidualCase& c = GetParam();
+  lptest::Form f = lptest::smallform();
+  f.ur = reals({1e51, 1e51, 1e51});
+  f.ub = reals({c.ub, c.ub});
+  lptest::load(f);
+  zanrowmngtstruct.duals = reals({0, 0});
+  double dualobj = 0;
+  const Array1<double> x = reals({c.ub, c.ub});
+  EXPECT_EQ(zanlpcheckdualfeas_(x, f.lb, f.ub, f.obj, reals({c.m, c.m}), dualobj), c.ok);
+  if (c.ok == 1) {
+    EXPECT_LE(dualobj, c.optimum * (1 - 1e-15));
+    EXPECT_GE(dualobj, c.optimum * (1 + 1e-12));  // and gives nothing away
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LpCheck, ResidualBound, ::testing::ValuesIn(kResidual),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 struct PrimalCase {
   const char* name;
   double x1, x2, relconfeastol;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "lp_test_util.h"
 #include "newsolver/core/zanunits.h"
@@ -35,6 +36,67 @@ TEST_F(LpTest, InfeasibleLpComesWithAFarkasRayOfTheRightSign) {
     EXPECT_GT(y(1), 0) << "method " << method;  // positive on the violated lower side
     zanrowmngtstruct.duals = y;
     EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, f.ub), 1) << "method " << method;
+  }
+}
+
+// A solver that reports x + y >= 3 on [0, 1]^2 infeasible and hands out the ray it is given:
+// none, a null one, an all-zero one or one too small to test.
+class RayClp : public OsiClpSolverInterface {
+ public:
+  enum class Ray { kNone, kNull, kZero, kTiny, kFarkas };
+  RayClp(const OsiClpSolverInterface& from, Ray ray) : OsiClpSolverInterface(from), ray_(ray) {}
+  void initialSolve() override {}
+  void resolve() override {}
+  bool isProvenOptimal() const override { return false; }
+  bool isAbandoned() const override { return false; }
+  bool isDualObjectiveLimitReached() const override { return false; }
+  bool isProvenPrimalInfeasible() const override { return true; }
+  std::vector<double*> getDualRays(int, bool) const override {
+    if (ray_ == Ray::kNone) return {};
+    if (ray_ == Ray::kNull) return {nullptr};
+    const double v = ray_ == Ray::kZero ? 0.0 : ray_ == Ray::kTiny ? -1e-12 : -1.0;
+    auto* r = new double[static_cast<std::size_t>(getNumRows())];
+    for (int i = 0; i < getNumRows(); ++i) r[i] = v;
+    return {r};
+  }
+
+ private:
+  Ray ray_;
+};
+
+// Only a ray that proves the rows infeasible over the box ends the node as infeasible; any
+// other infeasible verdict is trouble (status 19) and the node keeps its place in the search.
+TEST_F(LpTest, InfeasibleVerdictWithoutAUsableRayIsTrouble) {
+  struct Case {
+    const char* name;
+    RayClp::Ray ray;
+    int layerstatus, layergot;  // what the back end reports
+    int status, quality;        // what the certified solve makes of it
+  };
+  const Case cases[] = {
+      {"no_ray", RayClp::Ray::kNone, 19, 0, 19, 9},
+      {"null_ray", RayClp::Ray::kNull, 19, 0, 19, 9},
+      {"zero_ray", RayClp::Ray::kZero, 19, 0, 19, 9},
+      {"ray_too_small_to_test", RayClp::Ray::kTiny, 1, 1, 19, 4},
+      {"farkas_ray", RayClp::Ray::kFarkas, 1, 1, 1, 3},
+  };
+  for (const Case& c : cases) {
+    const lptest::Form f = lptest::infeasibleform();
+    lptest::load(f);
+    auto& held = zanosi::state().osilp[0];
+    held.reset(new RayClp(*held, c.ray));
+    Array1<double> x = lptest::zeros(2), dj = lptest::zeros(2), y = lptest::zeros(1);
+    int status = -1, got = 0;
+    double obj = 0;
+    zanlpsolvelp_(0, x, dj, 10, status, obj, got, y, 1e51);
+    EXPECT_EQ(status, c.layerstatus) << c.name;
+    EXPECT_EQ(got, c.layergot) << c.name;
+    const int unverified = zanspace.numinflpunverified;
+    const lptest::Solved s = lptest::solve(f);
+    EXPECT_EQ(s.status, c.status) << c.name;
+    EXPECT_EQ(s.quality, c.quality) << c.name;
+    if (c.ray == RayClp::Ray::kTiny) EXPECT_EQ(zanspace.numinflpunverified, unverified + 1);
+    if (c.quality == 4) EXPECT_EQ(s.dualvalue, -zanspace.infinity) << c.name;
   }
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <coin/CbcModel.hpp>
+#include <coin/CoinError.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -297,6 +301,54 @@ TEST(LpInterrupt, SigintDuringMipEndsWithStatus130) {
       },
       ::testing::ExitedWithCode(130), "");
 }
+
+// Whatever Cbc throws, from its own code or from a cut generator's allocation, fails that MIP
+// solve only: status 19, no pool kept, SIGINT back as before; the next solve works.
+struct ThrowCase {
+  const char* name;
+  std::function<void()> raise;
+};
+
+const ThrowCase kThrows[] = {
+    {"invalid_array_length", [] { throw std::bad_array_new_length(); }},
+    {"failed_allocation", [] { throw std::bad_alloc(); }},
+    {"coin_error", [] { throw CoinError("test", "event", "Cbc"); }},
+    {"other_exception", [] { throw std::runtime_error("test"); }},
+};
+
+class MipThrows : public LpTest, public ::testing::WithParamInterface<ThrowCase> {
+ protected:
+  void TearDown() override {
+    lptest::onpoll = nullptr;
+    LpTest::TearDown();
+  }
+};
+
+TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
+  const lptest::Form f = knapsack();
+  lptest::load(f);
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  lptest::onpoll = GetParam().raise;
+  const Mip failed = solvemip(f, 3, 30, -1);
+  lptest::onpoll = nullptr;
+  EXPECT_EQ(failed.status, 19);
+  EXPECT_EQ(failed.nsol, 0);
+  EXPECT_EQ(zanosi::state().osimodel[1], nullptr);
+  Array1<double> pool = zeros(3);
+  double obj = 12345;
+  zanlpmipsoln_(1, 1, pool, obj);  // no pool to read: nothing written
+  EXPECT_EQ(obj, 12345);
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+  const Mip again = solvemip(f, 3, 30, -1);
+  ASSERT_EQ(again.status, 0);
+  EXPECT_NEAR(again.value, -13, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cbc, MipThrows, ::testing::ValuesIn(kThrows),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(LpTest, StrongBranchingKeepsBoundsAndBasis) {
   const lptest::Form f = lptest::smallform();
