@@ -3,15 +3,18 @@
 #include "frontend/zanresults.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "frontend/zanoptions.h"
 #include "frontend/zanpipeline.h"
 #include "frontend/zanrelations.h"
 #include "frontend/zansymtab.h"
 #include "newsolver/core/zanhandover.h"
+#include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zanunits.h"
 
 namespace {
@@ -43,37 +46,88 @@ const char* column_name(int i) {
   return c != nullptr && c->name != nullptr ? c->name : "";
 }
 
-void write_solution_row(int i, double value) {
+// One row of the best-solution table.
+void append_solution_row(std::string& text, int i, double value) {
   const zancolumn* c = get_ind_col(i);
   const double lower = c != nullptr ? c->lower : 0.0;
   const double upper = c != nullptr ? c->upper : 0.0;
   // Every column, integer or continuous, is printed with twelve significant digits.
-  zanio::cprintf(zanio::kResults, "\n  %s\t\t\t%g\t\t\t%.12g\t\t\t%g", column_name(i), lower,
-                 value, upper);
+  const char* name = column_name(i);
+  const int n = std::snprintf(nullptr, 0, "\n  %s\t\t\t%g\t\t\t%.12g\t\t\t%g", name, lower, value,
+                              upper);
+  if (n <= 0) return;
+  std::vector<char> row(static_cast<std::size_t>(n) + 1);
+  std::snprintf(row.data(), row.size(), "\n  %s\t\t\t%g\t\t\t%.12g\t\t\t%g", name, lower, value,
+                upper);
+  text.append(row.data(), static_cast<std::size_t>(n));
 }
 
-void write_objective_line(double z) {
-  zanio::write(zanio::kResults, "(/, a, x, g30.23e3)",
-               {"The above solution has an objective value of:", z});
-}
-
-}  // namespace
-
-void zan_write_results(double* x, double z) {
-  const double sense = maximize == 1 ? -1.0 : 1.0;
-  if (sense * z > kNoFeasiblePoint) return;
-  if (open_for_append() != 0) return;
-  zanio::cprintf(zanio::kResults, "\nThe best solution found is:\n");
-  zanio::cprintf(zanio::kResults, "\n  variable\t\txlo\t\t\txbest\t\t\txup");
+// The best-solution table of the point x with value z, as it is appended to the results
+// file. Entries of magnitude up to 1e-8 are set to 0 in x.
+std::string best_solution_text(double* x, double z) {
+  std::string text = "\nThe best solution found is:\n";
+  text += "\n  variable\t\txlo\t\t\txbest\t\t\txup";
   // In the model's order of the variables; the columns keep the integer ones first.
   for (int k = 1; k <= original_columns(); ++k) {
     const int i = zanmodelcolumn(k);
     double& value = x[i - 1];
     if (std::fabs(value) <= kTinyValue) value = 0.0;
-    write_solution_row(i, value);
+    append_solution_row(text, i, value);
   }
-  zanio::cprintf(zanio::kResults, "\n");
-  write_objective_line(z);
+  text += "\n";
+  text += zanio::zanformat("(/, a, x, g30.23e3)",
+                           {"The above solution has an objective value of:", z});
+  return text;
+}
+
+bool no_feasible_point(double z) {
+  const double sense = maximize == 1 ? -1.0 : 1.0;
+  return sense * z > kNoFeasiblePoint;
+}
+
+// The table that a forced end of the run appends: the one of the solver's incumbent, kept
+// up to date by the solver's reports. Only a change of the incumbent's value is looked for
+// on a quick check; a thorough one compares the point too.
+struct KeptTable {
+  bool kept = false;
+  double value = 0;
+  std::vector<double> point;
+  std::vector<double> scratch;
+};
+KeptTable keptbest;
+
+void drop_kept_table() {
+  if (!keptbest.kept) return;
+  keptbest = {};
+  zaninterrupt::keeptable("", "");
+}
+
+void keep_best_solution(bool thorough) {
+  double z = 0;
+  if (yesres != 1 || bestpoint == nullptr || zanincumbentvalue_(z) == 0 || no_feasible_point(z)) {
+    drop_kept_table();
+    return;
+  }
+  if (keptbest.kept && z == keptbest.value && !thorough) return;
+  std::vector<double>& x = keptbest.scratch;
+  x.assign(bestpoint, bestpoint + colindex);
+  if (zanincumbent_(x.data(), colindex, z) == 0) {
+    drop_kept_table();
+    return;
+  }
+  if (keptbest.kept && z == keptbest.value && x == keptbest.point) return;
+  keptbest.kept = true;
+  keptbest.value = z;
+  keptbest.point = x;
+  zaninterrupt::keeptable(iresfname, best_solution_text(x.data(), z));
+}
+
+}  // namespace
+
+void zan_write_results(double* x, double z) {
+  if (no_feasible_point(z)) return;
+  if (open_for_append() != 0) return;
+  zanio::writeraw(zanio::kResults, best_solution_text(x, z));
   zanio::close(zanio::kResults);
 }
 
@@ -91,7 +145,15 @@ void zan_write_ray(const double* vertex, const double* direction) {
   zanio::close(zanio::kResults);
 }
 
-void zansetbestpoint(double* xbest) { bestpoint = xbest; }
+void zansetbestpoint(double* xbest) {
+  bestpoint = xbest;
+  if (xbest != nullptr) {
+    zaninterrupt::settablekeeper(keep_best_solution);
+  } else {
+    zaninterrupt::settablekeeper(nullptr);
+    drop_kept_table();
+  }
+}
 
 void zanwritebestsolution() {
   if (yesres != 1 || bestpoint == nullptr) return;
@@ -102,4 +164,8 @@ void zanwritebestsolution() {
   zan_write_results(bestpoint, z);
 }
 
-void zanresultsreset() { bestpoint = nullptr; }
+void zanresultsreset() {
+  bestpoint = nullptr;
+  zaninterrupt::settablekeeper(nullptr);
+  drop_kept_table();
+}

@@ -1,10 +1,11 @@
 // Signal handlers of the run and the orderly interrupt path they lead to. The interrupt
 // handler itself only raises a flag and arms a short alarm: the orderly path (time file,
 // results table, options file) runs at the next safe point, where files and the heap are in
-// a consistent state. Further interrupts, while one waits or while the path runs, change
-// nothing (a signal sent to the process and to its group, as by timeout, arrives twice); only
-// a run that reaches no safe point before the alarm is ended at once, with the few calls
-// that are safe inside a handler.
+// a consistent state; the LP solves stop on the flag at their next iteration. Further
+// interrupts, while one waits or while the path runs, change nothing (a signal sent to the
+// process and to its group, as by timeout, arrives twice); only a run that reaches no safe
+// point before the alarm is ended at once, with the few calls that are safe inside a
+// handler: it writes the time file record and the best-solution table kept ready for it.
 #include "frontend/zansignal.h"
 
 #include <errno.h>
@@ -19,6 +20,7 @@
 #include "frontend/zanoptions.h"
 #include "frontend/zanresults.h"
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zaninterrupt.h"
 
 namespace {
 
@@ -26,7 +28,6 @@ constexpr unsigned kInterruptGraceSeconds = 5;   // from the interrupt to the fo
 constexpr unsigned kCrashWaitSeconds = 5;        // pause of the crash path before its table
 constexpr int kInterruptStatus = 130;
 
-volatile std::sig_atomic_t interruptpending = 0;   // signal number waiting, 0 for none
 volatile std::sig_atomic_t interrupting = 0;       // 1 once the orderly path has started
 volatile std::sig_atomic_t zanaborted = 0;         // 1 once the crash handler has run
 
@@ -52,20 +53,21 @@ void keep_options_path() {
 }
 
 [[noreturn]] void forced_end() {
+  zaninterrupt::writekept();
   write_raw("ZANTRO: Cntrl-C Abort\n");
   if (forcedoptionspath[0] != '\0') ::unlink(forcedoptionspath);
   ::_exit(kInterruptStatus);
 }
 
 extern "C" void on_interrupt(int signal) {
-  if (interruptpending != 0 || interrupting != 0) return;
-  interruptpending = signal;
+  if (zaninterrupt::pending() != 0 || interrupting != 0) return;
+  zaninterrupt::note(signal);
   keep_options_path();
   ::alarm(kInterruptGraceSeconds);
 }
 
 extern "C" void on_alarm(int) {
-  if (interruptpending != 0) forced_end();
+  if (zaninterrupt::pending() != 0) forced_end();
 }
 
 extern "C" void on_crash(int signal) { zansegcatch(signal); }
@@ -113,17 +115,17 @@ void zanunsetsignalhandler_() {
   for (int s : {SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGPIPE}) install(s, SIG_DFL, 0);
 }
 
-int zaninterruptpending() { return interruptpending != 0 ? 1 : 0; }
+int zaninterruptpending() { return zaninterrupt::pending() != 0 ? 1 : 0; }
 
 void zaninterruptpoll() {
-  if (interruptpending != 0) zanintrsignal(interruptpending);
+  if (const int signal = zaninterrupt::pending(); signal != 0) zanintrsignal(signal);
 }
 
 void zanintrsignal(int) {
   interrupting = 1;
   install(SIGINT, SIG_IGN, 0);
   ::alarm(0);
-  interruptpending = 0;
+  zaninterrupt::clear();
   zansolverexit_();
   zannlpparserexit();
   zanfrontendexit(kInterruptStatus);
@@ -162,7 +164,7 @@ int zanscannerread(std::FILE* in, char* buffer, int max) {
 
 void zansignalreset() {
   ::alarm(0);
-  interruptpending = 0;
+  zaninterrupt::reset();
   interrupting = 0;
   zanaborted = 0;
   forcedoptionspath[0] = '\0';

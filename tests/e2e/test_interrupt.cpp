@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -302,5 +303,123 @@ TEST_P(SearchInterrupt, OrderlyEndWithTheKnownPoint) {
 
 INSTANTIATE_TEST_SUITE_P(E2E, SearchInterrupt, ::testing::ValuesIn(kSearchCases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// ---- Interrupt during a long LP ------------------------------------------------------------
+
+// A covering LP large enough that Clp takes many seconds over its bounding LP: n columns on
+// [0, 10], m rows of six random columns with integral coefficients 1..9 and sides 5..40,
+// integral costs 1..20 (a fixed pseudo-random sequence, the same model every run). Its
+// preprocessing knows a feasible point before that LP starts.
+std::string covering_lp(int n, int m) {
+  unsigned long long state = 7;
+  auto next = [&state](int lo, int hi) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + static_cast<int>((state >> 33) % static_cast<unsigned long long>(hi - lo + 1));
+  };
+  std::ostringstream f;
+  f << "OPTIONS { lpsol: 8; maxtime: 600; }\nVARIABLES ";
+  for (int j = 1; j <= n; ++j) f << (j > 1 ? ", x" : "x") << j;
+  f << ";\nLOWER_BOUNDS { ";
+  for (int j = 1; j <= n; ++j) f << "x" << j << ": 0; ";
+  f << "}\nUPPER_BOUNDS { ";
+  for (int j = 1; j <= n; ++j) f << "x" << j << ": 10; ";
+  f << "}\nEQUATIONS ";
+  for (int i = 1; i <= m; ++i) f << (i > 1 ? ", r" : "r") << i;
+  f << ";\n";
+  for (int i = 1; i <= m; ++i) {
+    f << "r" << i << ": ";
+    int used[6] = {};
+    for (int k = 0; k < 6; ++k) {
+      int j = 0;
+      do j = next(1, n);
+      while (std::find(used, used + k, j) != used + k);
+      used[k] = j;
+      f << (k > 0 ? " + " : "") << next(1, 9) << "*x" << j;
+    }
+    f << " >= " << next(5, 40) << ";\n";
+  }
+  f << "OBJ: minimize ";
+  for (int j = 1; j <= n; ++j) f << (j > 1 ? " + " : "") << next(1, 20) << "*x" << j;
+  f << ";\n";
+  return f.str();
+}
+
+// Waits until the screen log shows that the bounding LP has started; false when the run
+// ended first or the deadline passed.
+bool bounding_lp_started(const fs::path& dir, pid_t pid, std::string& why) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int ws = 0;
+    if (waitpid(pid, &ws, WNOHANG) == pid) {
+      why = "the run ended before its bounding LP: " + slurp(dir / "stdout.txt");
+      return false;
+    }
+    if (slurp(dir / "stdout.txt").find("Solving bounding LP") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  why = "no bounding LP within 100 s";
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return false;
+}
+
+// SIGINT while Clp works on one long LP: the solve stops at its next iteration and the run
+// takes the interrupt path at once, with the time file at status 6 and the table of the
+// point found before the LP.
+TEST(LongLpInterrupt, LeavesStatusSixAndTheTable) {
+  constexpr int kColumns = 20000, kRows = 10000;
+  Scratch s;
+  {
+    std::ofstream(s.dir / "p.zan") << covering_lp(kColumns, kRows);
+  }
+  pid_t pid = start_search(s.dir, "p.zan");
+  std::string why;
+  ASSERT_TRUE(bounding_lp_started(s.dir, pid, why)) << why;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));   // well inside the LP
+  kill(pid, SIGINT);
+  const auto sent = std::chrono::steady_clock::now();
+  const int status = wait_for_end(pid);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+
+  EXPECT_EQ(status, 130);
+  EXPECT_LT(took, 4.0) << "the interrupt waited for the forced end";
+  const std::string err = slurp(s.dir / "stderr.txt");
+  ASSERT_GE(err.size(), sizeof kAbort - 1) << err;
+  EXPECT_EQ(err.substr(err.size() - (sizeof kAbort - 1)), kAbort);
+  EXPECT_EQ(slurp(s.dir / "stdout.txt").find(" All done"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(s.dir)) {
+    EXPECT_EQ(e.path().filename().string().find("options"), std::string::npos) << e.path();
+  }
+  const std::vector<std::string> tim = lines_of(slurp(s.dir / "tim.lst"));
+  ASSERT_EQ(tim.size(), 2u);
+  const std::vector<std::string> t = words_of(tim[0]);
+  ASSERT_EQ(t.size(), 15u) << tim[0];
+  EXPECT_EQ(t[7], "6");
+  EXPECT_EQ(t[8], "4");   // feasible, not proven optimal
+  EXPECT_EQ(tim[1], kIntermediate);
+
+  const std::string res = slurp(s.dir / "res.lst");
+  const std::string label = "The above solution has an objective value of:";
+  const std::size_t at = res.rfind(label);
+  ASSERT_NE(at, std::string::npos) << "no table";
+  const double z = std::strtod(res.c_str() + at + label.size(), nullptr);
+  // The table holds every column, within its bounds; the time file's upper bound is its value.
+  const std::size_t head = res.rfind("\n  variable\t\txlo\t\t\txbest\t\t\txup");
+  ASSERT_NE(head, std::string::npos);
+  std::stringstream rows(res.substr(head + 1));
+  std::string line;
+  std::getline(rows, line);
+  int count = 0;
+  while (std::getline(rows, line) && line.rfind("  x", 0) == 0) {
+    const std::vector<std::string> w = words_of(line);
+    ASSERT_EQ(w.size(), 4u) << line;
+    const double v = std::strtod(w[2].c_str(), nullptr);
+    EXPECT_GE(v, 0.0) << line;
+    EXPECT_LE(v, 10.0) << line;
+    ++count;
+  }
+  EXPECT_EQ(count, kColumns);
+  EXPECT_NEAR(std::strtod(t[6].c_str(), nullptr), z, 1e-9 * (1 + std::fabs(z)));
+}
 
 }  // namespace

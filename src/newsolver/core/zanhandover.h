@@ -154,6 +154,8 @@ void zanrunningincumbent_(const Array1<double>* xbest, const double* ubound);
 /// feasible point has been found (an incumbent bound from the cutoff or a bounding LP is no
 /// point), or the infeasibility analysis is searching a relaxed problem.
 [[nodiscard]] int zanincumbent_(double* x, int n, double& z);
+/// The value alone, under the same rules: z and 1 when a feasible point is known, else 0.
+[[nodiscard]] int zanincumbentvalue_(double& z);
 
 // ---- Variable classification (front-end arrays, element k at p[k - 1]) -------------------
 

@@ -7,6 +7,7 @@
 
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zandel.h"
+#include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanstatus.h"
 #include "newsolver/core/zanunits.h"
@@ -26,6 +27,8 @@ struct TimeRecord {
 
 TimeRecord saved;
 
+constexpr int kScratchUnit = 9025;   // an unconnected unit whose output is captured
+
 std::string firstTen(std::string_view s) {
   std::string t(s.substr(0, std::min<std::size_t>(s.size(), 10)));
   t.append(10 - t.size(), ' ');
@@ -33,18 +36,17 @@ std::string firstTen(std::string_view s) {
 }
 
 // Fields 1-15, the end of the line, and the intermediate-result line when asked for.
-void writeRecord(const TimeRecord& r, bool intermediate) {
-  using zanio::kTimeFile;
-  zanio::writeno(kTimeFile, "(a10, x)", {r.name});
-  for (int v : {r.morig, r.norig, r.mref, r.n}) zanwriteint_(kTimeFile, v);
-  zanio::writeno(kTimeFile, "(g18.12, x)", {r.printlb});
-  zanio::writeno(kTimeFile, "(g18.12, x)", {r.printub});
+void writeRecord(const TimeRecord& r, bool intermediate, int unit = zanio::kTimeFile) {
+  zanio::writeno(unit, "(a10, x)", {r.name});
+  for (int v : {r.morig, r.norig, r.mref, r.n}) zanwriteint_(unit, v);
+  zanio::writeno(unit, "(g18.12, x)", {r.printlb});
+  zanio::writeno(unit, "(g18.12, x)", {r.printub});
   for (int v : {r.status, r.modelstatus, r.badmissingbounds, r.itera, r.nodeopt, r.nodememmax})
-    zanwriteint_(kTimeFile, v);
-  zanwritereal_(kTimeFile, zanspace.cputime, 2);
-  zanwritereal_(kTimeFile, zanspace.wctime, 2);
-  zanio::writefree(kTimeFile, {" "});
-  if (intermediate) zanio::write(kTimeFile, "(3x, a55)", {kIntermediate});
+    zanwriteint_(unit, v);
+  zanwritereal_(unit, zanspace.cputime, 2);
+  zanwritereal_(unit, zanspace.wctime, 2);
+  zanio::writefree(unit, {" "});
+  if (intermediate) zanio::write(unit, "(3x, a55)", {kIntermediate});
 }
 
 // Model status and printed bounds of steps 1-3 of the record.
@@ -71,6 +73,16 @@ void settleBounds(int status, double lb, double ub, int nodeopt, TimeRecord& r) 
   }
   r.modelstatus = s.modelstatus;
   r.badmissingbounds = s.badmissingbounds;
+}
+
+// The record that an interrupt leaves when it comes before the next one is written: this
+// one with status 6 and the intermediate-result line, as the interrupt rewrite writes it.
+// Kept for an end that cannot wait for a safe point.
+void keepInterruptRecord(TimeRecord r) {
+  r.status = static_cast<int>(zanstatus::kInterrupted);
+  zanio::startcapture(kScratchUnit);
+  writeRecord(r, true, kScratchUnit);
+  zaninterrupt::keeptimerecord(zanspace.timefile.view(), zanio::endcapture(kScratchUnit));
 }
 
 // Fields 2-15 of an existing record; all or nothing.
@@ -111,6 +123,7 @@ void zantimefileupdate_(int status, int n, int norig, int mref, int morig, doubl
     return;  // the record is lost; the unit layer has said why
   writeRecord(r, status == static_cast<int>(zanstatus::kStopped));
   zanio::close(zanio::kTimeFile);
+  keepInterruptRecord(r);
 }
 
 void zantimefileinit_(int n, int norig, int mref, int morig, int status) {

@@ -280,18 +280,26 @@ void zanrunningincumbent_(const Array1<double>* xbest, const double* ubound) {
   running = xbest != nullptr && ubound != nullptr ? Running{xbest, ubound} : Running{};
 }
 
-int zanincumbent_(double* x, int n, double& z) {
+int zanincumbentvalue_(double& z) {
   const ZanSpace& s = zanspace;
-  if (running.xbest == nullptr || x == nullptr || s.iiscall != 0) return 0;
+  if (running.xbest == nullptr || s.iiscall != 0) return 0;
   // The value of the best point is set only together with the point, and stays at infinity
   // until then; the incumbent bound zub is no such mark: a cutoff or the upper-bounding LP
   // lowers it while no point is known.
   const double f = *running.ubound;
   if (!(f < s.infinity)) return 0;
-  const Array1<double>& xbest = *running.xbest;
-  for (int k = 1; k <= n && k <= xbest.size(); ++k) x[k - 1] = xbest(k);
   z = f + s.objadd;
   if (s.maximize == 1) z = -z;
+  return 1;
+}
+
+int zanincumbent_(double* x, int n, double& z) {
+  if (x == nullptr) return 0;
+  double value = 0;
+  if (zanincumbentvalue_(value) == 0) return 0;
+  const Array1<double>& xbest = *running.xbest;
+  for (int k = 1; k <= n && k <= xbest.size(); ++k) x[k - 1] = xbest(k);
+  z = value;
   return 1;
 }
 

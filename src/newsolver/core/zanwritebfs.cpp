@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
@@ -168,6 +169,8 @@ void zanwritebfs_(int n, int itera, int opennodes, int nodememmax, double zlbest
   zanio::flush(zanio::kScreen);
   if (s.summary != 0) zanio::flush(zanio::kSummary);
   if (s.results != 0) zanio::flush(zanio::kResults);
+  // The table that a forced end of an interrupted run appends is that of this incumbent.
+  zaninterrupt::refreshtable(true);
 }
 
 void zanwritebfsvec_(const Array1<double>& x, int count, int unit) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
@@ -151,6 +152,7 @@ void zanwrite_(int n, int nodememmax, double zlbest, double zub, double zubreduc
     zanio::flush(zanio::kSummary);
   }
   if (s.debug > 19) writeLine(s.dout, l, u, itera, opennodes, marker, time);
+  zaninterrupt::refreshtable(true);   // the table a forced end appends
 }
 
 void zanwritefinalgaps_(double zlbest, double zub, double zubreduce, int& status, int itera,

@@ -2,6 +2,7 @@
 // queries, bases and LP files. The MIP solve and strong branching are in zanosimip.cpp.
 #include <coin/CbcModel.hpp>
 #include <coin/ClpSimplex.hpp>
+#include <coin/ClpEventHandler.hpp>
 #include <coin/CoinError.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "newsolver/core/zanfrontendhooks.h"
+#include "newsolver/core/zaninterrupt.h"
 #include "newsolver/lp/zanlp.h"
 #include "newsolver/lp/zanosi.h"
 #include "newsolver/lp/zanosistate.h"
@@ -29,6 +32,8 @@ OsiClpSolverInterface* slot(int k) {
   return s.osilp[static_cast<std::size_t>(k)].get();
 }
 
+bool interruptnoted() { return (cancelAsap & 1) != 0 || zaninterrupt::pending() != 0; }
+
 int cancelflags() { return static_cast<int>(cancelAsap); }
 void setcancelflags(int v) { cancelAsap = v; }
 int signalstatus() { return state().statusOfCbc; }
@@ -38,6 +43,37 @@ int signalstatus() { return state().statusOfCbc; }
 namespace {
 
 using zanosi::slot;
+
+// Stops an LP solve of a slot at the end of the iteration or factorisation during which an
+// interrupt was noted, so that the run can take its interrupt path without waiting for the
+// solve to end. Other events, some of which Clp reads a choice from, are left alone.
+class LpInterruptHandler : public ClpEventHandler {
+ public:
+  int event(Event whichEvent) override {
+    const bool loop = whichEvent == endOfIteration || whichEvent == endOfFactorization;
+    return loop && zanosi::interruptnoted() ? 0 : -1;
+  }
+  ClpEventHandler* clone() const override { return new LpInterruptHandler(*this); }
+};
+
+}  // namespace
+
+// The handler goes in before every solve: the model keeps its own copy, and a problem load
+// must not leave a solve without one.
+void zanosi::watchinterrupts(OsiClpSolverInterface& si) {
+  LpInterruptHandler handler;
+  si.getModelPtr()->passInEventHandler(&handler);
+}
+
+namespace {
+
+// After a solve: an interrupt noted during it leaves through the interrupt path (which does
+// not return); the solve it stopped gives no result.
+void takeinterrupt(int& status) {
+  if (zaninterrupt::pending() == 0) return;
+  zaninterruptpoll();
+  status = zanlpstatus::kTrouble;
+}
 
 // Silences a fresh solver interface: reduced printing and log level 0.
 void silence(OsiClpSolverInterface& si) {
@@ -239,10 +275,16 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
     si->getModelPtr()->setMaximumSeconds(tlim);
     const OsiHintParam hint = count == 0 ? OsiDoDualInInitial : OsiDoDualInResolve;
     if (method == 1 || method == 2) si->setHintParam(hint, method == 2, OsiHintDo);
+    zaninterrupt::refreshtable(false);   // the table an end during this solve appends
+    zanosi::watchinterrupts(*si);
     if (count == 0) si->initialSolve();
     else si->resolve();
     ++count;
     status = lpstatus(*si, cutoff);
+    if (zaninterrupt::pending() != 0) {
+      takeinterrupt(status);
+      return;
+    }
     copyresults(*si, status, x, dj, objective, gotsol, duals);
   } catch (const CoinError&) {
     status = zanlpstatus::kTrouble;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "newsolver/core/zanfrontendhooks.h"
+#include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/lp/zanlp.h"
@@ -63,6 +64,8 @@ class ZanEventHandler : public CbcEventHandler {
 CbcEventHandler::CbcAction ZanEventHandler::event(CbcEvent whichEvent) {
   zanosi::OsiState& s = state();
   if (s.statusOfCbc == 0) redirectsigint();
+  // An interrupt that the program's handler noted before SIGINT was redirected.
+  if (zaninterrupt::pending() != 0) cancelAsap = 3;
   if ((cancelAsap & 2) != 0) {
     cancelAsap = 2;
     return stop;
@@ -93,7 +96,7 @@ class MyEventHandler4 : public ClpEventHandler {
   MyEventHandler4(const MyEventHandler4&) = default;
   explicit MyEventHandler4(ClpSimplex* model) : ClpEventHandler(model) {}
   MyEventHandler4& operator=(const MyEventHandler4&) = default;
-  int event(Event) override { return (cancelAsap & 1) != 0 ? 5 : -1; }
+  int event(Event) override { return zanosi::interruptnoted() ? 5 : -1; }
   ~MyEventHandler4() override = default;
   ClpEventHandler* clone() const override { return new MyEventHandler4(*this); }
 };
@@ -256,12 +259,14 @@ void zanosistrongbranch_(int k, const int* cols, int n, int itlim, double* down,
   std::vector<double> lo(si->getColLower(), si->getColLower() + ncols);
   std::vector<double> hi(si->getColUpper(), si->getColUpper() + ncols);
   std::unique_ptr<CoinWarmStart> ws(si->getWarmStart());
+  zanosi::watchinterrupts(*si);
   si->markHotStart();
   int keep = 0;
   si->getIntParam(OsiMaxNumIterationHotStart, keep);
   si->setIntParam(OsiMaxNumIterationHotStart, itlim);
   auto value = [si]() {
     si->solveFromHotStart();
+    zaninterruptpoll();   // a solve stopped by an interrupt: the run ends here
     const bool usable = (si->isProvenOptimal() || si->isIterationLimitReached()) &&
                         !si->isDualObjectiveLimitReached();
     return usable ? si->getObjValue() : 1e75;

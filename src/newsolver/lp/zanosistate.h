@@ -39,5 +39,10 @@ OsiClpSolverInterface* slot(int k);
 
 /// Interrupt flags, written by the SIGINT handler of a Cbc solve.
 extern volatile std::sig_atomic_t cancelAsap;
+/// True when an LP solve is to stop: Clp's bit of cancelAsap is set, or the program's own
+/// handler has noted an interrupt that waits for a safe point.
+[[nodiscard]] bool interruptnoted();
+/// Lets an interrupt stop the slot's LP solves at their next iteration.
+void watchinterrupts(OsiClpSolverInterface& si);
 
 }  // namespace zanosi

@@ -7,6 +7,7 @@
 
 #include "core_test_util.h"
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zanspace.h"
 
 namespace {
@@ -202,6 +203,54 @@ TEST_F(TimeFile, InterruptWithoutATimeFileWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(path_));
   zanspace.timefile = {};  // blank until the problem build sets it
   zansolverexit_();
+}
+
+// ---- Texts kept for a forced end ----------------------------------------------------------
+
+// A forced end (no safe point in time) writes the record that the interrupt rewrite would
+// write at that moment, with the raw calls a signal handler may make.
+TEST_F(TimeFile, KeptRecordIsWhatTheInterruptRewriteWrites) {
+  zaninterrupt::reset();
+  zanspace.missingbounds = 0;
+  for (int status : {9, 1}) {
+    zantimefileupdate_(status, 12, 10, 30, 8, -3.25, 7.5, 40, 12, 9);
+    zansolverexit_();
+    const std::string rewrite = readFile(path_);
+    zantimefileupdate_(status, 12, 10, 30, 8, -3.25, 7.5, 40, 12, 9);
+    zaninterrupt::writekept();
+    EXPECT_EQ(readFile(path_), rewrite) << "status " << status;
+  }
+  // A later record replaces the kept one.
+  zantimefileupdate_(9, 12, 10, 30, 8, -1.0, 2.0, 41, 12, 9);
+  zaninterrupt::writekept();
+  const auto after = fields();
+  ASSERT_EQ(after.size(), 15u);
+  EXPECT_EQ(after[7], "6");
+  EXPECT_EQ(after[10], "41");
+  EXPECT_EQ(lines().at(1), kIntermediateLine);
+  // As the rewrite, it creates no time file that is not there.
+  std::filesystem::remove(path_);
+  zaninterrupt::writekept();
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  zaninterrupt::reset();
+}
+
+TEST_F(TimeFile, KeptTableIsAppendedOnceAndOnlyTheLatest) {
+  zaninterrupt::reset();
+  const std::string res = dir_.file("res.lst");
+  zantest::writeFile(res, "solver part\n");
+  zaninterrupt::keeptable(res + "   ", "table 1\n");   // trailing blanks of a name option
+  zaninterrupt::keeptable(res, "table 2\n");
+  zaninterrupt::writekept();
+  EXPECT_EQ(readFile(res), "solver part\ntable 2\n");
+  zaninterrupt::keeptable("", "");   // no point any more: no table
+  zaninterrupt::writekept();
+  EXPECT_EQ(readFile(res), "solver part\ntable 2\n");
+  std::filesystem::remove(res);
+  zaninterrupt::keeptable(res, "table 3\n");   // a results file not written yet is created
+  zaninterrupt::writekept();
+  EXPECT_EQ(readFile(res), "table 3\n");
+  zaninterrupt::reset();
 }
 
 // ---- Front-end stop ---------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "frontend/zanresults.h"
 #include "frontend/zansignal.h"
 #include "newsolver/core/zanhandover.h"
+#include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 
@@ -241,7 +242,19 @@ TEST_F(Interrupt, SignalsDuringThePathAreIgnored) {
   EXPECT_EQ(alarmatexit, 0u);
 }
 
-TEST_F(Interrupt, NoSafePointInTimeEndsTheProcess) {
+// A run that reaches no safe point in time is ended by the alarm, and still leaves what the
+// orderly path leaves: the time file with status 6 and its second line, the table of the
+// incumbent that the last report kept, no options file.
+TEST_F(Interrupt, NoSafePointInTimeEndsTheProcessWithItsResults) {
+  parse_and_write_options();
+  const std::string options = zanoptionsfile;
+  const std::vector<std::string> record = tokens_of_first_line(itimfname);
+  ASSERT_EQ(record.size(), 15u);
+  const std::string before = slurp(iresfname);
+  std::vector<double> xbest{-111111.0, -111111.0};
+  zansetbestpoint(xbest.data());
+  SolverIncumbent incumbent({0.0, 2.0}, -6.0);
+  zaninterrupt::refreshtable(true);          // as an incumbent report does
   EXPECT_EXIT(
       {
         zansetsignalhandler();
@@ -249,6 +262,52 @@ TEST_F(Interrupt, NoSafePointInTimeEndsTheProcess) {
         for (;;) pause();                    // never reaches a safe point
       },
       ::testing::ExitedWithCode(130), "ZANTRO: Cntrl-C Abort");
+  EXPECT_FALSE(fs::exists(options));
+  std::vector<std::string> t = tokens_of_first_line(itimfname);
+  ASSERT_EQ(t.size(), 15u);
+  EXPECT_EQ(t[7], "6");
+  t[7] = record[7];
+  EXPECT_EQ(t, record);                      // the last record otherwise
+  EXPECT_NE(slurp(itimfname).find(std::string("\n") + kIntermediate + "\n"), std::string::npos);
+  const std::string res = slurp(iresfname);
+  ASSERT_EQ(res.substr(0, before.size()), before);
+  const std::string table = res.substr(before.size());
+  EXPECT_EQ(table.find("\nThe best solution found is:\n"), 0u) << table;
+  EXPECT_NE(table.find("\n  x\t\t\t0\t\t\t0\t\t\t10"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n  y\t\t\t0\t\t\t2\t\t\t10"), std::string::npos) << table;
+  EXPECT_NE(table.find("The above solution has an objective value of:"), std::string::npos);
+  EXPECT_NE(table.find(" 6.0"), std::string::npos) << table;
+}
+
+// The kept table follows the incumbent, and goes when no point is known.
+TEST_F(Interrupt, KeptTableFollowsTheIncumbent) {
+  parse_and_write_options();
+  std::vector<double> xbest{-111111.0, -111111.0};
+  zansetbestpoint(xbest.data());
+  const std::string res = iresfname;
+  auto appended = [&res]() {
+    const std::string before = slurp(res);
+    zaninterrupt::writekept();
+    const std::string after = slurp(res);
+    std::ofstream(res, std::ios::binary) << before;   // undo, for the next look
+    return after.substr(before.size());
+  };
+  {
+    SolverIncumbent first({0.0, 2.0}, -6.0);
+    zaninterrupt::refreshtable(false);
+    EXPECT_NE(appended().find("\n  y\t\t\t0\t\t\t2\t\t\t10"), std::string::npos);
+    SolverIncumbent better({2.0, 0.0}, -4.0);   // a new value: a quick look sees it
+    zaninterrupt::refreshtable(false);
+    EXPECT_NE(appended().find("\n  x\t\t\t0\t\t\t2\t\t\t10"), std::string::npos);
+  }
+  SolverIncumbent same({1.0, 1.0}, -4.0);      // another point of the same value
+  zaninterrupt::refreshtable(false);
+  EXPECT_NE(appended().find("\n  x\t\t\t0\t\t\t2\t\t\t10"), std::string::npos);
+  zaninterrupt::refreshtable(true);           // a report looks at the point too
+  EXPECT_NE(appended().find("\n  x\t\t\t0\t\t\t1\t\t\t10"), std::string::npos);
+  zanrunningincumbent_(nullptr, nullptr);      // the solve is over: no table
+  zaninterrupt::refreshtable(false);
+  EXPECT_EQ(appended(), "");
 }
 
 TEST_F(Interrupt, SigpipeIsIgnored) {

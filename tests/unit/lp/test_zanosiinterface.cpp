@@ -3,6 +3,7 @@
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "lp_test_util.h"
+#include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/lp/zanlplimits.h"
 #include "newsolver/lp/zanosi.h"
@@ -210,6 +212,78 @@ TEST_F(LpTest, IterationLimitIsNotOptimal) {
   ASSERT_EQ(full.status, 0);
   if (s.status == 0) {
     EXPECT_LE(s.value, full.value + 1e-7);  // a valid lower bound
+  }
+}
+
+// An LP of n columns and n rows that the simplex needs many iterations for.
+lptest::Form denseform(int n) {
+  lptest::Form f;
+  f.n = n;
+  f.r = n + 1;
+  std::vector<double> a;
+  std::vector<int> ia{1}, ja;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) a.push_back(1.0 + ((i * j + i) % 11)), ja.push_back(j);
+    ia.push_back(static_cast<int>(a.size()) + 1);
+  }
+  for (int j = 1; j <= n; ++j) a.push_back(-1.0 - j % 5), ja.push_back(j);
+  ia.push_back(static_cast<int>(a.size()) + 1);
+  (void)zanmem::zanchksizereal(f.a, static_cast<int>(a.size()));
+  (void)zanmem::zanchksizeint(f.ja, static_cast<int>(ja.size()));
+  (void)zanmem::zanchksizeint(f.ia, static_cast<int>(ia.size()));
+  for (std::size_t p = 0; p < a.size(); ++p)
+    f.a(static_cast<int>(p) + 1) = a[p], f.ja(static_cast<int>(p) + 1) = ja[p];
+  for (std::size_t p = 0; p < ia.size(); ++p) f.ia(static_cast<int>(p) + 1) = ia[p];
+  f.lr = lptest::zeros(n + 1);
+  f.ur = lptest::zeros(n + 1);
+  for (int i = 1; i <= n + 1; ++i) f.lr(i) = -1e51, f.ur(i) = 50 + 3 * i;
+  f.lb = lptest::zeros(n);
+  f.ub = lptest::zeros(n);
+  f.obj = lptest::zeros(n);
+  for (int j = 1; j <= n; ++j) f.ub(j) = 100, f.obj(j) = -1.0 - j % 5;
+  return f;
+}
+
+// An interrupt noted by the program's handler stops a Clp solve at its first iteration, in
+// the first solve of a slot (which otherwise takes dozens) and in a resolve, by either
+// method; the stopped solve returns no point. Once the interrupt is gone the same LP solves
+// to its optimum.
+TEST_F(LpTest, NotedInterruptStopsTheClpSolve) {
+  const int n = 60;
+  const lptest::Form f = denseform(n);
+  for (int method : {1, 2}) {
+    for (bool first : {true, false}) {
+      lptest::load(f);
+      zanosi::slot(0)->setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
+      std::vector<double> cost(n);
+      for (int j = 0; j < n; ++j) cost[static_cast<std::size_t>(j)] = f.obj(j + 1);
+      zanosichgobj_(0, cost.data());
+      std::vector<double> x(n, -7.0), dj(n), duals(n + 1);
+      int status = -1, got = 0;
+      double obj = 0;
+      auto solve = [&]() {
+        got = 0;
+        zanosisolvelp_(0, method, x.data(), dj.data(), 100, status, obj, 1e-7, 1e-7, got,
+                       duals.data(), 1e75);
+      };
+      if (!first) {
+        solve();   // a solve of the slot before: the next one is a resolve
+        ASSERT_EQ(status, 0);
+        for (int j = 0; j < n; ++j)   // other costs: another optimum
+          cost[static_cast<std::size_t>(j)] = -1.0 - (7 * j) % 13;
+        zanosichgobj_(0, cost.data());
+      }
+      zaninterrupt::note(SIGINT);
+      solve();
+      zaninterrupt::clear();
+      EXPECT_EQ(status, 19) << "method " << method << (first ? " first" : " resolve");
+      EXPECT_EQ(got, 0);
+      EXPECT_LE(zanosiitcnt_(0), 1) << "method " << method << (first ? " first" : " resolve");
+      solve();
+      EXPECT_EQ(status, 0) << "method " << method << (first ? " first" : " resolve");
+      EXPECT_EQ(got, 1);
+      if (first) EXPECT_GT(zanosiitcnt_(0), 10) << "method " << method;   // real work
+    }
   }
 }
 
