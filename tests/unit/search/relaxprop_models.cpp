@@ -342,10 +342,18 @@ ExprPtr Draw::term(Family f) {
         const ExprPtr& base = pick(logproducts_);
         return chance(0.4) ? base : power(base, pick(kProductPow));
       }
+      // The divisor is y itself when its box excludes 0.
       const Variable& vy = m_->vars[static_cast<std::size_t>(y)];
-      const double t = chance(0.5) ? positiveShift(y, 1) : -vy.up - 1 - 0.5 * uniform(0, 2);
+      const bool alone = (vy.lo > 0 || vy.up < 0) && chance(0.5);
+      const double t = alone           ? 0
+                       : chance(0.5)   ? positiveShift(y, 1)
+                                       : -vy.up - 1 - 0.5 * uniform(0, 2);
       logproducts_.push_back(mul(l, power(shifted(y, t), -1)));
-      return power(logproducts_.back(), pick(kProductPow));
+      const double p = pick(kProductPow);
+      const ExprPtr e = power(logproducts_.back(), p);
+      // The power's expansion (log)^p * divisor^-p, with the divisor's power a term as well.
+      if (chance(0.5)) return add(e, mul(num(coefficient()), power(shifted(y, t), -p)));
+      return e;
     }
     case Family::kQuotients: {
       static const std::vector<double> kPow{0.5, 1.5, 0.3, -0.5, 2.5};
@@ -500,6 +508,26 @@ Variable integer(const char* name, double lo, double up) {
   return Variable{name, VarKind::kInteger, lo, up, true, true, nullptr, 0};
 }
 }  // namespace
+
+Model logProductPowerA() {
+  Model m;
+  m.vars = {integer("a", 3, 8), integer("s", -2, -1)};
+  const ExprPtr base = mul(logof(var(0)), power(var(1), -1));
+  m.rows = {Row{"e2", add(base, power(var(1), 3)), -1, 1000}};
+  m.objective = add(add(mul(num(-2.91), power(base, -3)),
+                        mul(num(0.047), power(shifted(0, -6.248), 2))),
+                    mul(num(0.05), var(1)));
+  return m;
+}
+
+Model logProductPowerB() {
+  Model m;
+  m.vars = {integer("a", 3, 20), integer("s", -2, -1)};
+  const ExprPtr base = mul(logof(var(0)), power(var(1), -1));
+  m.rows = {Row{"e2", add(base, power(var(1), 3)), -1, 100}};
+  m.objective = add(mul(num(-1), power(base, -3)), mul(num(0.01), power(shifted(0, -12), 2)));
+  return m;
+}
 
 Model logTimesYOverCubeExp() {
   Model m;

@@ -80,4 +80,9 @@ std::unique_ptr<Model> generate(std::uint64_t seed, Family family);
 Model logTimesYOverCubeExp();
 Model logTimesSquareOverCubeExp();
 
+/// Powers of a product of a logarithm and a reciprocal, with the product itself in a row
+/// (the envelope family's group of a later power of one base), over integer points.
+Model logProductPowerA();
+Model logProductPowerB();
+
 }  // namespace relaxprop

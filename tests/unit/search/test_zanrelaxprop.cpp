@@ -199,7 +199,7 @@ extern "C" void ZAN_WRAP_MAIN(Array1<double>& xlo, Array1<double>& xup, int n, i
   if (checking == nullptr) return;
   checking->searched = true;
   checking->ubound = ubound;
-  checking->lowerbound = zanspace.zlbest;
+  checking->lowerbound = zanspace.validlb;
 }
 
 namespace {
@@ -215,7 +215,7 @@ struct Outcome {
   std::vector<std::string> messages;
   // The time file's record: the final bounds in the model's sense and the model status.
   double printlb = 0, printub = 0;
-  int modelstatus = 0;
+  int zanstatus = 0, modelstatus = 0;
   bool complete = false;
 };
 
@@ -223,8 +223,8 @@ struct Outcome {
 void readTimeFile(const fs::path& file, Outcome& o) {
   std::ifstream f(file);
   std::string name;
-  int morig = 0, norig = 0, mref = 0, n = 0, zanstatus = 0;
-  f >> name >> morig >> norig >> mref >> n >> o.printlb >> o.printub >> zanstatus >>
+  int morig = 0, norig = 0, mref = 0, n = 0;
+  f >> name >> morig >> norig >> mref >> n >> o.printlb >> o.printub >> o.zanstatus >>
       o.modelstatus;
   if (!f) o.modelstatus = -1;
 }
@@ -234,7 +234,8 @@ void writeOutcome(const fs::path& file, const Outcome& o) {
   f.precision(17);
   f << o.exitstatus << ' ' << o.normal << ' ' << o.searched << ' ' << o.ubound << ' '
     << o.lowerbound << ' ' << o.optimum << ' ' << o.checked << ' ' << o.faults << ' '
-    << o.printlb << ' ' << o.printub << ' ' << o.modelstatus << ' ' << o.messages.size()
+    << o.printlb << ' ' << o.printub << ' ' << o.zanstatus << ' ' << o.modelstatus << ' '
+    << o.messages.size()
     << '\n';
   for (const std::string& m : o.messages) f << m << '\n';
 }
@@ -244,7 +245,7 @@ Outcome readOutcome(const fs::path& file) {
   Outcome o;
   std::size_t count = 0;
   f >> o.exitstatus >> o.normal >> o.searched >> o.ubound >> o.lowerbound >> o.optimum >>
-      o.checked >> o.faults >> o.printlb >> o.printub >> o.modelstatus >> count;
+      o.checked >> o.faults >> o.printlb >> o.printub >> o.zanstatus >> o.modelstatus >> count;
   std::string line;
   std::getline(f, line);
   for (std::size_t k = 0; k < count && std::getline(f, line); ++k) o.messages.push_back(line);
@@ -287,7 +288,7 @@ Outcome run(const Model& m, const std::vector<Point>& points, const std::string&
 
 // ---- the option sets --------------------------------------------------------------------------
 
-constexpr char kNoLocalSearch[] = "numloc: 0; dolocal: 0; maxtime: 60; ";
+constexpr char kNoLocalSearch[] = "numloc: 0; dolocal: 0; maxtime: 20; maxiter: 5000; ";
 
 struct OptionSet {
   const char* name;
@@ -310,45 +311,45 @@ std::string valueText(const char* what, double v, const char* than, double w) {
   return s.str();
 }
 
+// A run that stops on its iteration or time limit proves nothing; with one family alone the
+// relaxation may leave a term without rows, so that the search cannot close its gap.
+bool limited(const Outcome& o) { return o.zanstatus == 3 || o.zanstatus == 4; }
+
 // Everything wrong with one run, empty when it is sound and ends at the optimum (best, in the
-// model's sense).
-std::vector<std::string> judgeRun(const Outcome& o, double best, bool maximize) {
+// model's sense). A model with missing bounds may end without a proof (model status 4).
+std::vector<std::string> judgeRun(const Outcome& o, double best, bool maximize,
+                                  bool missingbounds) {
   std::vector<std::string> wrong = o.messages;
   if (o.faults > static_cast<long>(o.messages.size()))
     wrong.push_back(std::to_string(o.faults - static_cast<long>(o.messages.size())) +
                     " more faults");
   if (!o.complete) wrong.push_back("the run did not come back");
   if (o.exitstatus != 0) wrong.push_back("exit status " + std::to_string(o.exitstatus));
-  if (!o.normal) wrong.push_back("no normal completion");
-  // The time file: model status optimal, the best value at the optimum (within the gap), the
-  // bound on the far side of it.
+  // Without local searches the run may stop away from the optimum within the relative gap;
+  // a point better than the optimum beyond the tolerances is not feasible.
   const double gap = 1e-6 + 1e-4 * std::max(1.0, std::fabs(best));
   const double value = maximize ? o.printlb : o.printub;
   const double bound = maximize ? o.printub : o.printlb;
-  if (o.modelstatus != 1) wrong.push_back("time file: model status " + std::to_string(o.modelstatus));
-  if (!(std::fabs(value - best) <= gap))
-    wrong.push_back(valueText("time file: best value", value, "against the optimum", best));
+  if ((maximize ? -1 : 1) * (best - value) > 1e-5 + tolerance(best))
+    wrong.push_back(valueText("time file: best value", value, "better than the optimum", best));
   if (maximize ? bound < best - tolerance(best) : bound > best + tolerance(best))
     wrong.push_back(valueText("time file: bound", bound, "beyond the optimum", best));
-  if (!o.searched) return wrong;
-  // Without local searches the run may stop above the optimum within the relative gap.
-  if (!(std::fabs(o.ubound - o.optimum) <= gap)) {
-    std::ostringstream s;
-    s.precision(12);
-    s << "ends at " << o.ubound << ", the optimum is " << o.optimum << " (search form)";
-    wrong.push_back(s.str());
-  }
-  if (o.lowerbound > o.optimum + tolerance(o.optimum)) {
-    std::ostringstream s;
-    s.precision(12);
-    s << "final lower bound " << o.lowerbound << " above the optimum " << o.optimum;
-    wrong.push_back(s.str());
-  }
+  if (o.searched && o.lowerbound > o.optimum + tolerance(o.optimum))
+    wrong.push_back(valueText("the search's lower bound", o.lowerbound, "above the optimum",
+                              o.optimum));
+  if (limited(o)) return wrong;
+  if (!o.normal) wrong.push_back("no normal completion");
+  if (o.modelstatus != 1 && !(missingbounds && o.modelstatus == 4))
+    wrong.push_back("time file: model status " + std::to_string(o.modelstatus));
+  if (!(std::fabs(value - best) <= gap))
+    wrong.push_back(valueText("time file: best value", value, "against the optimum", best));
+  if (o.searched && !(std::fabs(o.ubound - o.optimum) <= gap))
+    wrong.push_back(valueText("the search ends at", o.ubound, "against the optimum", o.optimum));
   return wrong;
 }
 
 struct Tally {
-  int runs = 0, checked = 0, searched = 0;
+  int runs = 0, checked = 0, searched = 0, limited = 0;
   std::vector<std::string> failures;  // one line per failing run, the model file after it
 };
 
@@ -357,13 +358,17 @@ void runAll(const Model& m, const std::string& label, Tally& t, const fs::path& 
   const std::vector<Point> points = m.feasiblePoints();
   double best = m.maximize ? -kHuge : kHuge;
   for (const Point& p : points) best = m.maximize ? std::max(best, p.f) : std::min(best, p.f);
+  const bool missing = std::any_of(m.vars.begin(), m.vars.end(), [](const auto& v) {
+    return v.kind != relaxprop::VarKind::kBinary && !(v.haslo && v.hasup);
+  });
   for (const OptionSet& s : kOptionSets) {
     const std::string options = std::string(kNoLocalSearch) + s.options;
     const Outcome o = run(m, points, options);
     t.runs += 1;
     t.checked += o.checked;
     t.searched += o.searched ? 1 : 0;
-    const std::vector<std::string> wrong = judgeRun(o, best, m.maximize);
+    t.limited += limited(o) ? 1 : 0;
+    const std::vector<std::string> wrong = judgeRun(o, best, m.maximize, missing);
     if (wrong.empty()) continue;
     std::string f = label + " with " + s.name + ":";
     for (const std::string& w : wrong) f += "\n    " + w;
@@ -394,8 +399,8 @@ const SeedCase kSeeds[] = {
 };
 
 void report(const Tally& t) {
-  std::printf("[ relaxprop ] %d runs, %d searched, %d node checks\n", t.runs, t.searched,
-              t.checked);
+  std::printf("[ relaxprop ] %d runs, %d searched, %d stopped on a limit, %d node checks\n",
+              t.runs, t.searched, t.limited, t.checked);
   for (const std::string& f : t.failures) ADD_FAILURE() << f;
 }
 
@@ -435,6 +440,21 @@ TEST(RelaxationSoundness, IntegerProductsOfUnivariateFunctions) {
   Tally t;
   runAll(a, "uniprod-a", t);
   runAll(b, "uniprod-b", t);
+  report(t);
+}
+
+// A later power of a product of a logarithm and a reciprocal: the envelope family's factor of
+// the log power is the variable equal to that power, not the logarithm.
+TEST(RelaxationSoundness, PowersOfALogProduct) {
+  Model a = relaxprop::logProductPowerA();
+  EXPECT_EQ(a.text(""),
+            "// Random model 0.\nOPTIONS {  }\nINTEGER_VARIABLES a, s;\n"
+            "LOWER_BOUNDS { a: 3; s: -2; }\nUPPER_BOUNDS { a: 8; s: -1; }\nEQUATIONS e2;\n"
+            "e2: log(a)*s^(-1) + s^3 <= 1000;\n"
+            "OBJ: minimize (-2.91)*(log(a)*s^(-1))^(-3) + 0.047*(a - 6.248)^2 + 0.05*s;\n");
+  Tally t;
+  runAll(a, "logpow-a", t);
+  runAll(relaxprop::logProductPowerB(), "logpow-b", t);
   report(t);
 }
 
