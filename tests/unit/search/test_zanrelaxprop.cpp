@@ -87,6 +87,14 @@ bool holds(const ZanNodeBound& b, const Array1<double>& y) {
   return true;
 }
 
+// The optimum in the search's form: minimisation, without the objective's constant.
+double searchOptimum(const Check& c) {
+  const double sign = c.model->maximize ? -1 : 1;
+  double best = kHuge;
+  for (const Point& p : c.points) best = std::min(best, sign * p.f);
+  return best - zanspace.objadd;
+}
+
 // The enumerated points in the search's variables: the original columns by name, the
 // auxiliaries from their definitions.
 void mapPoints(Check& c, const ZanNodeBound& b) {
@@ -115,7 +123,7 @@ void mapPoints(Check& c, const ZanNodeBound& b) {
     zanconintro_(q.y, b.n);
     c.search.push_back(std::move(q));
   }
-  c.optimum = best - s.objadd;
+  c.optimum = searchOptimum(c);
 }
 
 std::string describe(const ZanNodeBound& b, const char* what, double v) {
@@ -198,6 +206,7 @@ extern "C" void ZAN_WRAP_MAIN(Array1<double>& xlo, Array1<double>& xup, int n, i
                 ndisc, ncont, ubound, xbest, vardual, rowdual, status, infvar);
   if (checking == nullptr) return;
   checking->searched = true;
+  checking->optimum = searchOptimum(*checking);  // the search may end before any pass
   checking->ubound = ubound;
   checking->lowerbound = zanspace.validlb;
 }
