@@ -1,0 +1,550 @@
+// The random models and their enumeration (see relaxprop_models.h).
+#include "relaxprop_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+namespace relaxprop {
+
+namespace {
+
+// ---- expressions ----------------------------------------------------------------------------
+
+ExprPtr make(Expr::Kind k, std::vector<ExprPtr> args, double value = 0) {
+  auto e = std::make_shared<Expr>();
+  e->kind = k;
+  e->args = std::move(args);
+  e->value = value;
+  return e;
+}
+ExprPtr var(int j) {
+  auto e = std::make_shared<Expr>();
+  e->kind = Expr::Kind::kVar;
+  e->var = j;
+  return e;
+}
+ExprPtr num(double c) { return make(Expr::Kind::kConst, {}, c); }
+ExprPtr add(ExprPtr a, ExprPtr b) { return make(Expr::Kind::kAdd, {std::move(a), std::move(b)}); }
+ExprPtr mul(ExprPtr a, ExprPtr b) { return make(Expr::Kind::kMul, {std::move(a), std::move(b)}); }
+ExprPtr divide(ExprPtr a, ExprPtr b) {
+  return make(Expr::Kind::kDiv, {std::move(a), std::move(b)});
+}
+ExprPtr power(ExprPtr a, double p) { return make(Expr::Kind::kPow, {std::move(a)}, p); }
+ExprPtr expof(ExprPtr a) { return make(Expr::Kind::kExp, {std::move(a)}); }
+ExprPtr logof(ExprPtr a) { return make(Expr::Kind::kLog, {std::move(a)}); }
+// v + s, or v alone when s is 0.
+ExprPtr shifted(int j, double s) { return s == 0 ? var(j) : add(var(j), num(s)); }
+
+std::string plainNumber(double c) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.12g", c);
+  return b;
+}
+
+// A number as an operand: negative ones in parentheses.
+std::string number(double c) { return c < 0 ? "(" + plainNumber(c) + ")" : plainNumber(c); }
+
+// Binding strength of the expression's top operation: sums 1, products and quotients 2, powers
+// 3, names, numbers and function calls 4.
+int strength(const Expr& e) {
+  switch (e.kind) {
+    case Expr::Kind::kAdd: return 1;
+    case Expr::Kind::kMul:
+    case Expr::Kind::kDiv: return 2;
+    case Expr::Kind::kPow: return 3;
+    case Expr::Kind::kConst: return e.value < 0 ? 0 : 4;  // printed in parentheses anyway
+    case Expr::Kind::kVar:
+    case Expr::Kind::kExp:
+    case Expr::Kind::kLog: return 4;
+  }
+  return 0;
+}
+
+// The operand, in parentheses when it binds less than needed.
+std::string operand(const Expr& e, int needed) {
+  return strength(e) != 0 && strength(e) < needed ? "(" + print(e) + ")" : print(e);
+}
+
+// The names the model file gives the variables, kept by the model that prints.
+thread_local const std::vector<Variable>* names = nullptr;
+
+}  // namespace
+
+std::string print(const Expr& e) {
+  switch (e.kind) {
+    case Expr::Kind::kVar:
+      return names != nullptr ? (*names)[static_cast<std::size_t>(e.var)].name
+                              : "v" + std::to_string(e.var);
+    case Expr::Kind::kConst: return number(e.value);
+    case Expr::Kind::kAdd: {
+      const Expr& b = *e.args[1];
+      if (b.kind == Expr::Kind::kConst && b.value < 0)
+        return print(*e.args[0]) + " - " + number(-b.value);
+      return print(*e.args[0]) + " + " + print(b);
+    }
+    // The right operand of a product keeps its own parentheses, so that the file's tree is
+    // the one built here.
+    case Expr::Kind::kMul: return operand(*e.args[0], 2) + "*" + operand(*e.args[1], 3);
+    case Expr::Kind::kDiv: return operand(*e.args[0], 2) + "/" + operand(*e.args[1], 3);
+    case Expr::Kind::kPow: {
+      const double p = e.value;
+      const bool plain = p == std::floor(p) && p > 0;
+      return operand(*e.args[0], 4) + "^" + (plain ? plainNumber(p) : "(" + plainNumber(p) + ")");
+    }
+    case Expr::Kind::kExp: return "exp(" + print(*e.args[0]) + ")";
+    case Expr::Kind::kLog: return "log(" + print(*e.args[0]) + ")";
+  }
+  return "";
+}
+
+double evaluate(const Expr& e, const std::vector<double>& x) {
+  switch (e.kind) {
+    case Expr::Kind::kVar: return x[static_cast<std::size_t>(e.var)];
+    case Expr::Kind::kConst: return e.value;
+    case Expr::Kind::kAdd: return evaluate(*e.args[0], x) + evaluate(*e.args[1], x);
+    case Expr::Kind::kMul: return evaluate(*e.args[0], x) * evaluate(*e.args[1], x);
+    case Expr::Kind::kDiv: return evaluate(*e.args[0], x) / evaluate(*e.args[1], x);
+    case Expr::Kind::kPow: return std::pow(evaluate(*e.args[0], x), e.value);
+    case Expr::Kind::kExp: return std::exp(evaluate(*e.args[0], x));
+    case Expr::Kind::kLog: return std::log(evaluate(*e.args[0], x));
+  }
+  return 0;
+}
+
+// ---- families -------------------------------------------------------------------------------
+
+namespace {
+
+struct FamilyName {
+  Family f;
+  const char* name;
+};
+constexpr FamilyName kFamilies[] = {
+    {Family::kMixed, "mixed"},        {Family::kUnivariateProducts, "uniprod"},
+    {Family::kLogPowers, "logpow"},   {Family::kQuotients, "quotient"},
+    {Family::kTrilinear, "trilinear"}, {Family::kQuadratic, "quadratic"},
+    {Family::kPacking, "packing"},
+};
+
+}  // namespace
+
+Family familyByName(const std::string& name) {
+  for (const FamilyName& f : kFamilies)
+    if (name == f.name) return f.f;
+  return Family::kMixed;
+}
+
+const char* familyName(Family f) {
+  for (const FamilyName& n : kFamilies)
+    if (n.f == f) return n.name;
+  return "mixed";
+}
+
+// ---- the model file and its enumeration ---------------------------------------------------------
+
+std::string Model::text(const std::string& options) const {
+  names = &vars;
+  std::ostringstream o;
+  o << "// Random model " << seed << ".\n";
+  o << "OPTIONS { " << options << " }\n";
+  const auto declare = [&](const char* section, auto keep) {
+    std::string list;
+    for (const Variable& v : vars)
+      if (keep(v)) list += (list.empty() ? "" : ", ") + v.name;
+    if (!list.empty()) o << section << " " << list << ";\n";
+  };
+  declare("BINARY_VARIABLES", [](const Variable& v) { return v.kind == VarKind::kBinary; });
+  declare("INTEGER_VARIABLES", [](const Variable& v) { return v.kind == VarKind::kInteger; });
+  declare("VARIABLES", [](const Variable& v) {
+    return v.kind == VarKind::kDefined || v.kind == VarKind::kSeparable;
+  });
+  const auto bounds = [&](const char* section, bool lower) {
+    std::string list;
+    for (const Variable& v : vars) {
+      if (v.kind == VarKind::kBinary || !(lower ? v.haslo : v.hasup)) continue;
+      list += " " + v.name + ": " + plainNumber(lower ? v.lo : v.up) + ";";
+    }
+    if (!list.empty()) o << section << " {" << list << " }\n";
+  };
+  bounds("LOWER_BOUNDS", true);
+  bounds("UPPER_BOUNDS", false);
+  if (!rows.empty()) {
+    o << "EQUATIONS ";
+    for (std::size_t r = 0; r < rows.size(); ++r) o << (r ? ", " : "") << rows[r].name;
+    o << ";\n";
+  }
+  for (const Row& r : rows) {
+    const char* sense = r.sense < 0 ? " <= " : r.sense > 0 ? " >= " : " == ";
+    o << r.name << ": " << print(*r.lhs) << sense << plainNumber(r.rhs) << ";\n";
+  }
+  o << "OBJ: " << (maximize ? "maximize " : "minimize ") << print(*objective) << ";\n";
+  names = nullptr;
+  return o.str();
+}
+
+namespace {
+
+// Fills the variables that follow from the integer ones.
+void complete(const Model& m, std::vector<double>& x) {
+  for (std::size_t j = 0; j < m.vars.size(); ++j) {
+    const Variable& v = m.vars[j];
+    if (v.kind == VarKind::kDefined) x[j] = evaluate(*v.definition, x);
+    if (v.kind == VarKind::kSeparable) x[j] = v.least;
+  }
+}
+
+bool meets(const Row& r, const std::vector<double>& x) {
+  const double v = evaluate(*r.lhs, x);
+  if (!std::isfinite(v)) return false;
+  if (r.sense == 0) return true;  // defining rows hold by construction
+  return r.sense < 0 ? v <= r.rhs : v >= r.rhs;
+}
+
+// Calls visit with every assignment of the integer variables (others filled in).
+template <class Visit>
+void enumerate(const Model& m, Visit visit) {
+  std::vector<double> x(m.vars.size(), 0);
+  std::vector<std::size_t> ints;
+  for (std::size_t j = 0; j < m.vars.size(); ++j) {
+    const VarKind k = m.vars[j].kind;
+    if (k == VarKind::kBinary || k == VarKind::kInteger) ints.push_back(j), x[j] = m.vars[j].lo;
+  }
+  for (;;) {
+    complete(m, x);
+    visit(x);
+    std::size_t i = 0;
+    for (; i < ints.size(); ++i) {
+      const Variable& v = m.vars[ints[i]];
+      if (x[ints[i]] < v.up) {
+        x[ints[i]] += 1;
+        break;
+      }
+      x[ints[i]] = v.lo;
+    }
+    if (i == ints.size()) return;
+  }
+}
+
+}  // namespace
+
+std::vector<Point> Model::feasiblePoints() const {
+  std::vector<Point> points;
+  enumerate(*this, [&](const std::vector<double>& x) {
+    for (const Row& r : rows)
+      if (!meets(r, x)) return;
+    const double f = evaluate(*objective, x);
+    if (std::isfinite(f)) points.push_back(Point{x, f});
+  });
+  return points;
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+namespace {
+
+class Draw {
+ public:
+  Draw(std::uint64_t seed, Family family) : rng_(seed), family_(family) {}
+
+  std::unique_ptr<Model> model(std::uint64_t seed);
+
+ private:
+  int uniform(int lo, int up) { return std::uniform_int_distribution<int>(lo, up)(rng_); }
+  bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
+  template <class T> const T& pick(const std::vector<T>& v) {
+    return v[static_cast<std::size_t>(uniform(0, static_cast<int>(v.size()) - 1))];
+  }
+  double coefficient() {
+    static const std::vector<double> kCoef{1, 2, 3, 0.5, 1.5, 0.25, 4};
+    return (chance(0.5) ? -1 : 1) * pick(kCoef);
+  }
+
+  void variables();
+  int integer() { return pick(ints_); }
+  int other(int j) {
+    for (int tries = 0; tries < 20; ++tries) {
+      const int k = pick(ints_);
+      if (k != j) return k;
+    }
+    return j;
+  }
+  // A shift that keeps v + s at least floor on the whole box of v.
+  double positiveShift(int j, double floor) {
+    return floor - m_->vars[static_cast<std::size_t>(j)].lo + 0.5 * uniform(0, 3);
+  }
+  ExprPtr univariate(int j);
+  ExprPtr term(Family f);
+  ExprPtr objectiveTerms();
+  void nonlinearRow(const std::string& name);
+  void knapsackRow(const std::string& name);
+  void packingRow(const std::string& name);
+  Family termFamily() {
+    if (family_ != Family::kMixed) return family_;
+    static const std::vector<Family> kAll{Family::kUnivariateProducts, Family::kLogPowers,
+                                          Family::kQuotients,          Family::kTrilinear,
+                                          Family::kQuadratic};
+    return pick(kAll);
+  }
+
+  std::mt19937_64 rng_;
+  Family family_;
+  std::unique_ptr<Model> m_;
+  std::vector<int> ints_, bins_;  // the integer and binary variables (0-based)
+  std::vector<int> used_;         // variables that may appear in polynomial terms
+  std::vector<ExprPtr> logproducts_;  // products of a log and a reciprocal drawn so far
+};
+
+void Draw::variables() {
+  const int nbin = family_ == Family::kPacking ? uniform(3, 5) : uniform(0, 2);
+  const int nint = uniform(family_ == Family::kTrilinear ? 3 : 2, 3);
+  for (int k = 0; k < nbin; ++k) {
+    Variable v{"b" + std::to_string(k + 1), VarKind::kBinary, 0, 1, true, true, nullptr, 0};
+    m_->vars.push_back(v);
+    bins_.push_back(static_cast<int>(m_->vars.size()) - 1);
+  }
+  for (int k = 0; k < nint; ++k) {
+    Variable v{"x" + std::to_string(k + 1), VarKind::kInteger, 0, 0, true, true, nullptr, 0};
+    v.lo = uniform(-3, 1);
+    v.up = v.lo + uniform(1, nint > 2 ? 4 : 6);
+    m_->vars.push_back(v);
+    ints_.push_back(static_cast<int>(m_->vars.size()) - 1);
+  }
+  used_ = ints_;
+  used_.insert(used_.end(), bins_.begin(), bins_.end());
+}
+
+// A univariate function of v, defined on its whole box.
+ExprPtr Draw::univariate(int j) {
+  switch (uniform(0, 4)) {
+    case 0: return var(j);
+    case 1: return power(var(j), 2);
+    case 2: return power(var(j), 3);
+    case 3: return expof(mul(num(0.25 * uniform(1, 4)), var(j)));
+    default: return logof(shifted(j, positiveShift(j, 1)));
+  }
+}
+
+ExprPtr Draw::term(Family f) {
+  const int x = integer(), y = other(x);
+  switch (f) {
+    case Family::kUnivariateProducts: return mul(univariate(x), univariate(y));
+    case Family::kLogPowers: {
+      static const std::vector<double> kPow{2, 3, -1, -2, 0.5, 1.5, -3};
+      const ExprPtr l = logof(shifted(x, positiveShift(x, 2)));
+      if (chance(0.5)) return power(l, pick(kPow));
+      // log(x + s) times the reciprocal of y + t, with y + t of one sign on the box; a later
+      // term often takes the same product again, plain or to another power.
+      static const std::vector<double> kProductPow{-3, 2, -2, 3};
+      if (!logproducts_.empty() && chance(0.6)) {
+        const ExprPtr& base = pick(logproducts_);
+        return chance(0.4) ? base : power(base, pick(kProductPow));
+      }
+      // The divisor is y itself when its box excludes 0.
+      const Variable& vy = m_->vars[static_cast<std::size_t>(y)];
+      const bool alone = (vy.lo > 0 || vy.up < 0) && chance(0.5);
+      const double t = alone           ? 0
+                       : chance(0.5)   ? positiveShift(y, 1)
+                                       : -vy.up - 1 - 0.5 * uniform(0, 2);
+      logproducts_.push_back(mul(l, power(shifted(y, t), -1)));
+      const double p = pick(kProductPow);
+      const ExprPtr e = power(logproducts_.back(), p);
+      // The power's expansion (log)^p * divisor^-p, with the divisor's power a term as well.
+      if (chance(0.5)) return add(e, mul(num(coefficient()), power(shifted(y, t), -p)));
+      return e;
+    }
+    case Family::kQuotients: {
+      static const std::vector<double> kPow{0.5, 1.5, 0.3, -0.5, 2.5};
+      const ExprPtr q =
+          divide(shifted(x, positiveShift(x, 1)), shifted(y, positiveShift(y, 1)));
+      switch (uniform(0, 2)) {
+        case 0: return power(q, pick(kPow));
+        case 1: return logof(q);
+        default: return power(shifted(x, positiveShift(x, 0.5)), pick(kPow));
+      }
+    }
+    case Family::kTrilinear: {
+      const int z = pick(used_);
+      if (z == x || z == y) return mul(mul(var(x), var(y)), var(pick(ints_)));
+      return mul(mul(var(x), var(y)), var(z));
+    }
+    case Family::kQuadratic: {
+      // a x^2 + b x y + c y^2 with b near the value that makes the form singular.
+      const double a = 0.5 * uniform(1, 4), c = 0.5 * uniform(1, 4);
+      const double edge = 2 * std::sqrt(a * c);
+      static const std::vector<double> kScale{0, 0.5, 1, 1 + 1e-9, 1.5, -1};
+      const double b = edge * pick(kScale);
+      const double sign = chance(0.7) ? 1 : -1;
+      ExprPtr form = mul(num(sign * a), power(var(x), 2));
+      if (b != 0) form = add(form, mul(num(sign * b), mul(var(x), var(y))));
+      return add(form, mul(num(sign * c), power(var(y), 2)));
+    }
+    case Family::kPacking:
+    case Family::kMixed: return term(Family::kUnivariateProducts);
+  }
+  return num(0);
+}
+
+ExprPtr Draw::objectiveTerms() {
+  ExprPtr e = mul(num(coefficient()), term(termFamily()));
+  for (int k = uniform(0, 1); k > 0; --k) e = add(e, mul(num(coefficient()), term(termFamily())));
+  for (int j : used_)
+    if (chance(0.4)) e = add(e, mul(num(coefficient()), var(j)));
+  return e;
+}
+
+// Values of the row's left side at every point of the integer domain.
+std::vector<double> sideValues(const Model& m, const ExprPtr& lhs) {
+  std::vector<double> v;
+  enumerate(m, [&](const std::vector<double>& x) {
+    const double s = evaluate(*lhs, x);
+    if (std::isfinite(s)) v.push_back(s);
+  });
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// A row through the middle of a gap between the left side's values at the domain's points, so
+// that no point meets it only to a tolerance.
+void Draw::nonlinearRow(const std::string& name) {
+  ExprPtr lhs = term(termFamily());
+  if (chance(0.4)) lhs = add(lhs, mul(num(coefficient()), term(termFamily())));
+  std::vector<double> v = sideValues(*m_, lhs);
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  if (v.size() < 2) return;
+  const std::size_t start = static_cast<std::size_t>(
+      uniform(static_cast<int>(v.size() / 4), static_cast<int>(v.size()) - 2));
+  for (std::size_t k = start; k + 1 < v.size(); ++k) {
+    const double gap = v[k + 1] - v[k];
+    if (gap < 1e-3 * std::max(1.0, std::fabs(v[k]))) continue;
+    // A short decimal inside the gap: the file holds the side exactly as enumerated.
+    double rhs = 0.5 * (v[k] + v[k + 1]);
+    const double unit = std::pow(10.0, std::floor(std::log10(gap)) - 1);
+    rhs = std::round(rhs / unit) * unit;
+    m_->rows.push_back(Row{name, lhs, -1, rhs});
+    return;
+  }
+}
+
+void Draw::knapsackRow(const std::string& name) {
+  ExprPtr lhs;
+  double most = 0;
+  std::vector<int> items = bins_;
+  items.insert(items.end(), ints_.begin(), ints_.end());
+  for (int j : items) {
+    if (!chance(0.7)) continue;
+    const double a = uniform(1, 6);
+    const Variable& v = m_->vars[static_cast<std::size_t>(j)];
+    most += a * std::max(std::fabs(v.lo), std::fabs(v.up));
+    ExprPtr t = mul(num(a), var(j));
+    lhs = lhs ? add(lhs, t) : t;
+  }
+  if (!lhs) return;
+  m_->rows.push_back(Row{name, lhs, -1, std::floor(most * 0.5)});
+}
+
+void Draw::packingRow(const std::string& name) {
+  if (bins_.size() < 2) return;
+  ExprPtr lhs;
+  for (int j : bins_)
+    if (!lhs || chance(0.7)) lhs = lhs ? add(lhs, var(j)) : var(j);
+  m_->rows.push_back(Row{name, lhs, -1, 1});
+}
+
+std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
+  m_ = std::make_unique<Model>();
+  m_->seed = seed;
+  variables();
+  // Continuous variables defined by equality rows, some without bounds.
+  for (int k = uniform(0, 2); k > 0; --k) {
+    Variable z{"z" + std::to_string(k), VarKind::kDefined, 0, 0, true, true, nullptr, 0};
+    z.definition = term(termFamily());
+    const std::vector<double> v = sideValues(*m_, z.definition);
+    if (v.empty()) continue;
+    z.lo = std::floor(v.front()) - 1, z.up = std::ceil(v.back()) + 1;
+    z.haslo = chance(0.6), z.hasup = chance(0.6);
+    m_->vars.push_back(z);
+    const int j = static_cast<int>(m_->vars.size()) - 1;
+    m_->rows.push_back(Row{"d" + std::to_string(k), add(var(j), mul(num(-1), z.definition)), 0, 0});
+    if (chance(0.5)) used_.push_back(j);
+  }
+  const std::size_t defining = m_->rows.size();
+  for (int k = uniform(1, 2); k > 0; --k) nonlinearRow("c" + std::to_string(k));
+  if (family_ == Family::kPacking || chance(0.3)) knapsackRow("knap");
+  if (family_ == Family::kPacking || chance(0.3)) packingRow("pack");
+  m_->maximize = chance(0.4);
+  m_->objective = objectiveTerms();
+  for (std::size_t r = 0; r < defining; ++r) {  // a defined variable that is used somewhere
+    const int j = m_->rows[r].lhs->args[0]->var;
+    if (std::find(used_.begin(), used_.end(), j) == used_.end() || chance(0.5))
+      m_->objective = add(m_->objective, mul(num(coefficient()), var(j)));
+  }
+  // A continuous variable alone in the objective through a square with a known least point.
+  if (chance(0.4)) {
+    Variable c{"w", VarKind::kSeparable, 0, 0, true, true, nullptr, 0};
+    c.least = 0.5 * uniform(-4, 4);
+    c.lo = c.least - uniform(1, 3), c.up = c.least + uniform(1, 3);
+    c.haslo = chance(0.7), c.hasup = chance(0.7);
+    m_->vars.push_back(c);
+    const double q = 0.5 * uniform(1, 4) * (m_->maximize ? -1 : 1);
+    m_->objective = add(m_->objective, mul(num(q), power(shifted(static_cast<int>(m_->vars.size()) - 1, -c.least), 2)));
+  }
+  if (m_->feasiblePoints().empty()) return nullptr;
+  return std::move(m_);
+}
+
+}  // namespace
+
+std::unique_ptr<Model> generate(std::uint64_t seed, Family family) {
+  return Draw(seed, family).model(seed);
+}
+
+// ---- the two fixed models -----------------------------------------------------------------------
+
+namespace {
+Variable integer(const char* name, double lo, double up) {
+  return Variable{name, VarKind::kInteger, lo, up, true, true, nullptr, 0};
+}
+}  // namespace
+
+Model logProductPowerA() {
+  Model m;
+  m.vars = {integer("a", 3, 8), integer("s", -2, -1)};
+  const ExprPtr base = mul(logof(var(0)), power(var(1), -1));
+  m.rows = {Row{"e2", add(base, power(var(1), 3)), -1, 1000}};
+  m.objective = add(add(mul(num(-2.91), power(base, -3)),
+                        mul(num(0.047), power(shifted(0, -6.248), 2))),
+                    mul(num(0.05), var(1)));
+  return m;
+}
+
+Model logProductPowerB() {
+  Model m;
+  m.vars = {integer("a", 3, 20), integer("s", -2, -1)};
+  const ExprPtr base = mul(logof(var(0)), power(var(1), -1));
+  m.rows = {Row{"e2", add(base, power(var(1), 3)), -1, 100}};
+  m.objective = add(mul(num(-1), power(base, -3)), mul(num(0.01), power(shifted(0, -12), 2)));
+  return m;
+}
+
+Model logTimesYOverCubeExp() {
+  Model m;
+  m.vars = {integer("x", -3, 2), integer("y", 0, 6)};
+  m.rows = {Row{"c1", mul(power(var(0), 3), expof(mul(num(0.5), var(1)))), -1, 2}};
+  m.objective = mul(logof(shifted(0, 4)), var(1));
+  m.maximize = true;
+  return m;
+}
+
+Model logTimesSquareOverCubeExp() {
+  Model m;
+  m.vars = {integer("x3", -3, 2), integer("x4", -4, 6)};
+  m.rows = {Row{"c1", mul(power(var(0), 3), expof(mul(num(0.25), var(1)))), -1, 5.478}};
+  m.objective = mul(mul(num(3), logof(shifted(0, 5))), power(var(1), 2));
+  m.maximize = true;
+  return m;
+}
+
+}  // namespace relaxprop

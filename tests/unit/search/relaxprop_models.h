@@ -1,0 +1,88 @@
+// Random small models whose optimum is known by enumeration: binary and integer variables with
+// small domains, continuous variables defined by equality rows from them (some without bounds)
+// and continuous variables that enter the objective alone through a square with a known least
+// point. The terms are the ones the relaxation families treat: products of univariate
+// functions, powers of logarithms, fractional powers and logarithms of quotients, products of
+// three variables, quadratic forms, knapsack and set-packing rows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace relaxprop {
+
+struct Expr;
+using ExprPtr = std::shared_ptr<const Expr>;
+
+/// A model expression: printed into the model file and evaluated at enumerated points.
+struct Expr {
+  enum class Kind { kVar, kConst, kAdd, kMul, kDiv, kPow, kExp, kLog };
+  Kind kind = Kind::kConst;
+  int var = -1;        // kVar: 0-based model variable
+  double value = 0;    // kConst: the constant; kPow: the exponent
+  std::vector<ExprPtr> args;
+};
+
+std::string print(const Expr& e);
+double evaluate(const Expr& e, const std::vector<double>& x);
+
+enum class VarKind { kBinary, kInteger, kDefined, kSeparable };
+
+struct Variable {
+  std::string name;
+  VarKind kind = VarKind::kInteger;
+  double lo = 0, up = 0;           // the domain enumerated (integers) or the declared box
+  bool haslo = true, hasup = true; // declared bounds; a missing one is left out of the file
+  ExprPtr definition;              // kDefined: the variable equals it
+  double least = 0;                // kSeparable: the least point of its square
+};
+
+struct Row {
+  std::string name;
+  ExprPtr lhs;
+  int sense = -1;  // -1: lhs <= rhs, 1: lhs >= rhs, 0: lhs == rhs
+  double rhs = 0;
+};
+
+/// What the generator draws from: one kind of term, or all of them.
+enum class Family {
+  kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking
+};
+Family familyByName(const std::string& name);  // kMixed for an unknown name
+const char* familyName(Family f);
+
+struct Point {
+  std::vector<double> x;  // model variables, model order
+  double f = 0;           // objective value, the model's sense
+};
+
+struct Model {
+  std::uint64_t seed = 0;
+  std::vector<Variable> vars;
+  std::vector<Row> rows;  // the defining rows of kDefined variables come first
+  ExprPtr objective;
+  bool maximize = false;
+
+  /// The model file, with the options given in its options block.
+  std::string text(const std::string& options) const;
+  /// Every point meeting the rows: integer variables over their domains, defined variables
+  /// at their definitions, separable ones at their least points.
+  std::vector<Point> feasiblePoints() const;
+};
+
+/// A model drawn from the seed; nullptr when the draw has no feasible point.
+std::unique_ptr<Model> generate(std::uint64_t seed, Family family);
+
+/// The two integer products of univariate functions whose three families' rows once met
+/// wrongly on integer variables, as the generator writes them.
+Model logTimesYOverCubeExp();
+Model logTimesSquareOverCubeExp();
+
+/// Powers of a product of a logarithm and a reciprocal, with the product itself in a row
+/// (the envelope family's group of a later power of one base), over integer points.
+Model logProductPowerA();
+Model logProductPowerB();
+
+}  // namespace relaxprop
