@@ -140,12 +140,9 @@ void runcbc(CbcModel& model, double tlim, double epsa, double epsr, int maxnodes
   // The driver's preprocessing stays off: on relaxations that mix binaries with continuous
   // columns its model, with the mixed-integer rounding cuts separated on it, has been seen to
   // cut off the relaxation's optimum, which would give the node a bound above the true one.
-  std::vector<const char*> argv = {"mysolver", "-log", "0", "-slog", "0", "-sec", sec.c_str(),
-                                   "-preprocess", "off"};
-  // Any thread count on the command line, even 1, puts the driver into its threaded search,
-  // which has hung and then failed on small relaxations: it is named only when the run asks
-  // for more than one thread.
-  if (state().cbc_parallel > 1) argv.insert(argv.end(), {"-threads", threads.c_str()});
+  std::vector<const char*> argv = {"mysolver", "-log",   "0",           "-slog",
+                                   "0",        "-threads", threads.c_str(), "-sec",
+                                   sec.c_str(), "-preprocess", "off"};
   if (maxnodes != -1) argv.insert(argv.end(), {"-maxN", nodes.c_str()});
   argv.insert(argv.end(), {"-solve", "-quit"});
   CbcMain1(static_cast<int>(argv.size()), argv.data(), model);
