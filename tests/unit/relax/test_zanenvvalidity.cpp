@@ -120,6 +120,41 @@ TEST_P(EnvValidity, EveryFiledCutHoldsOnTheGrid) {
 INSTANTIATE_TEST_SUITE_P(Env, EnvValidity, ::testing::ValuesIn(kFamilies),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// b^t with t a variable's value: an exponent a hair from an integer is not that integer. The
+// envelope through the corner values of b^(A*x + c0) and of b^(x*y) holds at the corners
+// themselves when they sit 5e-7 above an integer, where a value read at the integer is lower
+// by b^t * log(b) * 5e-7.
+TEST(EnvVariableExponent, CornerValuesAreTakenAtTheCornersThemselves) {
+  relaxtest::resetState();
+  struct Case { int kind; double xl, xu, yl, yu; };
+  const Case cases[] = {{2, 1.0000005, 2.0000005, 0, 1}, {3, 1.0000005, 2.0000005, 1, 1.5}};
+  for (const Case& c : cases) {
+    for (const double base : {3.0, 10.0}) {
+      envtest::resetEnv();
+      ZanEnvGroup g;
+      g.kind = c.kind, g.x = 1, g.y = 2, g.w = 3, g.side = 2;
+      g.f1 = c.kind == 2 ? 2 : 0, g.f2 = 0, g.p1 = base, g.p2 = base;
+      if (c.kind == 2) g.A = 1, g.B = 0, g.c0 = 0;
+      envtest::onlyGroup(g);
+      const envtest::Box box{c.xl, c.xu, c.yl, c.yu};
+      const double x = 0.5 * (c.xl + c.xu), y = 0.5 * (c.yl + c.yu);
+      const double w = envtest::phi(g, x, y) + 1;   // above the convex function
+      const relaxtest::RowBuffer rb = envtest::generate(box, x, y, w);
+      ASSERT_GT(rb.nrow, 0) << "kind " << c.kind << " base " << base;
+      for (int r = 1; r <= rb.nrow; ++r) {
+        for (const double gx : {c.xl, c.xu}) {
+          for (const double gy : {c.yl, c.yu}) {
+            const std::vector<double> pt{gx, gy, envtest::phi(g, gx, gy)};
+            EXPECT_LE(rb.activity(r, pt), rb.ur(r) + 1e-10 * std::max(1.0, std::fabs(pt[2])))
+                << "kind " << c.kind << " base " << base << " corner (" << gx << ", " << gy
+                << ")";
+          }
+        }
+      }
+    }
+  }
+}
+
 // ---- Groups of an assembled model ---------------------------------------------------------
 
 using Model = relaxtest::TermModel;

@@ -73,11 +73,21 @@ int wantedSide(int side, double ww, double f) {
   return ww > f - 1e-8 ? 1 : 0;
 }
 
-// b^e, t^p or (log t)^p as the power routine evaluates it.
+// t^p or (log t)^p as the power routine evaluates it, for a constant exponent p.
 double power(double base, double e, double infinity) {
   double f = 0, g = 0;
   zanmonofg_(base, e, f, g, 1, kMissing, infinity);
   return f;
+}
+
+// b^e for a constant base b and an exponent that is a variable's value. The power routine
+// reads an exponent within 1e-6 of an integer as that integer, which is right for a constant
+// exponent but moves b^e off the curve when e is a point or a corner of the box: corner
+// values taken so put an overestimating envelope under the function there.
+double variablePower(double base, double e, double infinity) {
+  if (!(base > 0)) return power(base, e, infinity);
+  const double v = std::pow(base, e);
+  return std::isfinite(v) && v < infinity ? v : infinity;
 }
 
 // ---- Kind 0: McCormick rows of w = x*y ---------------------------------------------------
@@ -128,7 +138,7 @@ void productFunctionCut(Buffer& b, const ZanEnvGroup& g, const Point& p, int sid
 void kind3(Buffer& b, const ZanEnvGroup& g, Point& p, int side0) {
   if (p.xx - p.xl < 1e-8 || p.xu - p.xx < 1e-8 || p.yy - p.yl < 1e-8 || p.yu - p.yy < 1e-8)
     return;
-  const double f = power(g.p1, p.xx * p.yy, b.infinity);
+  const double f = variablePower(g.p1, p.xx * p.yy, b.infinity);
   if (!(f > -b.infinity && f < b.infinity)) return;
   const int side = wantedSide(side0, p.ww, f);
   if (side < 0 || p.xl < 0 || p.yl < 0) return;
@@ -148,7 +158,7 @@ bool formValue(const ZanEnvGroup& g, double t, double big, double& v) {
   // A fractional power of a negative argument is not defined.
   const bool integral = std::fabs(g.p1 - std::round(g.p1)) <= 1e-8;
   if (g.f1 != 2 && t < 0 && !integral) return false;
-  v = g.f1 == 2 ? power(g.p1, t, big) : power(t, g.p1, big);
+  v = g.f1 == 2 ? variablePower(g.p1, t, big) : power(t, g.p1, big);
   return std::fabs(v) < big;
 }
 
@@ -197,7 +207,7 @@ bool factorValue(int f, double p, double v, double big, double& out) {
     if (v <= 1e-10) return false;
     out = power(std::log(v), p, big);
   } else if (f == 2) {
-    out = power(p, v, big);
+    out = variablePower(p, v, big);
   } else {
     out = power(v, p, big);
   }
