@@ -445,7 +445,6 @@ TEST(RelaxationSoundness, IntegerProductsOfUnivariateFunctions) {
   EXPECT_NEAR(best(pa), 8.317766166719343, 1e-12);
   Model b = relaxprop::logTimesSquareOverCubeExp();
   EXPECT_NEAR(best(b.feasiblePoints()), 193.51002267662994, 1e-10);
-  if (std::getenv("RELAXPROP_UNIPROD") == nullptr) GTEST_SKIP() << "runs kept out for now";
   Tally t;
   runAll(a, "uniprod-a", t);
   runAll(b, "uniprod-b", t);
