@@ -397,5 +397,24 @@ TEST_F(FilterSqp, FirstLinearSubproblemIsInfeasibleExactlyWhenTheBoxCannotReachT
   EXPECT_EQ(infeasible, 20);
 }
 
+
+// The same model from points that satisfy the nonlinear equality, the other x at 10 so that they
+// can make up in it for a move of x1 and x3: the linear row x1 + x3 >= 30 decides, and it is out
+// of reach of the box when x1 + x3 < 10 (at x = 0, as a start at the origin has it).
+TEST_F(FilterSqp, FirstLinearSubproblemFailsWhenALinearRowIsOutOfReachOfTheBox) {
+  struct Start { double x13; int code; };
+  for (const Start& st : {Start{0.0, 3}, Start{4.9, 3}, Start{5.1, 5}, Start{20.0, 5}}) {
+    Vec x0(kX + 1, 10.0);
+    x0[0] = x0[2] = st.x13;
+    double sum = 0.0;
+    for (int i = 0; i < kPairs; ++i) sum += term(x0, i);
+    x0[kX] = sum - 1755.0;
+    const Nlp p = exponential_sum(x0);
+    SqpRun run(p);
+    run.maxit = 0;
+    EXPECT_EQ(run.solve(), st.code) << "x1 = x3 = " << st.x13;
+  }
+}
+
 }  // namespace
 }  // namespace fsdtest
