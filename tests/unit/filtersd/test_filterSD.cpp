@@ -1,6 +1,8 @@
 // The filter SQP method: the NLP suite with its solutions and multiplier signs, the entry and
 // limit codes, what a failed solve hands back, the filter rule and the radius doubling.
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "filtersd/filterSD.h"
@@ -304,6 +306,114 @@ TEST_F(FilterSqp, AddingToAFullFilterGivesCode8) {
   addfil_(0.5, 0.5, filh.v(), filf.v(), 1, nfil, 2, code);   // dominates both
   EXPECT_EQ(code, 0);
   EXPECT_EQ(nfil, 1);
+}
+
+
+// ---- The first linear subproblem ---------------------------------------------------------------
+// A model of the shape that loses its local searches: min objvar subject to sum x <= 300,
+// x1 + x3 >= 30 and sum_i 50*0.9^x(2i-1)*0.95^x(2i) - objvar == 1755 over 22 variables x >= 0.
+// In a box of half-width 10 the linearised equality reaches only the values g'd between lo and hi
+// below; the first linear subproblem must be feasible exactly when 1755 - c(x) lies in [lo, hi]
+// (the two linear rows are kept slack by the start points), and maxit = 0 stops the solve right
+// after it: code 5 when it was feasible, code 3 when not.
+constexpr int kPairs = 11;
+constexpr int kX = 2 * kPairs;
+
+double term(const Vec& x, int i) { return 50.0 * std::pow(0.9, x[2 * i]) * std::pow(0.95, x[2 * i + 1]); }
+
+Nlp exponential_sum(const Vec& x0) {
+  Nlp p;
+  p.name = "expsum";
+  p.n = kX + 1;
+  p.m = 3;
+  p.bl.assign(p.n + p.m, 0.0);
+  p.bu.assign(p.n + p.m, 300.0);
+  p.bl[kX] = -kBig;
+  p.bu[kX] = kBig;
+  p.bl[p.n] = -kBig;        // sum x <= 300
+  p.bl[p.n + 1] = 30.0;     // x1 + x3 >= 30
+  p.bu[p.n + 1] = kBig;
+  p.bl[p.n + 2] = p.bu[p.n + 2] = 1755.0;
+  p.x0 = x0;
+  p.f = [](const Vec& x) { return x[kX]; };
+  p.df = [](const Vec&) {
+    Vec g(kX + 1, 0.0);
+    g[kX] = 1.0;
+    return g;
+  };
+  p.c = [](const Vec& x) {
+    double sx = 0.0, st = 0.0;
+    for (int j = 0; j < kX; ++j) sx += x[j];
+    for (int i = 0; i < kPairs; ++i) st += term(x, i);
+    return Vec{sx, x[0] + x[2], st - x[kX]};
+  };
+  p.dc = [](const Vec& x) {
+    Vec g1(kX + 1, 1.0), g2(kX + 1, 0.0), g3(kX + 1, 0.0);
+    g1[kX] = 0.0;
+    g2[0] = g2[2] = 1.0;
+    for (int i = 0; i < kPairs; ++i) {
+      g3[2 * i] = term(x, i) * std::log(0.9);
+      g3[2 * i + 1] = term(x, i) * std::log(0.95);
+    }
+    g3[kX] = -1.0;
+    return std::vector<Vec>{g1, g2, g3};
+  };
+  return p;
+}
+
+TEST_F(FilterSqp, FirstLinearSubproblemIsInfeasibleExactlyWhenTheBoxCannotReachTheEquality) {
+  std::mt19937 gen(4711);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int feasible = 0, infeasible = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    Vec x0(kX + 1, 0.0);
+    for (int j = 0; j < kX; ++j) x0[j] = (j == 0 || j == 2) ? 25.0 + 5.0 * unit(gen) : 0.5 * unit(gen);
+    double st = 0.0, lo = -10.0, hi = 10.0;   // objvar moves by at most 10 either way
+    for (int i = 0; i < kPairs; ++i) {
+      st += term(x0, i);
+      for (int k = 0; k < 2; ++k) {
+        const int j = 2 * i + k;
+        const double g = term(x0, i) * std::log(k == 0 ? 0.9 : 0.95);
+        lo += 10.0 * g;                         // every x up by 10 (sum x stays below 300)
+        hi -= std::min(10.0, x0[j]) * g;        // every x down to max(0, x - 10)
+      }
+    }
+    const bool inside = trial % 2 == 0;
+    const double u = 0.05 + 0.9 * unit(gen);
+    const double r = inside ? lo + u * (hi - lo) : (trial % 4 == 1 ? hi + 1.0 + 100.0 * u : lo - 1.0 - 100.0 * u);
+    x0[kX] = st - 1755.0 + r;   // 1755 - c(x0) = r
+    const Nlp p = exponential_sum(x0);
+    SqpRun run(p);
+    run.maxit = 0;
+    const int code = run.solve();
+    EXPECT_EQ(code, inside ? 5 : 3) << "trial " << trial << " r " << r << " in [" << lo << ", " << hi << "]";
+    if (code == 3) {
+      const Vec x = run.point();
+      for (int j = 0; j <= kX; ++j) EXPECT_EQ(x[j], x0[j]) << "trial " << trial << " x" << j + 1;
+    }
+    (inside ? feasible : infeasible) += 1;
+  }
+  EXPECT_EQ(feasible, 20);
+  EXPECT_EQ(infeasible, 20);
+}
+
+
+// The same model from points that satisfy the nonlinear equality, the other x at 10 so that they
+// can make up in it for a move of x1 and x3: the linear row x1 + x3 >= 30 decides, and it is out
+// of reach of the box when x1 + x3 < 10 (at x = 0, as a start at the origin has it).
+TEST_F(FilterSqp, FirstLinearSubproblemFailsWhenALinearRowIsOutOfReachOfTheBox) {
+  struct Start { double x13; int code; };
+  for (const Start& st : {Start{0.0, 3}, Start{4.9, 3}, Start{5.1, 5}, Start{20.0, 5}}) {
+    Vec x0(kX + 1, 10.0);
+    x0[0] = x0[2] = st.x13;
+    double sum = 0.0;
+    for (int i = 0; i < kPairs; ++i) sum += term(x0, i);
+    x0[kX] = sum - 1755.0;
+    const Nlp p = exponential_sum(x0);
+    SqpRun run(p);
+    run.maxit = 0;
+    EXPECT_EQ(run.solve(), st.code) << "x1 = x3 = " << st.x13;
+  }
 }
 
 }  // namespace
