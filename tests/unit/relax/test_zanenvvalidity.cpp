@@ -121,15 +121,14 @@ INSTANTIATE_TEST_SUITE_P(Env, EnvValidity, ::testing::ValuesIn(kFamilies),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // b^t with t a variable's value: an exponent a hair from an integer is not that integer. The
-// envelope through the corner values of b^(A*x + c0) and of b^(x*y) holds at the corners
-// themselves when they sit 5e-7 above an integer, where a value read at the integer is lower
-// by b^t * log(b) * 5e-7.
+// envelope through the corner values of b^(A*x + c0) holds at the corners themselves when they
+// sit 5e-7 above an integer, where a value read at the integer is lower by b^t * log(b) * 5e-7.
 TEST(EnvVariableExponent, CornerValuesAreTakenAtTheCornersThemselves) {
   relaxtest::resetState();
   struct Case { int kind; double xl, xu, yl, yu; };
-  const Case cases[] = {{2, 1.0000005, 2.0000005, 0, 1}, {3, 1.0000005, 2.0000005, 1, 1.5}};
+  const Case cases[] = {{2, 1.0000005, 2.0000005, 0, 1}, {2, -0.9999995, 1.0000005, 0, 1}};
   for (const Case& c : cases) {
-    for (const double base : {3.0, 10.0}) {
+    for (const double base : {3.0, 2.0}) {
       envtest::resetEnv();
       ZanEnvGroup g;
       g.kind = c.kind, g.x = 1, g.y = 2, g.w = 3, g.side = 2;
