@@ -7,6 +7,8 @@
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,40 @@ bool takeray(std::vector<double*>& rays, int len, double* out, double sign) {
   return got;
 }
 
+// A row whose activity range over the column bounds misses one of its sides proves the LP
+// infeasible by itself: its unit vector is a ray, in the layer's sign (positive on a violated
+// lower side). Clp gives no ray of its own for such a row when it finds it before the simplex
+// (an empty row outside its sides, say). False when no row does; the caller checks the ray.
+bool rowray(OsiClpSolverInterface& si, double* out) {
+  const int m = si.getNumRows();
+  const double inf = si.getInfinity();
+  const double* cl = si.getColLower();
+  const double* cu = si.getColUpper();
+  const double* rl = si.getRowLower();
+  const double* ru = si.getRowUpper();
+  const CoinPackedMatrix* rows = si.getMatrixByRow();
+  if (rows == nullptr) return false;
+  for (int i = 0; i < m; ++i) {
+    const CoinShallowPackedVector row = rows->getVector(i);
+    double least = 0, most = 0;
+    for (int p = 0; p < row.getNumElements(); ++p) {
+      const double a = row.getElements()[p];
+      const int j = row.getIndices()[p];
+      least += a > 0 ? a * cl[j] : a * cu[j];
+      most += a > 0 ? a * cu[j] : a * cl[j];
+    }
+    const auto room = [](double side) { return 1e-7 * std::max(1.0, std::fabs(side)); };
+    int sign = 0;
+    if (rl[i] > -inf && std::isfinite(most) && most < rl[i] - room(rl[i])) sign = 1;
+    else if (ru[i] < inf && std::isfinite(least) && least > ru[i] + room(ru[i])) sign = -1;
+    if (sign == 0) continue;
+    for (int k = 0; k < m; ++k) out[k] = 0.0;
+    out[i] = sign;
+    return true;
+  }
+  return false;
+}
+
 void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, double& objective,
                  int& gotsol, double* duals) {
   const int n = si.getNumCols(), m = si.getNumRows();
@@ -131,7 +167,7 @@ void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, 
     // layer's convention (positive on a violated lower side).
     // Without a ray nothing backs the verdict: the node must not be fathomed on it.
     std::vector<double*> rays = si.getDualRays(1, false);
-    if (takeray(rays, m, duals, -1.0)) gotsol = 1;
+    if (takeray(rays, m, duals, -1.0) || rowray(si, duals)) gotsol = 1;
     else status = zanlpstatus::kTrouble;
   } else if (status == zanlpstatus::kUnbounded) {
     const double* cx = si.getColSolution();

@@ -69,21 +69,29 @@ class RayClp : public OsiClpSolverInterface {
 // Only a ray that proves the rows infeasible over the box ends the node as infeasible; any
 // other infeasible verdict is trouble (status 19) and the node keeps its place in the search.
 TEST_F(LpTest, InfeasibleVerdictWithoutAUsableRayIsTrouble) {
+  // x - y >= 0.5 and y - x >= 0.5 over [0, 1]^2: infeasible, but each row alone is not, so only
+  // a ray proves it. x + y >= 3 over the same box is out of reach of its row alone, which the
+  // back end proves by the row's unit vector when Clp gives no ray.
+  lptest::Form pair = lptest::infeasibleform();
+  pair.a = lptest::reals({1, -1, -1, 1});
+  pair.lr = lptest::reals({0.5, 0.5});
   struct Case {
     const char* name;
     RayClp::Ray ray;
+    bool single;                // the one-row form instead of the pair
     int layerstatus, layergot;  // what the back end reports
     int status, quality;        // what the certified solve makes of it
   };
   const Case cases[] = {
-      {"no_ray", RayClp::Ray::kNone, 19, 0, 19, 9},
-      {"null_ray", RayClp::Ray::kNull, 19, 0, 19, 9},
-      {"zero_ray", RayClp::Ray::kZero, 19, 0, 19, 9},
-      {"ray_too_small_to_test", RayClp::Ray::kTiny, 1, 1, 19, 4},
-      {"farkas_ray", RayClp::Ray::kFarkas, 1, 1, 1, 3},
+      {"no_ray", RayClp::Ray::kNone, false, 19, 0, 19, 9},
+      {"null_ray", RayClp::Ray::kNull, false, 19, 0, 19, 9},
+      {"zero_ray", RayClp::Ray::kZero, false, 19, 0, 19, 9},
+      {"no_ray_row_out_of_reach", RayClp::Ray::kNone, true, 1, 1, 1, 3},
+      {"ray_too_small_to_test", RayClp::Ray::kTiny, true, 1, 1, 19, 4},
+      {"farkas_ray", RayClp::Ray::kFarkas, true, 1, 1, 1, 3},
   };
   for (const Case& c : cases) {
-    const lptest::Form f = lptest::infeasibleform();
+    const lptest::Form f = c.single ? lptest::infeasibleform() : pair;
     lptest::load(f);
     auto& held = zanosi::state().osilp[0];
     held.reset(new RayClp(*held, c.ray));
