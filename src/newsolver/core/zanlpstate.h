@@ -21,6 +21,7 @@ struct ZanLpState {           // kept for the run; written by the LP layer at ev
   int numinflpwithpi = 0;     ///< ... of which came with nonzero prices
   int numrepinflp = 0;        ///< ... of which failed the infeasibility certificate
   int numinflpunverified = 0; ///< infeasible results kept without any certificate or check
+  int numlptrouble = 0;       ///< node LP results that ended in trouble (status 19)
   int gotray = 0;             ///< 1 when the last node LP was unbounded with a usable ray
   int thislpisunsafe = 0;     ///< 1 when the last node LP result failed its certificate check
 };

@@ -243,7 +243,8 @@ int filter(Call& c, int& method) {
 bool candidatesInfeasible(Call& c) {
   ZanIisWork& w = zaniiswork;
   // Nor has one whose verdict rests on an LP verdict that nothing verified.
-  if (w.zanstatusin == 1 && w.missingboundsin < 1 && zanspace.numinflpunverified == 0)
+  if (w.zanstatusin == 1 && w.missingboundsin < 1 && zanspace.numinflpunverified == 0 &&
+      zanspace.numlptrouble == 0)
     return true;
   testSettings();
   int testclass = 3;

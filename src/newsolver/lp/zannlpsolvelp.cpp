@@ -273,6 +273,7 @@ void zansolvelp_(Array1<double>& x, Array1<double>& marg, int& status, double& v
   } else if (status == zanlpstatus::kInfeasible) {
     s.numinflpunverified += 1;  // taken unchecked: infeasible, unverified
   }
+  if (status == zanlpstatus::kTrouble) s.numlptrouble += 1;
   trace(x, marg, lb, ub, status, value, dualvalue);
 }
 
