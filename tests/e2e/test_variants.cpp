@@ -2,7 +2,7 @@
 // that leave the bound alone to decide: without local searches (a good local point then
 // hides nothing), and with the interior-point local solver in place of the default one. Each
 // run must end normally at the model's optimum of tests/models/expected.tsv with bounds that
-// bracket it.
+// bracket it, or, for a model listed there as infeasible, with that verdict and no point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +66,8 @@ const VariantCase kVariants[] = {
     {"quot_powlog_with_ipopt", "quot_powlog", kIpopt},
     {"quot_powlog_free_without_local_searches", "quot_powlog_free", kNoLocal},
     {"quot_powlog_free_with_ipopt", "quot_powlog_free", kIpopt},
+    {"near_root_infeasible_with_ipopt", "near_root_infeasible", kIpopt},
+    {"near_root_infeasible_without_local_searches", "near_root_infeasible", kNoLocal},
 };
 
 class Variant : public ::testing::TestWithParam<VariantCase> {
@@ -96,7 +98,14 @@ TEST_P(Variant, ReachesTheKnownOptimum) {
   for (std::string w; s >> w;) t.push_back(w);
   ASSERT_GE(t.size(), 9U);
   EXPECT_EQ(t[7], "1");
-  EXPECT_EQ(t[8], "1");
+  EXPECT_EQ(t[8], std::to_string(want.modelstatus)) << r.out;
+  if (std::isnan(want.objective)) {
+    // Infeasible: no point may have been taken as feasible on the way.
+    EXPECT_NE(r.out.find("*** Problem is infeasible ***"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("found feasible solution"), std::string::npos) << r.out;
+    EXPECT_GE(std::stod(t[6]), 1e51) << r.out;
+    return;
+  }
   const double lo = std::stod(t[5]), hi = std::stod(t[6]);
   // The search's relative gap of 1e-4, which a run may measure against the bound itself
   // (-4.0004 = -4 / (1 - 1e-4)), with room for the 12 digits of the time file at its edge.
@@ -108,6 +117,28 @@ TEST_P(Variant, ReachesTheKnownOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Variant, ::testing::ValuesIn(kVariants),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The rows of near_root_infeasible miss each other by about 1e-4. With the feasibility
+// tolerance loosened to 1e-3 the interior-point solver's nearest point passes the test and
+// closes the gap at z = 0; at the default 1e-5 the same point is refused (the variant above).
+// Both sides together show that the infeasible verdict comes from the feasibility test of
+// the local point and not from a search that never returns one.
+TEST(NearRoot, LoosenedToleranceTakesTheLocalPoint) {
+  const fs::path dir = e2e::test_scratch_dir("zan-nearroot-");
+  std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / "near_root_infeasible.zan");
+  text.insert(text.find("OPTIONS {") + 9, " allowipopt: 1; allowfiltersd: 0; absconfeastol: 1e-3;");
+  std::ofstream(dir / "near_root_infeasible.zan", std::ios::binary) << text;
+  const e2e::Outcome r = e2e::run_binary(dir, {"near_root_infeasible"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Preprocessing found feasible solution"), std::string::npos) << r.out;
+  std::stringstream s(e2e::slurp(dir / "tim.lst"));
+  std::vector<std::string> t;
+  for (std::string w; s >> w;) t.push_back(w);
+  fs::remove_all(dir);
+  ASSERT_GE(t.size(), 9U);
+  EXPECT_EQ(t[8], "1") << r.out;
+  EXPECT_NEAR(std::stod(t[6]), 0, 1e-6) << r.out;
+}
 
 // min x^2 + 2.0000000002*x*y + y^2 on [-1e5, 1e5]^2 has its least value -2 at (1e5, -1e5):
 // prices whose reduced-cost residual is ignored over so wide a box once proved about 0. Under
