@@ -139,6 +139,46 @@ TEST_F(LpTest, InfeasibleMilpIsInfeasible) {
   EXPECT_EQ(r.status, 1);
 }
 
+// A MIP whose bounds leave no integer column a choice is the caller's LP: it is not handed to
+// the MIP solver (whose resolve has aborted the program on such node LPs) and fails cleanly,
+// with nothing in the pool; the next MIP of the slot is solved as usual.
+TEST_F(LpTest, MipWithEveryIntegerFixedFailsCleanly) {
+  struct Case {
+    const char* name;
+    double lo[3], hi[3];
+  };
+  const Case cases[] = {
+      {"fixed_at_the_optimum", {2, 0, 1}, {2, 0, 1}},
+      {"fixed_at_an_infeasible_point", {3, 3, 3}, {3, 3, 3}},
+      {"a_range_without_an_integer", {2.2, 0, 1}, {2.8, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lptest::Form f = knapsack();
+    for (int j = 1; j <= 3; ++j) f.lb(j) = c.lo[j - 1], f.ub(j) = c.hi[j - 1];
+    lptest::load(f);
+    const Mip r = solvemip(f, 3, 30, -1);
+    EXPECT_EQ(r.status, 19);
+    EXPECT_EQ(r.nsol, 0);
+    EXPECT_EQ(zanosi::state().osimodel[1].get(), nullptr);  // no stale pool to read
+    Array1<double> pool = zeros(3);
+    double obj = 7;
+    zanlpmipsoln_(1, 1, pool, obj);
+    EXPECT_EQ(obj, 7);
+    lptest::load(knapsack());
+    const Mip next = solvemip(knapsack(), 3, 30, -1);
+    ASSERT_EQ(next.status, 0);
+    EXPECT_NEAR(next.value, -13, 1e-6);
+  }
+  // One integer left free is a MIP again.
+  lptest::Form f = knapsack();
+  f.lb(1) = f.ub(1) = 2, f.lb(2) = f.ub(2) = 0;
+  lptest::load(f);
+  const Mip r = solvemip(f, 3, 30, -1);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NEAR(r.value, -13, 1e-6);
+}
+
 // A search cut short proves only its best bound: the node bound never exceeds the optimum.
 TEST_F(LpTest, MipStoppedEarlyGivesItsBestBound) {
   const lptest::Form f = marketsplit(6);
