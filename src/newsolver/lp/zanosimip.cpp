@@ -224,12 +224,12 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
   // Default dispositions: an abort or a fault inside the solver ends the child only, and
   // the program's crash handling (which writes the run's files) stays the parent's.
   for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
-  if (s.childhook != nullptr) s.childhook();
   const int ncols = copy.getNumCols();
   auto* x = reinterpret_cast<double*>(sh + 1);
   double* poolobj = x + ncols;
   double* pool = poolobj + kMaxPool;
   try {
+    if (s.childhook != nullptr) s.childhook();
     CbcModel model(copy);
     ZanEventHandler handler;
     model.passInEventHandler(&handler);

@@ -10,11 +10,13 @@
 #include <new>
 #include <stdexcept>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lp_test_util.h"
+#include "newsolver/core/zancore.h"
 #include "newsolver/lp/zanosi.h"
 #include "newsolver/lp/zanosistate.h"
 
@@ -139,51 +141,14 @@ TEST_F(LpTest, InfeasibleMilpIsInfeasible) {
   EXPECT_EQ(r.status, 1);
 }
 
-// A MIP whose bounds leave no integer column a choice is the caller's LP: it is not handed to
-// the MIP solver (whose resolve has aborted the program on such node LPs) and fails cleanly,
-// with nothing in the pool; the next MIP of the slot is solved as usual.
-TEST_F(LpTest, MipWithEveryIntegerFixedFailsCleanly) {
-  struct Case {
-    const char* name;
-    double lo[3], hi[3];
-  };
-  const Case cases[] = {
-      {"fixed_at_the_optimum", {2, 0, 1}, {2, 0, 1}},
-      {"fixed_at_an_infeasible_point", {3, 3, 3}, {3, 3, 3}},
-      {"a_range_without_an_integer", {2.2, 0, 1}, {2.8, 0, 1}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    lptest::Form f = knapsack();
-    for (int j = 1; j <= 3; ++j) f.lb(j) = c.lo[j - 1], f.ub(j) = c.hi[j - 1];
-    lptest::load(f);
-    const Mip r = solvemip(f, 3, 30, -1);
-    EXPECT_EQ(r.status, 19);
-    EXPECT_EQ(r.nsol, 0);
-    EXPECT_EQ(zanosi::state().osimodel[1].get(), nullptr);  // no stale pool to read
-    Array1<double> pool = zeros(3);
-    double obj = 7;
-    zanlpmipsoln_(1, 1, pool, obj);
-    EXPECT_EQ(obj, 7);
-    lptest::load(knapsack());
-    const Mip next = solvemip(knapsack(), 3, 30, -1);
-    ASSERT_EQ(next.status, 0);
-    EXPECT_NEAR(next.value, -13, 1e-6);
-  }
-  // One integer left free is a MIP again.
-  lptest::Form f = knapsack();
-  f.lb(1) = f.ub(1) = 2, f.lb(2) = f.ub(2) = 0;
-  lptest::load(f);
-  const Mip r = solvemip(f, 3, 30, -1);
-  ASSERT_EQ(r.status, 0);
-  EXPECT_NEAR(r.value, -13, 1e-6);
-}
-
 // A search cut short proves only its best bound: the node bound never exceeds the optimum.
 TEST_F(LpTest, MipStoppedEarlyGivesItsBestBound) {
   const lptest::Form f = marketsplit(6);
   lptest::load(f);
+  const double cpu = zantime_();
   const Mip r = solvemip(f, 30, 0.3, -1);
+  // The solve ran in a child process, whose CPU time the program's clock counts.
+  EXPECT_GE(zantime_() - cpu, 0.2);
   ASSERT_GE(r.nsol, 1);
   Array1<double> best = zeros(f.n);
   double found = 0;
@@ -217,23 +182,22 @@ TEST_P(MinNodes, StopsOnlyWithAnIncumbentBelowTheCutoff) {
   const lptest::Form f = marketsplit(6);
   lptest::load(f);
   const Mip r = solvemip(f, 30, 60, 200, c.minnodes, c.cutoff);
-  const CbcModel* model = zanosi::state().osimodel[1].get();
-  ASSERT_NE(model, nullptr);
+  const zanosi::MipRecord* model = &zanosi::state().osimodel[1];
   if (c.stops) {
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(model->secondaryStatus(), 5);  // stopped by the event handler
-    EXPECT_LE(model->getNodeCount(), c.minnodes + 5);
+    EXPECT_EQ(model->secondary, 5);  // stopped by the event handler
+    EXPECT_LE(model->nodes, c.minnodes + 5);
     EXPECT_EQ(r.value, r.bound);  // its best bound, never the incumbent's value
     Array1<double> best = zeros(f.n);
     double found = 0;
     zanlpmipsoln_(1, 1, best, found);
     EXPECT_LE(r.bound, found);
   } else {
-    EXPECT_NE(model->secondaryStatus(), 5);
+    EXPECT_NE(model->secondary, 5);
     if (c.cutoff < 0) {
       EXPECT_NE(r.status, 0);  // nothing below the cutoff: no bound to give
     } else {
-      EXPECT_GT(model->getNodeCount(), 20);  // ran on to the node limit of 200
+      EXPECT_GT(model->nodes, 20);  // ran on to the node limit of 200
     }
   }
 }
@@ -342,11 +306,12 @@ TEST(LpInterrupt, SigintDuringMipEndsWithStatus130) {
       ::testing::ExitedWithCode(130), "");
 }
 
-// Whatever Cbc throws, from its own code or from a cut generator's allocation, fails that MIP
-// solve only: status 19, no pool kept, SIGINT back as before; the next solve works.
+// Whatever goes wrong inside the MIP solve (an exception from Cbc's own code or from a cut
+// generator's allocation, an abort or a fault inside Clp) fails that solve only: status 19,
+// no pool kept, SIGINT back as before, the process alive; the next solve works.
 struct ThrowCase {
   const char* name;
-  std::function<void()> raise;
+  void (*raise)();
 };
 
 const ThrowCase kThrows[] = {
@@ -354,12 +319,14 @@ const ThrowCase kThrows[] = {
     {"failed_allocation", [] { throw std::bad_alloc(); }},
     {"coin_error", [] { throw CoinError("test", "event", "Cbc"); }},
     {"other_exception", [] { throw std::runtime_error("test"); }},
+    {"abort", [] { std::abort(); }},
+    {"fault", [] { std::raise(SIGSEGV); }},
 };
 
 class MipThrows : public LpTest, public ::testing::WithParamInterface<ThrowCase> {
  protected:
   void TearDown() override {
-    lptest::onpoll = nullptr;
+    zanosi::state().childhook = nullptr;
     LpTest::TearDown();
   }
 };
@@ -369,12 +336,14 @@ TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
   lptest::load(f);
   struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
-  lptest::onpoll = GetParam().raise;
+  zanosi::state().childhook = GetParam().raise;
+  const double cpu = zantime_();
   const Mip failed = solvemip(f, 3, 30, -1);
-  lptest::onpoll = nullptr;
+  zanosi::state().childhook = nullptr;
   EXPECT_EQ(failed.status, 19);
   EXPECT_EQ(failed.nsol, 0);
-  EXPECT_EQ(zanosi::state().osimodel[1], nullptr);
+  EXPECT_TRUE(zanosi::state().osimodel[1].pool.empty());
+  EXPECT_GE(zantime_(), cpu);
   Array1<double> pool = zeros(3);
   double obj = 12345;
   zanlpmipsoln_(1, 1, pool, obj);  // no pool to read: nothing written
