@@ -218,18 +218,20 @@ extern "C" void forward_sigint(int) {
 
 // Runs in the child: the MIP solve of the copy, its results into sh. Returns the exit code.
 int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double epsa,
-               double epsr, int maxnodes, double cutoff) {
+               double epsr, int maxnodes, double cutoff, bool child) {
   zanosi::OsiState& s = state();
-  s.inchild = true;
-  // Default dispositions: an abort or a fault inside the solver ends the child only, and
-  // the program's crash handling (which writes the run's files) stays the parent's.
-  for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
+  if (child) {
+    s.inchild = true;
+    // Default dispositions: an abort or a fault inside the solver ends the child only, and
+    // the program's crash handling (which writes the run's files) stays the parent's.
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
+  }
   const int ncols = copy.getNumCols();
   auto* x = reinterpret_cast<double*>(sh + 1);
   double* poolobj = x + ncols;
   double* pool = poolobj + kMaxPool;
   try {
-    if (s.childhook != nullptr) s.childhook();
+    if (child && s.childhook != nullptr) s.childhook();
     CbcModel model(copy);
     ZanEventHandler handler;
     model.passInEventHandler(&handler);
@@ -267,6 +269,27 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
   sh->cancelled = cancelAsap > 0 ? 1 : 0;
   sh->done = 1;
   return 0;
+}
+
+// Whether the MIP is scaled so badly that Clp may reach one of its assertions, which abort:
+// a finite column bound of 1e9 or more, or nonzeros spanning twelve orders of magnitude.
+// Such a MIP is solved in a child process; any other in this one, where a fork per solve
+// would cost more than the solve on small relaxations.
+bool badlyscaled(const OsiClpSolverInterface& si) {
+  const double* lo = si.getColLower();
+  const double* hi = si.getColUpper();
+  for (int j = 0; j < si.getNumCols(); ++j) {
+    const double a = std::fabs(lo[j]), b = std::fabs(hi[j]);
+    if ((a >= 1e9 && a < 1e30) || (b >= 1e9 && b < 1e30)) return true;
+  }
+  const CoinPackedMatrix* m = si.getMatrixByCol();
+  double big = 0, small = DBL_MAX;
+  for (CoinBigIndex p = 0; p < m->getNumElements(); ++p) {
+    const double v = std::fabs(m->getElements()[p]);
+    if (v == 0) continue;
+    big = std::fmax(big, v), small = std::fmin(small, v);
+  }
+  return big > 0 && big >= 1e12 * small;
 }
 
 }  // namespace
@@ -323,18 +346,23 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   sigemptyset(&hold);
   sigaddset(&hold, SIGINT);
   sigprocmask(SIG_BLOCK, &hold, &old);
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const bool apart = s.childhook != nullptr || badlyscaled(*copy);
+  const pid_t pid = apart ? fork() : 0;
+  if (pid == 0 && apart) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    _exit(childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff));
+    _exit(childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, true));
   }
-  if (pid > 0) {
+  bool ok = false;
+  if (!apart) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    ok = childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, false) == 0 && sh->done == 1;
+    restoresigint();
+  } else if (pid > 0) {
     waitedchild = pid;
     sigaction(SIGINT, &fwd, nullptr);
   }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  bool ok = false;
-  if (pid > 0) {
+  if (apart) sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (apart && pid > 0) {
     int wst = 0;
     rusage ru{};
     pid_t got = -1;
