@@ -133,6 +133,31 @@ TEST_F(LpTest, SmallMilpReachesItsOptimumSilently) {
   EXPECT_NE(zanosi::signalstatus(), 1);
 }
 
+// A badly scaled MIP is solved in a child process: its status, bound, point and pool come
+// back as from a solve in this one.
+TEST_F(LpTest, BadlyScaledMilpSolvedApartGivesItsOptimumAndPool) {
+  for (const double big : {1e10, 1e51}) {
+    SCOPED_TRACE(big);
+    lptest::Form f = knapsack();
+    f.ub(2) = big;  // y <= 1e10 is a finite bound that Clp's scaling handles badly
+    lptest::load(f);
+    const double cpu = zantime_();
+    const Mip r = solvemip(f, 3, 30, -1);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NEAR(r.value, -13, 1e-6);
+    EXPECT_LE(r.bound, r.value + 1e-6);
+    EXPECT_NEAR(r.x(1), 2, 1e-6);
+    EXPECT_NEAR(r.x(3), 1, 1e-6);
+    ASSERT_GE(r.nsol, 1);
+    Array1<double> pool = zeros(3);
+    double obj = 0;
+    zanlpmipsoln_(1, 1, pool, obj);
+    EXPECT_NEAR(obj, -13, 1e-6);
+    EXPECT_NEAR(-5 * pool(1) - 4 * pool(2) - 3 * pool(3), obj, 1e-6);  // the pool's own point
+    EXPECT_GE(zantime_(), cpu);
+  }
+}
+
 TEST_F(LpTest, InfeasibleMilpIsInfeasible) {
   lptest::Form f = knapsack();
   f.lr(1) = 5.5;  // 2x + 3y + z in [5.5, 5]: no point
