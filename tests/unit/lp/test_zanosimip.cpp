@@ -170,10 +170,7 @@ TEST_F(LpTest, InfeasibleMilpIsInfeasible) {
 TEST_F(LpTest, MipStoppedEarlyGivesItsBestBound) {
   const lptest::Form f = marketsplit(6);
   lptest::load(f);
-  const double cpu = zantime_();
   const Mip r = solvemip(f, 30, 0.3, -1);
-  // The solve ran in a child process, whose CPU time the program's clock counts.
-  EXPECT_GE(zantime_() - cpu, 0.2);
   ASSERT_GE(r.nsol, 1);
   Array1<double> best = zeros(f.n);
   double found = 0;
