@@ -11,6 +11,8 @@
 
 /// CPU seconds used by the process (read in single precision, widened to double).
 double zantime_();
+/// Adds the CPU seconds of a child process that ran a solve for the program to its clock.
+void zanaddchildtime_(double seconds);
 /// Wall-clock seconds; the first call in the process fixes zanspace.startwctime.
 double zanwctime_();
 /// Stopwatch start: returns acc - zantime_().

@@ -24,10 +24,19 @@ std::string threeDigits(long long v) {
 
 }  // namespace
 
+namespace {
+double childseconds = 0;  // CPU time of the child processes that ran solves for the program
+}  // namespace
+
+void zanaddchildtime_(double seconds) {
+  if (seconds > 0) childseconds += seconds;
+}
+
 double zantime_() {
   timespec ts{};
   if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0.0;
-  double secs = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  double secs = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9 +
+                childseconds;
   return static_cast<double>(static_cast<float>(secs));
 }
 

@@ -10,13 +10,22 @@
 #include <coin/CoinWarmStart.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "newsolver/core/zancore.h"
 #include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zansearchservices.h"
@@ -70,7 +79,9 @@ CbcEventHandler::CbcAction ZanEventHandler::event(CbcEvent whichEvent) {
     cancelAsap = 2;
     return stop;
   }
-  zanisalive_(4);
+  // The child that runs the solve writes nothing of the program's own: its progress line
+  // and interrupt path belong to the parent.
+  if (!s.inchild) zanisalive_(4);
   if (s.myosiinfo.stopped != 0) return stop;
   if (model_ == nullptr || model_->parentModel() != nullptr) return noAction;
   if (whichEvent == endSearch && s.statusOfCbc == 1) restoresigint();
@@ -173,17 +184,129 @@ int mipstatus(const CbcModel& model, bool& early) {
 
 }  // namespace
 
-void zanosigetpoolsoln_(int k, int i, double* x, double& objective) {
-  zanosi::OsiState& s = state();
-  if (k < 0 || k >= static_cast<int>(s.osimodel.size())) return;
-  CbcModel* model = s.osimodel[static_cast<std::size_t>(k)].get();
-  if (model == nullptr || i < 0 || i >= model->numberSavedSolutions()) return;
-  const double* sol = model->savedSolution(i);
-  const int n = model->solver()->getNumCols();
-  for (int j = 0; j < n; ++j) x[j] = sol[j];
-  objective = model->savedSolutionObjective(i);
+namespace {
+
+// Most saved solutions handed back from a MIP solve.
+constexpr int kMaxPool = 20;
+
+// The results of a MIP solve, written by the child into memory shared with the parent: the
+// header, then the best point, the pool's objective values and the pool's points.
+struct MipShared {
+  int done = 0;       // 1 once the child has written everything
+  int status = zanlpstatus::kTrouble;
+  int found = 0;      // a best point is known
+  int nsol = 0;       // solutions in the pool (at most kMaxPool)
+  int secondary = -1;
+  int nodes = 0;
+  int cancelled = 0;  // an interrupt stopped the solve
+  double bound = 0, objective = 0;
+};
+
+std::size_t sharedbytes(int ncols) {
+  return sizeof(MipShared) +
+         sizeof(double) * static_cast<std::size_t>(ncols) * (1 + kMaxPool) +
+         sizeof(double) * kMaxPool;
 }
 
+// SIGINT while the parent waits for the child: noted, and passed on to the child, whose own
+// handler stops its solve at the next event.
+volatile pid_t waitedchild = 0;
+extern "C" void forward_sigint(int) {
+  cancelAsap = 3;
+  if (waitedchild > 0) kill(waitedchild, SIGINT);
+}
+
+// Runs in the child: the MIP solve of the copy, its results into sh. Returns the exit code.
+int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double epsa,
+               double epsr, int maxnodes, double cutoff, bool child) {
+  zanosi::OsiState& s = state();
+  if (child) {
+    s.inchild = true;
+    // Default dispositions: an abort or a fault inside the solver ends the child only, and
+    // the program's crash handling (which writes the run's files) stays the parent's.
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
+  }
+  const int ncols = copy.getNumCols();
+  auto* x = reinterpret_cast<double*>(sh + 1);
+  double* poolobj = x + ncols;
+  double* pool = poolobj + kMaxPool;
+  try {
+    if (child && s.childhook != nullptr) s.childhook();
+    CbcModel model(copy);
+    ZanEventHandler handler;
+    model.passInEventHandler(&handler);
+    DerivedHandler quiet;
+    model.passInMessageHandler(&quiet);
+    runcbc(model, tlim, epsa, epsr, maxnodes, cutoff);
+    restoresigint();
+    sh->bound = model.getBestPossibleObjValue();
+    sh->objective = model.getObjValue();
+    bool early = false;
+    sh->status = mipstatus(model, early);
+    sh->found = model.bestSolution() != nullptr ? 1 : 0;
+    if (sh->status == zanlpstatus::kOptimal && early) {
+      // A search stopped early proves only its best bound; without a point nothing is known.
+      if (sh->found != 0) sh->objective = sh->bound;
+      else sh->status = zanlpstatus::kTrouble;
+    }
+    if (sh->found != 0)
+      for (int j = 0; j < ncols; ++j) x[j] = model.bestSolution()[j];
+    const int nsol = std::min(model.numberSavedSolutions(), kMaxPool);
+    for (int i = 0; i < nsol; ++i) {
+      const double* sol = model.savedSolution(i);
+      for (int j = 0; j < ncols; ++j) pool[static_cast<std::size_t>(i) * ncols + j] = sol[j];
+      poolobj[i] = model.savedSolutionObjective(i);
+    }
+    sh->nsol = nsol;
+    sh->secondary = model.secondaryStatus();
+    sh->nodes = model.getNodeCount();
+  } catch (...) {
+    // Whatever Cbc throws (its own errors, a failed or invalid allocation inside a cut
+    // generator) fails this solve only.
+    sh->status = zanlpstatus::kTrouble;
+    sh->found = sh->nsol = 0;
+  }
+  sh->cancelled = cancelAsap > 0 ? 1 : 0;
+  sh->done = 1;
+  return 0;
+}
+
+// Whether the MIP is scaled so badly that Clp may reach one of its assertions, which abort:
+// a finite column bound of 1e9 or more, or nonzeros spanning twelve orders of magnitude.
+// Such a MIP is solved in a child process; any other in this one, where a fork per solve
+// would cost more than the solve on small relaxations.
+bool badlyscaled(const OsiClpSolverInterface& si) {
+  const double* lo = si.getColLower();
+  const double* hi = si.getColUpper();
+  for (int j = 0; j < si.getNumCols(); ++j) {
+    const double a = std::fabs(lo[j]), b = std::fabs(hi[j]);
+    if ((a >= 1e9 && a < 1e30) || (b >= 1e9 && b < 1e30)) return true;
+  }
+  const CoinPackedMatrix* m = si.getMatrixByCol();
+  double big = 0, small = DBL_MAX;
+  for (CoinBigIndex p = 0; p < m->getNumElements(); ++p) {
+    const double v = std::fabs(m->getElements()[p]);
+    if (v == 0) continue;
+    big = std::fmax(big, v), small = std::fmin(small, v);
+  }
+  return big > 0 && big >= 1e12 * small;
+}
+
+}  // namespace
+
+void zanosigetpoolsoln_(int k, int i, double* x, double& objective) {
+  const zanosi::OsiState& s = state();
+  if (k < 0 || k >= static_cast<int>(s.osimodel.size())) return;
+  const zanosi::MipRecord& rec = s.osimodel[static_cast<std::size_t>(k)];
+  if (i < 0 || i >= static_cast<int>(rec.pool.size())) return;
+  const std::vector<double>& sol = rec.pool[static_cast<std::size_t>(i)];
+  std::copy(sol.begin(), sol.end(), x);
+  objective = rec.poolobj[static_cast<std::size_t>(i)];
+}
+
+// The MIP solve runs in a child process: Clp keeps assertions that abort on numerical trouble
+// its own checks do not catch, and an abort there must fail this solve only. The child
+// writes its results into shared memory; a child that dies leaves status 19.
 void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, double& bound,
                      double& objective, double epsa, double epsr, double, double feastol,
                      double relgap, double absgap, int minnodes, int maxnodes, double cutoff,
@@ -191,64 +314,95 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   zanosi::OsiState& s = state();
   OsiClpSolverInterface* from = slot(k);
   status = zanlpstatus::kTrouble;
+  nsol = 0;
   if (from == nullptr) return;
+  zanosi::MipRecord& rec = s.osimodel[static_cast<std::size_t>(k)];
+  rec = zanosi::MipRecord{};
   s.myosiinfo = {relgap, absgap, cutoff, minnodes, 0};
   std::unique_ptr<OsiClpSolverInterface> copy = copyofslot(*from);
   // The rows and bounds hold at the caller's feasibility tolerance, as in its LP solves.
   if (feastol > 0) copy->setDblParam(OsiPrimalTolerance, feastol);
   MyEventHandler4 clphandler;
   copy->getModelPtr()->passInEventHandler(&clphandler);
-  auto& kept = s.osimodel[static_cast<std::size_t>(k)];
-  kept.reset();
-  kept = std::make_unique<CbcModel>(*copy);
-  CbcModel& model = *kept;
-  ZanEventHandler handler;
-  model.passInEventHandler(&handler);
-  static DerivedHandler quiet;  // outlives every kept model that points to it
-  model.passInMessageHandler(&quiet);
+  const int ncols = copy->getNumCols();
+  const std::size_t bytes = sharedbytes(ncols);
+  void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED) return;
+  auto* sh = new (mem) MipShared{};
   s.haveSaveSignal = false;
   cancelAsap = 0;
   s.statusOfCbc = 0;
-  // The driver installs a SIGINT handler of its own; the disposition of before the solve is
-  // put back after it, whatever the last event was.
+  // While the child runs, SIGINT is forwarded to it; the disposition of before is put back.
   struct sigaction before {};
   const bool saved = sigaction(SIGINT, nullptr, &before) == 0;
-  try {
-    runcbc(model, tlim, epsa, epsr, maxnodes, cutoff);
-  } catch (...) {
-    // Whatever Cbc throws (its own errors, a failed or invalid allocation inside a cut
-    // generator) fails this solve only: the node goes on without a MIP bound. The model may
-    // be left half-built, so it is not kept for the pool.
-    restoresigint();
-    if (saved) sigaction(SIGINT, &before, nullptr);
-    kept.reset();
-    nsol = 0;
-    return;
+  struct sigaction fwd {};
+  fwd.sa_handler = forward_sigint;
+  sigemptyset(&fwd.sa_mask);
+  std::fflush(nullptr);  // nothing buffered is written twice
+  std::cout.flush();
+  std::cerr.flush();
+  // SIGINT is held until the child's pid is known to the forwarding handler.
+  sigset_t hold, old;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGINT);
+  sigprocmask(SIG_BLOCK, &hold, &old);
+  const bool apart = s.childhook != nullptr || badlyscaled(*copy);
+  const pid_t pid = apart ? fork() : 0;
+  if (pid == 0 && apart) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    _exit(childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, true));
   }
-  restoresigint();
+  bool ok = false;
+  if (!apart) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    ok = childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, false) == 0 && sh->done == 1;
+    restoresigint();
+  } else if (pid > 0) {
+    waitedchild = pid;
+    sigaction(SIGINT, &fwd, nullptr);
+  }
+  if (apart) sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (apart && pid > 0) {
+    int wst = 0;
+    rusage ru{};
+    pid_t got = -1;
+    do {
+      got = wait4(pid, &wst, 0, &ru);
+    } while (got < 0 && errno == EINTR);
+    waitedchild = 0;
+    if (got == pid) {
+      zanaddchildtime_(static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                       1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec));
+      ok = WIFEXITED(wst) && WEXITSTATUS(wst) == 0 && sh->done == 1;
+    }
+  }
   if (saved) sigaction(SIGINT, &before, nullptr);
+  if (ok) {
+    if (sh->cancelled != 0) cancelAsap = 3;
+    status = sh->status;
+    bound = sh->bound;
+    objective = sh->objective;
+    const auto* best = reinterpret_cast<const double*>(sh + 1);
+    if (sh->found != 0) std::copy(best, best + ncols, x);
+    const double* poolobj = best + ncols;
+    const double* pool = poolobj + kMaxPool;
+    for (int i = 0; i < sh->nsol; ++i) {
+      const double* p = pool + static_cast<std::size_t>(i) * ncols;
+      rec.pool.emplace_back(p, p + ncols);
+      rec.poolobj.push_back(poolobj[i]);
+    }
+    nsol = sh->nsol;
+    rec.secondary = sh->secondary;
+    rec.nodes = sh->nodes;
+  }
+  munmap(mem, bytes);
   if (cancelAsap > 0) {
     // The interrupt noted during the solve: hand it to the program's handler and take the
-    // interrupt path now that Cbc has returned.
+    // interrupt path now that the solve has ended.
     zanresetsignalhandler_();
     std::raise(SIGINT);
     zaninterruptpoll();
   }
-  bound = model.getBestPossibleObjValue();
-  objective = model.getObjValue();
-  bool early = false;
-  status = mipstatus(model, early);
-  const bool found = model.bestSolution() != nullptr;
-  if (status == zanlpstatus::kOptimal && early) {
-    // A search stopped early proves only its best bound; without a point nothing is known.
-    if (found) objective = bound;
-    else status = zanlpstatus::kTrouble;
-  }
-  if (found) {
-    const double* sol = model.bestSolution();
-    for (int j = 0; j < model.getNumCols(); ++j) x[j] = sol[j];
-  }
-  nsol = model.numberSavedSolutions();
 }
 
 void zanosistrongbranch_(int k, const int* cols, int n, int itlim, double* down, double* up,

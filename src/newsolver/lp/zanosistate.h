@@ -20,17 +20,28 @@ struct MyOsiInfo {
   int stopped = 0;     ///< 1 once the handler stopped the search
 };
 
+/// What the last MIP solve of a slot left: the solver's own status and node count, and the
+/// solutions it saved, best first.
+struct MipRecord {
+  int secondary = -1;                      ///< the MIP solver's secondary status
+  int nodes = 0;                           ///< nodes it searched
+  std::vector<std::vector<double>> pool;   ///< saved solutions
+  std::vector<double> poolobj;             ///< their objective values
+};
+
 /// One instance for the run.
 struct OsiState {
   int osi_cnt = 0;                                        ///< LP slots
   std::vector<std::unique_ptr<OsiClpSolverInterface>> osilp;  ///< solver interface per slot
-  std::vector<std::unique_ptr<CbcModel>> osimodel;        ///< model of the last MIP solve
+  std::vector<MipRecord> osimodel;                        ///< the last MIP solve per slot
   std::vector<int> sol_cnt;                               ///< LP solves since the slot was made
   int cbc_parallel = 1;                                   ///< thread count given to Cbc
   int statusOfCbc = 0;     ///< 0 SIGINT not redirected, 1 redirected, 2 put back
   bool haveSaveSignal = false;                            ///< saveSignal holds a disposition
   struct sigaction saveSignal {};                         ///< disposition before redirection
   MyOsiInfo myosiinfo;
+  bool inchild = false;    ///< this process is the child that runs a MIP solve
+  void (*childhook)() = nullptr;  ///< test hook: runs in the child before the solve
 };
 OsiState& state();
 

@@ -10,11 +10,13 @@
 #include <new>
 #include <stdexcept>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lp_test_util.h"
+#include "newsolver/core/zancore.h"
 #include "newsolver/lp/zanosi.h"
 #include "newsolver/lp/zanosistate.h"
 
@@ -131,6 +133,31 @@ TEST_F(LpTest, SmallMilpReachesItsOptimumSilently) {
   EXPECT_NE(zanosi::signalstatus(), 1);
 }
 
+// A badly scaled MIP is solved in a child process: its status, bound, point and pool come
+// back as from a solve in this one.
+TEST_F(LpTest, BadlyScaledMilpSolvedApartGivesItsOptimumAndPool) {
+  for (const double big : {1e10, 1e51}) {
+    SCOPED_TRACE(big);
+    lptest::Form f = knapsack();
+    f.ub(2) = big;  // y <= 1e10 is a finite bound that Clp's scaling handles badly
+    lptest::load(f);
+    const double cpu = zantime_();
+    const Mip r = solvemip(f, 3, 30, -1);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NEAR(r.value, -13, 1e-6);
+    EXPECT_LE(r.bound, r.value + 1e-6);
+    EXPECT_NEAR(r.x(1), 2, 1e-6);
+    EXPECT_NEAR(r.x(3), 1, 1e-6);
+    ASSERT_GE(r.nsol, 1);
+    Array1<double> pool = zeros(3);
+    double obj = 0;
+    zanlpmipsoln_(1, 1, pool, obj);
+    EXPECT_NEAR(obj, -13, 1e-6);
+    EXPECT_NEAR(-5 * pool(1) - 4 * pool(2) - 3 * pool(3), obj, 1e-6);  // the pool's own point
+    EXPECT_GE(zantime_(), cpu);
+  }
+}
+
 TEST_F(LpTest, InfeasibleMilpIsInfeasible) {
   lptest::Form f = knapsack();
   f.lr(1) = 5.5;  // 2x + 3y + z in [5.5, 5]: no point
@@ -177,23 +204,22 @@ TEST_P(MinNodes, StopsOnlyWithAnIncumbentBelowTheCutoff) {
   const lptest::Form f = marketsplit(6);
   lptest::load(f);
   const Mip r = solvemip(f, 30, 60, 200, c.minnodes, c.cutoff);
-  const CbcModel* model = zanosi::state().osimodel[1].get();
-  ASSERT_NE(model, nullptr);
+  const zanosi::MipRecord* model = &zanosi::state().osimodel[1];
   if (c.stops) {
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(model->secondaryStatus(), 5);  // stopped by the event handler
-    EXPECT_LE(model->getNodeCount(), c.minnodes + 5);
+    EXPECT_EQ(model->secondary, 5);  // stopped by the event handler
+    EXPECT_LE(model->nodes, c.minnodes + 5);
     EXPECT_EQ(r.value, r.bound);  // its best bound, never the incumbent's value
     Array1<double> best = zeros(f.n);
     double found = 0;
     zanlpmipsoln_(1, 1, best, found);
     EXPECT_LE(r.bound, found);
   } else {
-    EXPECT_NE(model->secondaryStatus(), 5);
+    EXPECT_NE(model->secondary, 5);
     if (c.cutoff < 0) {
       EXPECT_NE(r.status, 0);  // nothing below the cutoff: no bound to give
     } else {
-      EXPECT_GT(model->getNodeCount(), 20);  // ran on to the node limit of 200
+      EXPECT_GT(model->nodes, 20);  // ran on to the node limit of 200
     }
   }
 }
@@ -302,11 +328,12 @@ TEST(LpInterrupt, SigintDuringMipEndsWithStatus130) {
       ::testing::ExitedWithCode(130), "");
 }
 
-// Whatever Cbc throws, from its own code or from a cut generator's allocation, fails that MIP
-// solve only: status 19, no pool kept, SIGINT back as before; the next solve works.
+// Whatever goes wrong inside the MIP solve (an exception from Cbc's own code or from a cut
+// generator's allocation, an abort or a fault inside Clp) fails that solve only: status 19,
+// no pool kept, SIGINT back as before, the process alive; the next solve works.
 struct ThrowCase {
   const char* name;
-  std::function<void()> raise;
+  void (*raise)();
 };
 
 const ThrowCase kThrows[] = {
@@ -314,12 +341,14 @@ const ThrowCase kThrows[] = {
     {"failed_allocation", [] { throw std::bad_alloc(); }},
     {"coin_error", [] { throw CoinError("test", "event", "Cbc"); }},
     {"other_exception", [] { throw std::runtime_error("test"); }},
+    {"abort", [] { std::abort(); }},
+    {"fault", [] { std::raise(SIGSEGV); }},
 };
 
 class MipThrows : public LpTest, public ::testing::WithParamInterface<ThrowCase> {
  protected:
   void TearDown() override {
-    lptest::onpoll = nullptr;
+    zanosi::state().childhook = nullptr;
     LpTest::TearDown();
   }
 };
@@ -329,12 +358,14 @@ TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
   lptest::load(f);
   struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
-  lptest::onpoll = GetParam().raise;
+  zanosi::state().childhook = GetParam().raise;
+  const double cpu = zantime_();
   const Mip failed = solvemip(f, 3, 30, -1);
-  lptest::onpoll = nullptr;
+  zanosi::state().childhook = nullptr;
   EXPECT_EQ(failed.status, 19);
   EXPECT_EQ(failed.nsol, 0);
-  EXPECT_EQ(zanosi::state().osimodel[1], nullptr);
+  EXPECT_TRUE(zanosi::state().osimodel[1].pool.empty());
+  EXPECT_GE(zantime_(), cpu);
   Array1<double> pool = zeros(3);
   double obj = 12345;
   zanlpmipsoln_(1, 1, pool, obj);  // no pool to read: nothing written
