@@ -224,7 +224,15 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
     s.inchild = true;
     // Default dispositions: an abort or a fault inside the solver ends the child only, and
     // the program's crash handling (which writes the run's files) stays the parent's.
-    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGXCPU}) std::signal(sig, SIG_DFL);
+    // Clp can loop inside Cbc where no time limit is looked at (seen in the largest-away
+    // computation of the branching); the child's CPU time is capped well past the solve's
+    // limit, and a child ended so is a failed solve like any other.
+    if (tlim > 0 && tlim < 1e6) {
+      const auto cap = static_cast<rlim_t>(std::ceil(2 * tlim)) + 2;
+      const rlimit lim{cap, cap + 1};
+      setrlimit(RLIMIT_CPU, &lim);
+    }
   }
   const int ncols = copy.getNumCols();
   auto* x = reinterpret_cast<double*>(sh + 1);
