@@ -107,7 +107,9 @@ TEST_F(LpTest, InfeasibleVerdictWithoutAUsableRayIsUnverified) {
     EXPECT_EQ(s.quality, c.quality) << c.name;
     const bool unchecked = c.layergot == 0 || c.ray == RayClp::Ray::kTiny;
     EXPECT_EQ(zanspace.numinflpunverified, unverified + (unchecked ? 1 : 0)) << c.name;
-    if (c.quality == 4) EXPECT_EQ(s.dualvalue, -zanspace.infinity) << c.name;
+    if (c.quality == 4) {
+      EXPECT_EQ(s.dualvalue, -zanspace.infinity) << c.name;
+    }
   }
 }
 
@@ -291,7 +293,9 @@ TEST_F(LpTest, NotedInterruptStopsTheClpSolve) {
       solve();
       EXPECT_EQ(status, 0) << "method " << method << (first ? " first" : " resolve");
       EXPECT_EQ(got, 1);
-      if (first) EXPECT_GT(zanosiitcnt_(0), 10) << "method " << method;   // real work
+      if (first) {
+        EXPECT_GT(zanosiitcnt_(0), 10) << "method " << method;   // real work
+      }
     }
   }
 }
