@@ -10,16 +10,17 @@ on the node counts and times.
 
 Usage: bench/bench_search.py [path/to/zantro] [models...]
        bench/bench_search.py --local [path/to/zantro] [models...]
-       bench/bench_search.py --dir DIR [--time T] [--jobs J] [--options '...']
-                             [--compare OTHER_ZANTRO] [path/to/zantro] [names...]
+       bench/bench_search.py --dir DIR [--optima FILE] [--time T] [--jobs J]
+                             [--options '...'] [--compare OTHER_ZANTRO] [path/to/zantro] [names...]
 
 With --local every model runs twice, with the filter-SQP local solver alone (the default) and
 with Ipopt alone, and the nodes and seconds of both runs are printed side by side.
 
 With --dir every DIR/*.zan (or the names given) runs with `maxtime: T` (default 60) put in
-front of the model, J runs at a time (default 3). A model's known optimum is read from a
-comment line "known optimal objective: V" (or the word "infeasible" there) in its first
-lines. The summary counts the models solved (a proof: model status 1 within tolerance of
+front of the model, J runs at a time (default 3). Known optima come from --optima FILE, a
+table with a header line whose columns are separated by tabs: the column `name` gives the
+model, the first column whose header holds "opt" its known value (a number or the word
+"infeasible"). The summary counts the models solved (a proof: model status 1 within tolerance of
 the known value when one is given, or 2 for a known infeasible model) and gives the shifted
 geometric mean of the CPU seconds (shift 1 s; an unsolved model counts as T), both over all
 models and over those every binary solved. A result that contradicts the known value is
@@ -30,7 +31,6 @@ Options such as 'numloc: 0; dolocal: 0;' go into every run with --options.
 import concurrent.futures as cf
 import math
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -119,18 +119,23 @@ def compare_local(binary, models):
 
 # ---------------------------------------------------------------- a folder of models
 
-KNOWN = re.compile(r"known optim\w*\s+\w*[^:]*:\s*(infeasible|[-+0-9.eE]+)")
-
-
-def known_value(path):
-    """The known optimum from the model's first comment lines, 'infeasible', or None."""
+def read_optima(path):
+    """Model name -> known optimum (a float or 'infeasible') from a tab-separated table."""
+    if path is None:
+        return {}
     with open(path) as f:
-        for _ in range(10):
-            line = f.readline()
-            m = KNOWN.search(line)
-            if m:
-                return m.group(1) if m.group(1) == "infeasible" else float(m.group(1))
-    return None
+        head = f.readline().rstrip("\n").split("\t")
+        if "name" not in head or not any("opt" in h for h in head):
+            sys.exit(f"{path}: no 'name' column or no column of known optima")
+        at, col = head.index("name"), next(i for i, h in enumerate(head) if "opt" in h)
+        known = {}
+        for line in f:
+            cells = line.rstrip("\n").split("\t")
+            if len(cells) <= max(at, col) or not cells[col]:
+                continue
+            value = cells[col].strip()
+            known[cells[at]] = value if value == "infeasible" else float(value)
+    return known
 
 
 def run_file(binary, path, limit, options):
@@ -183,7 +188,7 @@ def sgm(values, shift=1.0):
     return math.exp(sum(math.log(v + shift) for v in values) / len(values)) - shift
 
 
-def bench_dir(binaries, folder, names, limit, jobs, options):
+def bench_dir(binaries, folder, names, limit, jobs, options, optima):
     paths = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.endswith(".zan"))
     if names:
         paths = [p for p in paths if os.path.basename(p)[:-4] in names]
@@ -199,7 +204,7 @@ def bench_dir(binaries, folder, names, limit, jobs, options):
     cpus = {b: {} for b in binaries}
     for p in paths:
         name = os.path.basename(p)[:-4]
-        known = known_value(p)
+        known = optima.get(name)
         row = f"{name:<16}"
         for b in binaries:
             code, wall, rec = done[(b, p)]
@@ -243,11 +248,12 @@ def main(argv):
         jobs = int(take(argv, "--jobs", "3"))
         options = take(argv, "--options", "")
         other = take(argv, "--compare")
+        optima = read_optima(take(argv, "--optima"))
         binary, names = find_binary(argv)
         binaries = [os.path.abspath(binary)]
         if other:
             binaries = [os.path.abspath(other), os.path.abspath(binary)]
-        sys.exit(1 if bench_dir(binaries, folder, names, limit, jobs, options) else 0)
+        sys.exit(1 if bench_dir(binaries, folder, names, limit, jobs, options, optima) else 0)
     local = bool(argv) and argv[0] == "--local"
     if local:
         argv = argv[1:]
