@@ -90,4 +90,25 @@ inline Outcome run_binary(const std::filesystem::path& dir, const std::vector<st
 }
 #endif
 
+/// The blank-separated words of a text.
+inline std::vector<std::string> words_of(const std::string& text) {
+  std::stringstream s(text);
+  std::vector<std::string> v;
+  for (std::string t; s >> t;) v.push_back(t);
+  return v;
+}
+
+/// The objective value the results file in dir reports for the best point (user's sense);
+/// false when it reports none.
+inline bool reportedValue(const std::filesystem::path& dir, double& value) {
+  static constexpr char kValueLine[] = "The above solution has an objective value of:";
+  for (const std::string& l : lines_of(slurp(dir / "res.lst"))) {
+    const std::size_t at = l.find(kValueLine);
+    if (at == std::string::npos) continue;
+    value = std::stod(l.substr(at + sizeof(kValueLine) - 1));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace e2e

@@ -19,29 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using e2e::reportedValue;
+using e2e::words_of;
+
 using e2e::lines_of;
 using e2e::slurp;
 
-constexpr char kValueLine[] = "The above solution has an objective value of:";
 constexpr char kIntermediate[] = "         Intermediate result: solution may not be optimal.";
 constexpr char kAbort[] = "ZANTRO: Cntrl-C Abort\n";
-
-std::vector<std::string> words_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::stringstream s(text);
-  for (std::string t; s >> t;) v.push_back(t);
-  return v;
-}
-
-bool reportedValue(const fs::path& dir, double& value) {
-  for (const std::string& l : lines_of(slurp(dir / "res.lst"))) {
-    const std::size_t at = l.find(kValueLine);
-    if (at == std::string::npos) continue;
-    value = std::stod(l.substr(at + sizeof(kValueLine) - 1));
-    return true;
-  }
-  return false;
-}
 
 bool hasline(const std::string& text, const std::string& line) {
   for (const std::string& l : lines_of(text))

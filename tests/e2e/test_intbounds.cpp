@@ -20,9 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using e2e::reportedValue;
+
 constexpr char kNormal[] = "*** Normal completion ***";
 constexpr char kInfeasible[] = "*** Problem is infeasible ***";
-constexpr char kValueLine[] = "The above solution has an objective value of:";
 
 // A model over integer x1, x2 and continuous y: bounds, an objective and an optional row
 // x1 + x2 <= rowcap.
@@ -111,17 +112,6 @@ Model randomModel(std::mt19937& g, bool withRow) {
   m.row = withRow;
   m.rowcap = cap(g);
   return m;
-}
-
-// The objective value the results file reports for the best point.
-bool reportedValue(const fs::path& dir, double& value) {
-  for (const std::string& l : e2e::lines_of(e2e::slurp(dir / "res.lst"))) {
-    const std::size_t at = l.find(kValueLine);
-    if (at == std::string::npos) continue;
-    value = std::stod(l.substr(at + sizeof(kValueLine) - 1));
-    return true;
-  }
-  return false;
 }
 
 class FractionalIntegerBounds : public ::testing::TestWithParam<bool> {

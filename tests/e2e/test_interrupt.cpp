@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using e2e::words_of;
+
 constexpr char kIntermediate[] = "         Intermediate result: solution may not be optimal.";
 constexpr char kAbort[] = "ZANTRO: Cntrl-C Abort\n";
 
@@ -48,13 +50,6 @@ const InterruptCase kCases[] = {
 
 using e2e::lines_of;
 using e2e::slurp;
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::stringstream s(line);
-  std::vector<std::string> v;
-  for (std::string t; s >> t;) v.push_back(t);
-  return v;
-}
 
 struct Scratch {
   fs::path dir;

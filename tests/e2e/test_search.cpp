@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using e2e::reportedValue;
+
 using e2e::lines_of;
 using e2e::slurp;
 
 constexpr char kNormal[] = "*** Normal completion ***";
 constexpr char kInfeasible[] = "*** Problem is infeasible ***";
-constexpr char kValueLine[] = "The above solution has an objective value of:";
 
 using e2e::Expected;
 
@@ -35,17 +36,6 @@ std::vector<std::string> timeTokens(const fs::path& dir) {
   std::stringstream s(slurp(dir / "tim.lst"));
   for (std::string t; s >> t;) tokens.push_back(t);
   return tokens;
-}
-
-// The objective value the results file reports for the best point (user's sense).
-bool reportedValue(const fs::path& dir, double& value) {
-  for (const std::string& l : lines_of(slurp(dir / "res.lst"))) {
-    const std::size_t at = l.find(kValueLine);
-    if (at == std::string::npos) continue;
-    value = std::stod(l.substr(at + sizeof(kValueLine) - 1));
-    return true;
-  }
-  return false;
 }
 
 class SearchRun : public ::testing::Test {
