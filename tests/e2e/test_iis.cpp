@@ -150,18 +150,19 @@ TEST_P(KnownSet, ReportsTheSetAndKeepsTheVerdict) {
 INSTANTIATE_TEST_SUITE_P(Iis, KnownSet, ::testing::ValuesIn(kKnown),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST_F(IisRun, InconclusiveTestsAreSaidToLeaveTheSetPossiblyReducible) {
-  const e2e::Outcome r = runModel("iis_freeobj", "-3");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find(std::string(" ") + kModelBCounts + "\n" + kMayBeReducible + "\n"),
-            std::string::npos) << r.out;
-  const std::string res = results();
-  EXPECT_EQ(listing(res), kModelB) << res;
-  EXPECT_NE(res.find(std::string("  x2   Upper\n") + kMayBeReducible), std::string::npos) << res;
-  // Every test of this model decides: no such line.
-  const e2e::Outcome decided = runModel("iis_b", "-3");
-  EXPECT_EQ(decided.out.find(kMayBeReducible), std::string::npos) << decided.out;
-  EXPECT_EQ(results().find(kMayBeReducible), std::string::npos);
+// The free objective's test problems are unbounded LPs. Once Clp's infeasible verdict without a
+// ray counted as a proof; the LP layer fails such a verdict now, so every test of this model
+// decides, lists the right set and adds no note that the set may be reducible. Neither does a
+// model whose tests all decide plainly.
+TEST_F(IisRun, DecidedTestsLeaveNoNoteThatTheSetMayBeReducible) {
+  for (const char* model : {"iis_freeobj", "iis_b"}) {
+    const e2e::Outcome r = runModel(model, "-3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(kMayBeReducible), std::string::npos) << r.out;
+    EXPECT_EQ(results().find(kMayBeReducible), std::string::npos) << model;
+  }
+  runModel("iis_freeobj", "-3");
+  EXPECT_EQ(listing(results()), kModelB);
 }
 
 TEST_F(IisRun, RelaxationOnlyModelHasNoAnalysis) {

@@ -134,19 +134,23 @@ void checkinfeasible(Array1<double>& x, Array1<double>& marg, int& status, doubl
   ZanRowMngt& r = zanrowmngtstruct;
   s.numinflp += 1;
   quality = 3;
-  if (!prices || zannonzero_(r.duals, m) == 0) {
-    s.numinflpunverified += 1;  // no ray to test: infeasible, unverified
-    return;
-  }
-  s.numinflpwithpi += 1;
-  if (zanlpcheckinfeas_(x, lb, ub) == 1) return;
-  s.numrepinflp += 1;
-  double dualobj = 0;
-  if (zanlpcheckdualfeas_(x, lb, ub, obj, marg, dualobj) == 1) {
-    status = zanlpstatus::kOptimal;
-    value = dualvalue = dualobj;
-    quality = 1;
-    return;
+  // Crossed column bounds prove the box empty by themselves (the LP layer does not hand such
+  // an LP to the solver).
+  if (zaninf_(lb, ub, r.lpnumcols) != 0) return;
+  if (prices && zannonzero_(r.duals, m) != 0) {
+    s.numinflpwithpi += 1;
+    if (zanlpcheckinfeas_(x, lb, ub) == 1) return;
+    s.numrepinflp += 1;
+    double dualobj = 0;
+    if (zanlpcheckdualfeas_(x, lb, ub, obj, marg, dualobj) == 1) {
+      status = zanlpstatus::kOptimal;
+      value = dualvalue = dualobj;
+      quality = 1;
+      return;
+    }
+  } else {
+    // Nothing to test the verdict by: fathoming the node on it could lose the optimum.
+    s.numinflpunverified += 1;
   }
   s.thislpisunsafe = 1;
   status = zanlpstatus::kTrouble;

@@ -102,17 +102,19 @@ int lpstatus(OsiClpSolverInterface& si, double cutoff) {
   return zanlpstatus::kTrouble;
 }
 
-// Copies the first ray of rays (len values) into out; false when there is none, or when it is
-// all zeros and so proves nothing. Frees rays.
+// Copies the first ray of rays (len values) into out, scaled to a largest entry of 1; false
+// when there is none, or when it is all zeros (or not finite) and so proves nothing. Frees rays.
 bool takeray(std::vector<double*>& rays, int len, double* out, double sign) {
   bool got = !rays.empty() && rays[0] != nullptr;
+  double largest = 0;
   if (got) {
-    bool nonzero = false;
-    for (int i = 0; i < len; ++i) nonzero = nonzero || rays[0][i] != 0.0;
-    got = nonzero;
+    for (int i = 0; i < len; ++i) largest = std::fmax(largest, std::fabs(rays[0][i]));
+    got = largest > 0 && std::isfinite(largest);
   }
+  // Any positive multiple of a ray is one; Clp's can be scaled so small that every entry
+  // looks like zero to the tests that read them, so the largest entry is made 1.
   if (got)
-    for (int i = 0; i < len; ++i) out[i] = sign * rays[0][i];
+    for (int i = 0; i < len; ++i) out[i] = sign * (rays[0][i] / largest);
   for (double* r : rays) delete[] r;
   return got;
 }
@@ -151,6 +153,22 @@ bool rowray(OsiClpSolverInterface& si, double* out) {
   return false;
 }
 
+// True when some column's lower bound lies above its upper one by more than the box
+// tests' crossing tolerance; a smaller crossing is closed (lower bound moved down to the
+// upper one), as before the solves of a node's box.
+bool crossedbounds(OsiClpSolverInterface& si) {
+  constexpr double kCrossing = 1e-6;
+  const int n = si.getNumCols();
+  const double* cl = si.getColLower();
+  const double* cu = si.getColUpper();
+  for (int j = 0; j < n; ++j) {
+    if (!(cl[j] > cu[j])) continue;
+    if (cl[j] > cu[j] + kCrossing) return true;
+    si.setColLower(j, cu[j]);
+  }
+  return false;
+}
+
 void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, double& objective,
                  int& gotsol, double* duals) {
   const int n = si.getNumCols(), m = si.getNumRows();
@@ -169,6 +187,7 @@ void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, 
     // of the bounds gives one where Clp gives none.
     std::vector<double*> rays = si.getDualRays(1, false);
     if (takeray(rays, m, duals, -1.0) || rowray(si, duals)) gotsol = 1;
+    else status = zanlpstatus::kTrouble;
   } else if (status == zanlpstatus::kUnbounded) {
     const double* cx = si.getColSolution();
     for (int j = 0; j < n; ++j) x[j] = cx[j];
@@ -304,6 +323,12 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
   status = zanlpstatus::kTrouble;
   if (si == nullptr) return;
   int& count = zanosi::state().sol_cnt[static_cast<std::size_t>(k)];
+  // Clp asserts on a column whose lower bound lies above its upper one; such an LP is
+  // infeasible over its box, which the caller's certificate check reads off the bounds.
+  if (crossedbounds(*si)) {
+    status = zanlpstatus::kInfeasible;
+    return;
+  }
   try {
     si->setDblParam(OsiDualObjectiveLimit, cutoff);
     si->setDblParam(OsiPrimalTolerance, primaltol);

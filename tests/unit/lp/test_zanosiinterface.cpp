@@ -42,10 +42,11 @@ TEST_F(LpTest, InfeasibleLpComesWithAFarkasRayOfTheRightSign) {
 }
 
 // A solver that reports x + y >= 3 on [0, 1]^2 infeasible and hands out the ray it is given:
-// none, a null one, an all-zero one or one too small to test.
+// none, a null one, an all-zero one, a valid one scaled far down, one of the wrong sign or a
+// plain Farkas ray.
 class RayClp : public OsiClpSolverInterface {
  public:
-  enum class Ray { kNone, kNull, kZero, kTiny, kFarkas };
+  enum class Ray { kNone, kNull, kZero, kTiny, kWrongSign, kFarkas };
   RayClp(const OsiClpSolverInterface& from, Ray ray) : OsiClpSolverInterface(from), ray_(ray) {}
   void initialSolve() override {}
   void resolve() override {}
@@ -56,7 +57,10 @@ class RayClp : public OsiClpSolverInterface {
   std::vector<double*> getDualRays(int, bool) const override {
     if (ray_ == Ray::kNone) return {};
     if (ray_ == Ray::kNull) return {nullptr};
-    const double v = ray_ == Ray::kZero ? 0.0 : ray_ == Ray::kTiny ? -1e-12 : -1.0;
+    const double v = ray_ == Ray::kZero        ? 0.0
+                     : ray_ == Ray::kTiny      ? -1e-12
+                     : ray_ == Ray::kWrongSign ? 1.0
+                                               : -1.0;
     auto* r = new double[static_cast<std::size_t>(getNumRows())];
     for (int i = 0; i < getNumRows(); ++i) r[i] = v;
     return {r};
@@ -68,7 +72,7 @@ class RayClp : public OsiClpSolverInterface {
 
 // Only a ray that proves the rows infeasible over the box ends the node as infeasible; any
 // other infeasible verdict is trouble (status 19) and the node keeps its place in the search.
-TEST_F(LpTest, InfeasibleVerdictWithoutAUsableRayIsUnverified) {
+TEST_F(LpTest, InfeasibleVerdictWithoutAUsableRayIsTrouble) {
   // x - y >= 0.5 and y - x >= 0.5 over [0, 1]^2: infeasible, but each row alone is not, so only
   // a ray proves it. x + y >= 3 over the same box is out of reach of its row alone, which the
   // back end proves by the row's unit vector when Clp gives no ray.
@@ -83,11 +87,12 @@ TEST_F(LpTest, InfeasibleVerdictWithoutAUsableRayIsUnverified) {
     int status, quality;        // what the certified solve makes of it
   };
   const Case cases[] = {
-      {"no_ray", RayClp::Ray::kNone, false, 1, 0, 1, 3},
-      {"null_ray", RayClp::Ray::kNull, false, 1, 0, 1, 3},
-      {"zero_ray", RayClp::Ray::kZero, false, 1, 0, 1, 3},
+      {"no_ray", RayClp::Ray::kNone, false, 19, 0, 19, 9},
+      {"null_ray", RayClp::Ray::kNull, false, 19, 0, 19, 9},
+      {"zero_ray", RayClp::Ray::kZero, false, 19, 0, 19, 9},
       {"no_ray_row_out_of_reach", RayClp::Ray::kNone, true, 1, 1, 1, 3},
-      {"ray_too_small_to_test", RayClp::Ray::kTiny, true, 1, 1, 1, 3},
+      {"ray_scaled_far_down", RayClp::Ray::kTiny, true, 1, 1, 1, 3},
+      {"ray_of_the_wrong_sign", RayClp::Ray::kWrongSign, true, 1, 1, 19, 4},
       {"farkas_ray", RayClp::Ray::kFarkas, true, 1, 1, 1, 3},
   };
   for (const Case& c : cases) {
@@ -105,11 +110,36 @@ TEST_F(LpTest, InfeasibleVerdictWithoutAUsableRayIsUnverified) {
     const lptest::Solved s = lptest::solve(f);
     EXPECT_EQ(s.status, c.status) << c.name;
     EXPECT_EQ(s.quality, c.quality) << c.name;
-    const bool unchecked = c.layergot == 0 || c.ray == RayClp::Ray::kTiny;
-    EXPECT_EQ(zanspace.numinflpunverified, unverified + (unchecked ? 1 : 0)) << c.name;
-    if (c.quality == 4) {
-      EXPECT_EQ(s.dualvalue, -zanspace.infinity) << c.name;
-    }
+    // A ray of the wrong sign is no ray once its prices are repaired: the verdict had nothing
+    // to be tested by and failed; every other one was proven or failed by the back end.
+    const int untested = c.ray == RayClp::Ray::kWrongSign ? 1 : 0;
+    EXPECT_EQ(zanspace.numinflpunverified, unverified + untested) << c.name;
+    if (c.quality == 4) EXPECT_EQ(s.dualvalue, -zanspace.infinity) << c.name;
+  }
+}
+
+// Crossed column bounds never reach the solver. A crossing beyond the box tests' tolerance
+// is an empty box: infeasible, and the certified solve keeps the verdict (the bounds prove
+// it). A crossing within it is closed and the LP solved over the point it leaves.
+TEST_F(LpTest, CrossedColumnBoundsAreAnEmptyBoxOrClosed) {
+  struct Case {
+    const char* name;
+    double lo1, up1;  // bounds of x; y stays on [0, 1]
+    int status;
+  };
+  const Case cases[] = {
+      {"crossed_far", 1.5, 0.5, 1},
+      {"crossed_by_a_hair", 1 + 1e-9, 1, 0},
+  };
+  for (const Case& c : cases) {
+    lptest::Form f = lptest::infeasibleform();
+    f.lr(1) = 1;  // x + y >= 1: feasible at x = 1
+    f.lb(1) = c.lo1;
+    f.ub(1) = c.up1;
+    lptest::load(f);
+    const lptest::Solved s = lptest::solve(f);
+    EXPECT_EQ(s.status, c.status) << c.name;
+    if (c.status == 0) EXPECT_NEAR(s.value, 1, 1e-9) << c.name;
   }
 }
 
@@ -293,9 +323,7 @@ TEST_F(LpTest, NotedInterruptStopsTheClpSolve) {
       solve();
       EXPECT_EQ(status, 0) << "method " << method << (first ? " first" : " resolve");
       EXPECT_EQ(got, 1);
-      if (first) {
-        EXPECT_GT(zanosiitcnt_(0), 10) << "method " << method;   // real work
-      }
+      if (first) EXPECT_GT(zanosiitcnt_(0), 10) << "method " << method;   // real work
     }
   }
 }
