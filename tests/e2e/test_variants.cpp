@@ -66,6 +66,8 @@ const VariantCase kVariants[] = {
     {"quot_powlog_with_ipopt", "quot_powlog", kIpopt},
     {"quot_powlog_free_without_local_searches", "quot_powlog_free", kNoLocal},
     {"quot_powlog_free_with_ipopt", "quot_powlog_free", kIpopt},
+    {"quot_int_bilinear_without_local_searches", "quot_int_bilinear", kNoLocal},
+    {"quot_int_bilinear_with_ipopt", "quot_int_bilinear", kIpopt},
     {"near_root_infeasible_with_ipopt", "near_root_infeasible", kIpopt},
     {"near_root_infeasible_without_local_searches", "near_root_infeasible", kNoLocal},
 };
