@@ -189,6 +189,10 @@ namespace {
 // Most saved solutions handed back from a MIP solve.
 constexpr int kMaxPool = 20;
 
+// A best bound this large is Cbc's value for "no solution" (1e50) or its initial bound, not one
+// a relaxation gave.
+constexpr double kNoBound = 1e30;
+
 // The results of a MIP solve, written by the child into memory shared with the parent: the
 // header, then the best point, the pool's objective values and the pool's points.
 struct MipShared {
@@ -214,6 +218,12 @@ volatile pid_t waitedchild = 0;
 extern "C" void forward_sigint(int) {
   cancelAsap = 3;
   if (waitedchild > 0) kill(waitedchild, SIGINT);
+}
+
+// Whether the best bound of a search stopped early without a point is one its relaxations
+// proved.
+bool provenbound(double bound, double cutoff) {
+  return std::isfinite(bound) && std::fabs(bound) < kNoBound && bound < cutoff;
 }
 
 // Runs in the child: the MIP solve of the copy, its results into sh. Returns the exit code.
@@ -253,9 +263,12 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
     sh->status = mipstatus(model, early);
     sh->found = model.bestSolution() != nullptr ? 1 : 0;
     if (sh->status == zanlpstatus::kOptimal && early) {
-      // A search stopped early proves only its best bound; without a point nothing is known.
-      if (sh->found != 0) sh->objective = sh->bound;
-      else sh->status = zanlpstatus::kTrouble;
+      // A search stopped early proves only its best bound, with a point or without one.
+      // Without a point the bound must come from the search's own relaxations: before the
+      // first of them Cbc reports its no-solution value, and a bound at or past the cutoff is
+      // not one the search stopped at, so neither is kept.
+      if (sh->found == 0 && !provenbound(sh->bound, cutoff)) sh->status = zanlpstatus::kTrouble;
+      sh->objective = sh->bound;
     }
     if (sh->found != 0)
       for (int j = 0; j < ncols; ++j) x[j] = model.bestSolution()[j];

@@ -180,6 +180,42 @@ TEST_F(LpTest, MipStoppedEarlyGivesItsBestBound) {
   EXPECT_LT(r.value, found);
 }
 
+// A search cut short before it found any point still proves its best bound. With the cutoff
+// below every point of the instance (its slacks sum to an integer, and no split is exact, which
+// a full solve proves in some seconds) no incumbent can exist, so the node limit or the time
+// limit stops the search without one: the bound lies between the relaxation's value 0 and the
+// cutoff, and no point comes back.
+struct NoPointCase {
+  const char* name;
+  double tlim;
+  int maxnodes;
+};
+
+const NoPointCase kNoPoint[] = {
+    {"node_limit", 60, 5},
+    {"time_limit", 0.2, -1},
+};
+
+class StoppedWithoutAPoint : public LpTest, public ::testing::WithParamInterface<NoPointCase> {};
+
+TEST_P(StoppedWithoutAPoint, GivesItsBestBound) {
+  const NoPointCase& c = GetParam();
+  const lptest::Form f = marketsplit(6);
+  lptest::load(f);
+  const double cutoff = 0.5;
+  const Mip r = solvemip(f, 30, c.tlim, c.maxnodes, 10, cutoff);
+  const zanosi::MipRecord& model = zanosi::state().osimodel[1];
+  EXPECT_EQ(model.secondary, c.maxnodes > 0 ? 3 : 4);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.nsol, 0);
+  EXPECT_EQ(r.value, r.bound);
+  EXPECT_GE(r.bound, -1e-6);
+  EXPECT_LT(r.bound, cutoff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cbc, StoppedWithoutAPoint, ::testing::ValuesIn(kNoPoint),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // Once the search holds an incumbent below the cutoff, the MIP cannot fathom its node: past
 // the minimum node count it stops with its best bound. Without such an incumbent, or before
 // that count, it goes on to its own limits.
