@@ -114,7 +114,9 @@ TEST_F(LpTest, InfeasibleVerdictWithoutAUsableRayIsTrouble) {
     // to be tested by and failed; every other one was proven or failed by the back end.
     const int untested = c.ray == RayClp::Ray::kWrongSign ? 1 : 0;
     EXPECT_EQ(zanspace.numinflpunverified, unverified + untested) << c.name;
-    if (c.quality == 4) EXPECT_EQ(s.dualvalue, -zanspace.infinity) << c.name;
+    if (c.quality == 4) {
+      EXPECT_EQ(s.dualvalue, -zanspace.infinity) << c.name;
+    }
   }
 }
 
@@ -139,7 +141,9 @@ TEST_F(LpTest, CrossedColumnBoundsAreAnEmptyBoxOrClosed) {
     lptest::load(f);
     const lptest::Solved s = lptest::solve(f);
     EXPECT_EQ(s.status, c.status) << c.name;
-    if (c.status == 0) EXPECT_NEAR(s.value, 1, 1e-9) << c.name;
+    if (c.status == 0) {
+      EXPECT_NEAR(s.value, 1, 1e-9) << c.name;
+    }
   }
 }
 
@@ -323,7 +327,9 @@ TEST_F(LpTest, NotedInterruptStopsTheClpSolve) {
       solve();
       EXPECT_EQ(status, 0) << "method " << method << (first ? " first" : " resolve");
       EXPECT_EQ(got, 1);
-      if (first) EXPECT_GT(zanosiitcnt_(0), 10) << "method " << method;   // real work
+      if (first) {
+        EXPECT_GT(zanosiitcnt_(0), 10) << "method " << method;   // real work
+      }
     }
   }
 }
