@@ -20,8 +20,12 @@ struct ZanLpState {           // kept for the run; written by the LP layer at ev
   int numinflp = 0;           ///< infeasible node LP results tested
   int numinflpwithpi = 0;     ///< ... of which came with nonzero prices
   int numrepinflp = 0;        ///< ... of which failed the infeasibility certificate
-  int numinflpunverified = 0; ///< infeasible results kept without any certificate or check
+  int numinflpunverified = 0; ///< infeasible results with nothing to test them by
   int numlptrouble = 0;       ///< node LP results that ended in trouble (status 19)
   int gotray = 0;             ///< 1 when the last node LP was unbounded with a usable ray
   int thislpisunsafe = 0;     ///< 1 when the last node LP result failed its certificate check
 };
+
+/// LP results that prove nothing (unchecked infeasible verdicts and failed solves) so far; a
+/// test whose search raised it is inconclusive.
+inline int zanlpunproven(const ZanLpState& s) { return s.numinflpunverified + s.numlptrouble; }

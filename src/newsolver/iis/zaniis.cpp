@@ -243,8 +243,7 @@ int filter(Call& c, int& method) {
 bool candidatesInfeasible(Call& c) {
   ZanIisWork& w = zaniiswork;
   // Nor has one whose verdict rests on an LP verdict that nothing verified.
-  if (w.zanstatusin == 1 && w.missingboundsin < 1 && zanspace.numinflpunverified == 0 &&
-      zanspace.numlptrouble == 0)
+  if (w.zanstatusin == 1 && w.missingboundsin < 1 && zanlpunproven(zanspace) == 0)
     return true;
   testSettings();
   int testclass = 3;

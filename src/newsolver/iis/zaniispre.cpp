@@ -77,13 +77,13 @@ bool tryDrop(Array1<double>& xlo, Array1<double>& xup, int n, int m, int& status
   if (s.debug > 39) zaniisprintdebug_(xlo, xup, m, n, s.debug, s.dout);
   int result = 0, emptyvar = 0;
   // An empty box that rests on an LP verdict nothing verified is no proof: the member stays.
-  const int unverified = s.numinflpunverified + s.numlptrouble;
+  const int unverified = zanlpunproven(s);
   if (zanreset_(xlo, xup, result, emptyvar) != 0) {
     flag = 1;
     status = 7;
     return false;
   }
-  if (result == 2 && s.numinflpunverified + s.numlptrouble == unverified) {
+  if (result == 2 && zanlpunproven(s) == unverified) {
     trace(39, {">>> infeasibility detected"});
     trace(39, {">>> dropping permanently"});
     dropped = true;

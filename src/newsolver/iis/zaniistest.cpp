@@ -204,7 +204,7 @@ void zaniismain_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmain
   // An infeasible verdict of the LP solver that nothing verified proves nothing, nor does a
   // node LP that failed: a test whose restart or search met one is inconclusive (an unbounded
   // relaxation can be reported infeasible without a ray, which the LP layer fails).
-  const int unverified = s.numinflpunverified + s.numlptrouble;
+  const int unverified = zanlpunproven(s);
   if (zanreset_(xlo, xup, result, emptyvar) != 0) {
     status = 7;
     return;
@@ -214,7 +214,7 @@ void zaniismain_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmain
     s.nodeopt = -3;
     if (zantimeleft_() <= 0) {
       status = w.zanstatusin = 4;
-    } else if (s.numinflpunverified + s.numlptrouble == unverified) {
+    } else if (zanlpunproven(s) == unverified) {
       testclass = 2;
     }
   } else if (!nodesLeft()) {
@@ -234,7 +234,7 @@ void zaniismain_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmain
     // unbounded proves nothing about the unbounded problem when it finds no point.
     if (status == 1 && s.nodeopt >= 0) testclass = 1;
     if (status == 1 && s.nodeopt == -3 && s.missingbounds < 1 &&
-        s.numinflpunverified + s.numlptrouble == unverified)
+        zanlpunproven(s) == unverified)
       testclass = 2;
   }
   if (testclass == 3) w.inconclusive = 1;

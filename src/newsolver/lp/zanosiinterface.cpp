@@ -183,8 +183,8 @@ void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, 
   } else if (status == zanlpstatus::kInfeasible) {
     // Clp's dual ray has the opposite sign of the prices that prove infeasibility in the
     // layer's convention (positive on a violated lower side).
-    // Without a ray the certified solve counts the verdict as unverified; a row out of reach
-    // of the bounds gives one where Clp gives none.
+    // A row out of reach of the bounds gives a ray where Clp gives none; without one the
+    // verdict proves nothing and the solve has failed.
     std::vector<double*> rays = si.getDualRays(1, false);
     if (takeray(rays, m, duals, -1.0) || rowray(si, duals)) gotsol = 1;
     else status = zanlpstatus::kTrouble;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -212,6 +213,19 @@ std::size_t sharedbytes(int ncols) {
          sizeof(double) * kMaxPool;
 }
 
+// The arrays behind the header: the best point (ncols), the pool's objective values
+// (kMaxPool) and the pool's points (kMaxPool rows of ncols).
+struct SharedArrays {
+  double* best;
+  double* poolobj;
+  double* pool;
+};
+
+SharedArrays arrays(MipShared* sh, int ncols) {
+  auto* best = reinterpret_cast<double*>(sh + 1);
+  return {best, best + ncols, best + ncols + kMaxPool};
+}
+
 // SIGINT while the parent waits for the child: noted, and passed on to the child, whose own
 // handler stops its solve at the next event.
 volatile pid_t waitedchild = 0;
@@ -245,9 +259,7 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
     }
   }
   const int ncols = copy.getNumCols();
-  auto* x = reinterpret_cast<double*>(sh + 1);
-  double* poolobj = x + ncols;
-  double* pool = poolobj + kMaxPool;
+  const SharedArrays out = arrays(sh, ncols);
   try {
     if (child && s.childhook != nullptr) s.childhook();
     CbcModel model(copy);
@@ -270,13 +282,12 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
       if (sh->found == 0 && !provenbound(sh->bound, cutoff)) sh->status = zanlpstatus::kTrouble;
       sh->objective = sh->bound;
     }
-    if (sh->found != 0)
-      for (int j = 0; j < ncols; ++j) x[j] = model.bestSolution()[j];
+    if (sh->found != 0) std::copy(model.bestSolution(), model.bestSolution() + ncols, out.best);
     const int nsol = std::min(model.numberSavedSolutions(), kMaxPool);
     for (int i = 0; i < nsol; ++i) {
       const double* sol = model.savedSolution(i);
-      for (int j = 0; j < ncols; ++j) pool[static_cast<std::size_t>(i) * ncols + j] = sol[j];
-      poolobj[i] = model.savedSolutionObjective(i);
+      std::copy(sol, sol + ncols, out.pool + static_cast<std::size_t>(i) * ncols);
+      out.poolobj[i] = model.savedSolutionObjective(i);
     }
     sh->nsol = nsol;
     sh->secondary = model.secondaryStatus();
@@ -325,9 +336,10 @@ void zanosigetpoolsoln_(int k, int i, double* x, double& objective) {
   objective = rec.poolobj[static_cast<std::size_t>(i)];
 }
 
-// The MIP solve runs in a child process: Clp keeps assertions that abort on numerical trouble
-// its own checks do not catch, and an abort there must fail this solve only. The child
-// writes its results into shared memory; a child that dies leaves status 19.
+// A badly scaled MIP is solved in a child process: Clp keeps assertions that abort on
+// numerical trouble its own checks do not catch, and an abort there must fail this solve
+// only. The child writes its results into shared memory; a child that dies leaves status 19.
+// Any other MIP is solved in this process through the same memory.
 void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, double& bound,
                      double& objective, double epsa, double epsr, double, double feastol,
                      double relgap, double absgap, int minnodes, int maxnodes, double cutoff,
@@ -403,14 +415,12 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
     status = sh->status;
     bound = sh->bound;
     objective = sh->objective;
-    const auto* best = reinterpret_cast<const double*>(sh + 1);
-    if (sh->found != 0) std::copy(best, best + ncols, x);
-    const double* poolobj = best + ncols;
-    const double* pool = poolobj + kMaxPool;
+    const SharedArrays in = arrays(sh, ncols);
+    if (sh->found != 0) std::copy(in.best, in.best + ncols, x);
     for (int i = 0; i < sh->nsol; ++i) {
-      const double* p = pool + static_cast<std::size_t>(i) * ncols;
+      const double* p = in.pool + static_cast<std::size_t>(i) * ncols;
       rec.pool.emplace_back(p, p + ncols);
-      rec.poolobj.push_back(poolobj[i]);
+      rec.poolobj.push_back(in.poolobj[i]);
     }
     nsol = sh->nsol;
     rec.secondary = sh->secondary;

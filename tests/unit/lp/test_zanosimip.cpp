@@ -108,6 +108,21 @@ Mip solvemip(const lptest::Form& f, int nint, double tlim, int maxnodes, int min
   return r;
 }
 
+// The knapsack's optimum -13 at x = (2, *, 1), and a first pool solution that is a point of
+// that value.
+void expectknapsackoptimum(const Mip& r) {
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NEAR(r.value, -13, 1e-6);
+  EXPECT_NEAR(r.x(1), 2, 1e-6);
+  EXPECT_NEAR(r.x(3), 1, 1e-6);
+  ASSERT_GE(r.nsol, 1);
+  Array1<double> pool = zeros(3);
+  double obj = 0;
+  zanlpmipsoln_(1, 1, pool, obj);
+  EXPECT_NEAR(obj, -13, 1e-6);
+  EXPECT_NEAR(-5 * pool(1) - 4 * pool(2) - 3 * pool(3), obj, 1e-6);  // the pool's own point
+}
+
 TEST_F(LpTest, SmallMilpReachesItsOptimumSilently) {
   const lptest::Form f = knapsack();
   lptest::load(f);
@@ -118,15 +133,7 @@ TEST_F(LpTest, SmallMilpReachesItsOptimumSilently) {
   const Mip r = solvemip(f, 3, 30, -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // nothing of the MIP solver shown
-  ASSERT_EQ(r.status, 0);
-  EXPECT_NEAR(r.value, -13, 1e-6);
-  EXPECT_NEAR(r.x(1), 2, 1e-6);
-  EXPECT_NEAR(r.x(3), 1, 1e-6);
-  EXPECT_GE(r.nsol, 1);
-  Array1<double> pool = zeros(3);
-  double obj = 0;
-  zanlpmipsoln_(1, 1, pool, obj);
-  EXPECT_NEAR(obj, -13, 1e-6);
+  expectknapsackoptimum(r);
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);  // put back whatever the last event was
@@ -143,17 +150,8 @@ TEST_F(LpTest, BadlyScaledMilpSolvedApartGivesItsOptimumAndPool) {
     lptest::load(f);
     const double cpu = zantime_();
     const Mip r = solvemip(f, 3, 30, -1);
-    ASSERT_EQ(r.status, 0);
-    EXPECT_NEAR(r.value, -13, 1e-6);
+    expectknapsackoptimum(r);
     EXPECT_LE(r.bound, r.value + 1e-6);
-    EXPECT_NEAR(r.x(1), 2, 1e-6);
-    EXPECT_NEAR(r.x(3), 1, 1e-6);
-    ASSERT_GE(r.nsol, 1);
-    Array1<double> pool = zeros(3);
-    double obj = 0;
-    zanlpmipsoln_(1, 1, pool, obj);
-    EXPECT_NEAR(obj, -13, 1e-6);
-    EXPECT_NEAR(-5 * pool(1) - 4 * pool(2) - 3 * pool(3), obj, 1e-6);  // the pool's own point
     EXPECT_GE(zantime_(), cpu);
   }
 }
