@@ -190,6 +190,9 @@ void zanpreoffer73_(ZanPreRun& p, Array1<double>& x);
 void zanpreobjint_();
 /// Prepares the start point in xbest and xn (the inside flag and the stamp).
 void zanprestart_(ZanPreRun& p);
+/// Offers the box's corners and, for a start point inside the box, the origin's projection
+/// (into ycopy) as candidate points; xn keeps the start point.
+[[nodiscard]] PreFlow zanprecorners_(ZanPreRun& p);
 /// The LP phases: bounding LP, upper bounding LP, repeated range reduction and the
 /// per-variable preprocessing LPs.
 [[nodiscard]] PreFlow zanprelps_(ZanPreRun& p);

@@ -114,13 +114,18 @@ void dimensionDump(int norig) {
   }
 }
 
-// Corners and origin: each offered as a point, with the bound, count and deletion checks.
-PreFlow cornersAndOrigin(ZanPreRun& p) {
+// Corners and origin: each offered as a point, with the bound, count and deletion checks. They
+// are built in a work vector of their own: `xn` keeps the start point for the first local search.
+}  // namespace
+
+PreFlow zanprecorners_(ZanPreRun& p) {
   ZanSpace& s = zanspace;
   p.code = -1;
+  Array1<double> corner;
+  if (zanmem::zanchksizereal(corner, p.n) != 0) return PreFlow::kGoOn;  // corners are optional
   const auto offer = [&](auto value, int& flag) {
-    for (int j = 1; j <= p.n; ++j) s.xn(j) = value(j);
-    zanpreoffer37_(p, s.xn);
+    for (int j = 1; j <= p.n; ++j) corner(j) = value(j);
+    zanpreoffer37_(p, corner);
     flag = p.feasible;
     return zanpresettle_(p, {PreCheck::kBound, PreCheck::kCount, PreCheck::kDeletion});
   };
@@ -134,7 +139,7 @@ PreFlow cornersAndOrigin(ZanPreRun& p) {
           return std::fabs(p.lo(j)) <= std::fabs(p.up(j)) ? p.lo(j) : p.up(j);
         },
         p.originfeas);
-    for (int j = 1; j <= p.norig && j <= s.ycopy.size(); ++j) s.ycopy(j) = s.xn(j);
+    for (int j = 1; j <= p.norig && j <= s.ycopy.size(); ++j) s.ycopy(j) = corner(j);
   }
   if (f == PreFlow::kGoOn && s.debug > 0) {
     zanio::writefree(s.dout, {">>> evaluation of feasibility of lc gave lcfeas = ", p.lcfeas});
@@ -145,6 +150,8 @@ PreFlow cornersAndOrigin(ZanPreRun& p) {
   }
   return f;
 }
+
+namespace {
 
 // LP set-up: the objective row's sides, the extreme-point marks and the root LP. False when
 // the LP layer cannot be opened (status 7).
@@ -220,7 +227,7 @@ PreFlow phases(ZanPreRun& p) {
   zanpreoffer37_(p, s.xn);
   PreFlow f = zanpresettle_(
       p, {PreCheck::kCount, PreCheck::kBound, PreCheck::kDeletion, PreCheck::kCollapse});
-  if (f == PreFlow::kGoOn) f = cornersAndOrigin(p);
+  if (f == PreFlow::kGoOn) f = zanprecorners_(p);
   if (f != PreFlow::kGoOn) return f;
   if (!lpSetup(p)) return PreFlow::kCleanup;
   s.lpinit = 1;  // the layer is open: the end of the run closes it, even after a time-out

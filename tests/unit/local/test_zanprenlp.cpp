@@ -129,6 +129,30 @@ TEST_P(StartPoint, PreparedInXbestAndXn) {
 INSTANTIATE_TEST_SUITE_P(Pre, StartPoint, ::testing::ValuesIn(kStarts),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// The first local search starts from xn: offering the corners and the origin must not leave one
+// of them there in place of the user's point.
+TEST_F(PreRun, CornersAndOriginLeaveTheStartPointInXn) {
+  ZanSpace& s = zanspace;
+  EXPECT_EQ(zanmem::zanchksizereal(s.ycopy, 3), 0);
+  // The linear rows as the bound check reads them: x1 + x2 + x3 <= 2, the objective's -x3.
+  s.alin = vec({1, 1, 1, -1}), s.jalin = ivec({1, 2, 3, 3}), s.ialin = ivec({1, 4, 5});
+  lo = vec({0, 1, 0}), up = vec({4, 4, 4}), xbest = vec({1, 3, 3});
+  ZanPreRun p = run();
+  zanprestart_(p);
+  ASSERT_EQ(p.inside, 1);
+  EXPECT_EQ(zanprecorners_(p), PreFlow::kGoOn);
+  const std::vector<double> start{1, 3, 3}, origin{0, 1, 0};
+  for (int j = 1; j <= 3; ++j) {
+    EXPECT_EQ(s.xn(j), start[static_cast<std::size_t>(j - 1)]) << j;
+    EXPECT_EQ(s.ycopy(j), origin[static_cast<std::size_t>(j - 1)]) << j;
+  }
+  // x1 + x2 + x3 <= 2 holds at the lower corner (0, 1, 0), which is also the origin's
+  // projection, and not at the upper one.
+  EXPECT_EQ(p.lcfeas, 1);
+  EXPECT_EQ(p.ucfeas, 0);
+  EXPECT_EQ(p.originfeas, 1);
+}
+
 TEST_F(PreRun, CollapsedBoxAtInfeasiblePointSettlesWithoutGap) {
   // x1 + x2 + x3 <= 2 fails at (2, 2, 2).
   lo = vec({2, 2, 2}), up = vec({2, 2, 2});
