@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "newsolver/core/zancore.h"
 #include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zaninterrupt.h"
 #include "newsolver/lp/zanlp.h"
@@ -46,26 +47,46 @@ namespace {
 
 using zanosi::slot;
 
+bool timedout = false;  // the last solve watched with a deadline was stopped by it
+
 // Stops an LP solve of a slot at the end of the iteration or factorisation during which an
 // interrupt was noted, so that the run can take its interrupt path without waiting for the
-// solve to end. Other events, some of which Clp reads a choice from, are left alone.
+// solve to end, or at which the solve's CPU deadline has passed. Other events, some of which
+// Clp reads a choice from, are left alone. The deadline is read at the first iteration and
+// then at every 16th: a read of the process's CPU clock is a system call, which Clp's own time
+// limit makes at every iteration (a sixth of the run time of models with many small LPs).
 class LpInterruptHandler : public ClpEventHandler {
  public:
+  explicit LpInterruptHandler(double deadline) : deadline_(deadline) {}
   int event(Event whichEvent) override {
     const bool loop = whichEvent == endOfIteration || whichEvent == endOfFactorization;
-    return loop && zanosi::interruptnoted() ? 0 : -1;
+    if (!loop) return -1;
+    if (zanosi::interruptnoted()) return 0;
+    if (deadline_ >= 0 && whichEvent == endOfIteration && (++iterations_ & 15) == 1 &&
+        zantime_() >= deadline_) {
+      timedout = true;
+      return 0;
+    }
+    return -1;
   }
   ClpEventHandler* clone() const override { return new LpInterruptHandler(*this); }
+
+ private:
+  double deadline_;
+  int iterations_ = 0;
 };
 
 }  // namespace
 
 // The handler goes in before every solve: the model keeps its own copy, and a problem load
 // must not leave a solve without one.
-void zanosi::watchinterrupts(OsiClpSolverInterface& si) {
-  LpInterruptHandler handler;
+void zanosi::watchinterrupts(OsiClpSolverInterface& si, double deadline) {
+  timedout = false;
+  LpInterruptHandler handler(deadline);
   si.getModelPtr()->passInEventHandler(&handler);
 }
+
+bool zanosi::lastsolvetimedout() { return timedout; }
 
 namespace {
 
@@ -333,15 +354,19 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
     si->setDblParam(OsiDualObjectiveLimit, cutoff);
     si->setDblParam(OsiPrimalTolerance, primaltol);
     si->setDblParam(OsiDualTolerance, dualtol);
-    si->getModelPtr()->setMaximumSeconds(tlim);
+    // The time limit is kept by the event handler, not by Clp (see LpInterruptHandler).
+    si->getModelPtr()->setMaximumSeconds(-1.0);
     const OsiHintParam hint = count == 0 ? OsiDoDualInInitial : OsiDoDualInResolve;
     if (method == 1 || method == 2) si->setHintParam(hint, method == 2, OsiHintDo);
     zaninterrupt::refreshtable(false);   // the table an end during this solve appends
-    zanosi::watchinterrupts(*si);
+    zanosi::watchinterrupts(*si, zantime_() + std::fmax(tlim, 0.0));
     if (count == 0) si->initialSolve();
     else si->resolve();
     ++count;
     status = lpstatus(*si, cutoff);
+    // Stopped at the time limit: the point is current but not optimal, as at Clp's own limits.
+    if (zanosi::lastsolvetimedout() && status == zanlpstatus::kTrouble)
+      status = zanlpstatus::kLimitStop;
     if (zaninterrupt::pending() != 0) {
       takeinterrupt(status);
       return;

@@ -53,7 +53,10 @@ extern volatile std::sig_atomic_t cancelAsap;
 /// True when an LP solve is to stop: Clp's bit of cancelAsap is set, or the program's own
 /// handler has noted an interrupt that waits for a safe point.
 [[nodiscard]] bool interruptnoted();
-/// Lets an interrupt stop the slot's LP solves at their next iteration.
-void watchinterrupts(OsiClpSolverInterface& si);
+/// Lets an interrupt stop the slot's LP solves at their next iteration and, with a deadline
+/// of zero or more (CPU seconds on the program's clock), lets the deadline stop the next solve.
+void watchinterrupts(OsiClpSolverInterface& si, double deadline = -1.0);
+/// True when the last solve watched with a deadline was stopped by it.
+[[nodiscard]] bool lastsolvetimedout();
 
 }  // namespace zanosi

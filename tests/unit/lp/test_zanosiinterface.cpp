@@ -334,6 +334,50 @@ TEST_F(LpTest, NotedInterruptStopsTheClpSolve) {
   }
 }
 
+// The time limit stops a solve at its first iteration once it has passed (a limit of 0), in
+// the first solve of a slot and in a resolve, by either method: the stopped solve gives its
+// current point with the limit status. The next solve, with time to spare, is not stopped.
+TEST_F(LpTest, TimeLimitStopsTheClpSolveWithItsCurrentPoint) {
+  const int n = 60;
+  const lptest::Form f = denseform(n);
+  for (int method : {1, 2}) {
+    for (bool first : {true, false}) {
+      lptest::load(f);
+      zanosi::slot(0)->setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
+      std::vector<double> cost(n);
+      for (int j = 0; j < n; ++j) cost[static_cast<std::size_t>(j)] = f.obj(j + 1);
+      zanosichgobj_(0, cost.data());
+      std::vector<double> x(n, -7.0), dj(n), duals(n + 1);
+      int status = -1, got = 0;
+      double obj = 0;
+      auto solve = [&](double tlim) {
+        got = 0;
+        zanosisolvelp_(0, method, x.data(), dj.data(), tlim, status, obj, 1e-7, 1e-7, got,
+                       duals.data(), 1e75);
+      };
+      const std::string what = "method " + std::to_string(method) + (first ? " first" : " resolve");
+      if (!first) {
+        solve(100);
+        ASSERT_EQ(status, 0) << what;
+        for (int j = 0; j < n; ++j)   // other costs: another optimum
+          cost[static_cast<std::size_t>(j)] = -1.0 - (7 * j) % 13;
+        zanosichgobj_(0, cost.data());
+      }
+      solve(0);
+      EXPECT_EQ(status, zanlpstatus::kLimitStop) << what;
+      EXPECT_EQ(got, 1) << what;
+      EXPECT_LE(zanosiitcnt_(0), 1) << what;
+      for (int j = 0; j < n; ++j) EXPECT_TRUE(std::isfinite(x[static_cast<std::size_t>(j)])) << j;
+      solve(100);
+      EXPECT_EQ(status, 0) << what;
+      EXPECT_EQ(got, 1) << what;
+      if (first) {
+        EXPECT_GT(zanosiitcnt_(0), 10) << what;   // real work
+      }
+    }
+  }
+}
+
 TEST_F(LpTest, CutoffStopGivesAValueAtOrAboveTheCutoff) {
   const lptest::Form f = lptest::smallform();
   lptest::load(f);
