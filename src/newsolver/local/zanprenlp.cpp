@@ -114,10 +114,10 @@ void dimensionDump(int norig) {
   }
 }
 
-// Corners and origin: each offered as a point, with the bound, count and deletion checks. They
-// are built in a work vector of their own: `xn` keeps the start point for the first local search.
 }  // namespace
 
+// Corners and origin: each offered as a point, with the bound, count and deletion checks. They
+// are built in a work vector of their own: `xn` keeps the start point for the first local search.
 PreFlow zanprecorners_(ZanPreRun& p) {
   ZanSpace& s = zanspace;
   p.code = -1;
