@@ -28,7 +28,10 @@ void zanuser73up_(Array1<double>& xlo, Array1<double>& xup, Array1<double>& poin
 
 // ---- Range reduction ------------------------------------------------------------------
 
-/// First variable whose lower bound exceeds its upper bound by more than 1e-6, or 0.
+/// A lower bound may exceed its upper bound by this much before the range counts as empty.
+/// The LP back end uses it too: it must not call a box empty that zaninf_ does not.
+inline constexpr double kZanCrossingTol = 1e-6;
+/// First variable whose lower bound exceeds its upper bound by more than kZanCrossingTol, or 0.
 [[nodiscard]] int zaninf_(const Array1<double>& xlo, const Array1<double>& xup, int n);
 /// base^exponent for power and monomial auxiliaries (NaN passed through, e^x, integer powers).
 [[nodiscard]] double zanpower_(double base, double exponent);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zaninterrupt.h"
 #include "newsolver/lp/zanlp.h"
@@ -175,16 +176,15 @@ bool rowray(OsiClpSolverInterface& si, double* out) {
 }
 
 // True when some column's lower bound lies above its upper one by more than the box
-// tests' crossing tolerance; a smaller crossing is closed (lower bound moved down to the
+// tests' crossing tolerance (kZanCrossingTol); a smaller crossing is closed (lower bound moved down to the
 // upper one), as before the solves of a node's box.
 bool crossedbounds(OsiClpSolverInterface& si) {
-  constexpr double kCrossing = 1e-6;
   const int n = si.getNumCols();
   const double* cl = si.getColLower();
   const double* cu = si.getColUpper();
   for (int j = 0; j < n; ++j) {
     if (!(cl[j] > cu[j])) continue;
-    if (cl[j] > cu[j] + kCrossing) return true;
+    if (cl[j] > cu[j] + kZanCrossingTol) return true;
     si.setColLower(j, cu[j]);
   }
   return false;

@@ -2,14 +2,12 @@
 #include <cmath>
 #include <string>
 
+#include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/reduce/zanbound.h"
 
 namespace {
-
-// A lower bound may exceed its upper bound by this much before the range counts as empty.
-constexpr double kCrossingTol = 1e-6;
 
 void writeBounds(const char* title, const Array1<double>& xlo, const Array1<double>& xup, int k) {
   const int u = zanspace.dout;
@@ -28,7 +26,7 @@ int zaninf_(const Array1<double>& xlo, const Array1<double>& xup, int k) {
   if (s.debug >= 90) writeBounds(">>> variable bounds are", xlo, xup, k);
   int first = 0;
   for (int i = 1; i <= k; ++i) {
-    if (xlo(i) > xup(i) + kCrossingTol) {
+    if (xlo(i) > xup(i) + kZanCrossingTol) {
       first = i;
       break;
     }
@@ -46,7 +44,7 @@ void zaninfexpand_(Array1<double>& xlo, const Array1<double>& xup, int k) {
   if (s.debug >= 90) writeBounds(">>> variable bounds are", xlo, xup, k);
   int expanded = 0;
   for (int i = 1; i <= k; ++i) {
-    if (xup(i) < xlo(i) && xlo(i) <= xup(i) + kCrossingTol) {
+    if (xup(i) < xlo(i) && xlo(i) <= xup(i) + kZanCrossingTol) {
       xlo(i) = xup(i);
       expanded = 1;
     }

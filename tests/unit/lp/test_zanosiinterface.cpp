@@ -289,47 +289,63 @@ lptest::Form denseform(int n) {
   return f;
 }
 
+// The dense LP of n columns in slot 0, for the tests of a stopped solve: `solve` runs one solve
+// with a time limit; with `resolve` set the slot is solved once first and then given other
+// costs, so that the stopped solve is a resolve with work left to do.
+struct DenseSolve {
+  DenseSolve(const lptest::Form& f, int how, bool resolve)
+      : n(f.n), method(how), x(f.n, -7.0), dj(f.n), duals(f.n + 1),
+        what("method " + std::to_string(how) + (resolve ? " resolve" : " first")) {
+    lptest::load(f);
+    zanosi::slot(0)->setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
+    std::vector<double> cost(n);
+    for (int j = 0; j < n; ++j) cost[static_cast<std::size_t>(j)] = f.obj(j + 1);
+    zanosichgobj_(0, cost.data());
+    if (!resolve) return;
+    solve(100);
+    EXPECT_EQ(status, 0) << what;
+    for (int j = 0; j < n; ++j)   // other costs: another optimum
+      cost[static_cast<std::size_t>(j)] = -1.0 - (7 * j) % 13;
+    zanosichgobj_(0, cost.data());
+  }
+  void solve(double tlim) {
+    got = 0;
+    zanosisolvelp_(0, method, x.data(), dj.data(), tlim, status, obj, 1e-7, 1e-7, got,
+                   duals.data(), 1e75);
+  }
+  // After the stopped solve: the next one, with time to spare and nothing noted, reaches the
+  // optimum, and in a first solve of the slot it needs real work.
+  void solvestotheend(bool resolve) {
+    solve(100);
+    EXPECT_EQ(status, 0) << what;
+    EXPECT_EQ(got, 1) << what;
+    if (!resolve) {
+      EXPECT_GT(zanosiitcnt_(0), 10) << what;
+    }
+  }
+  int n, method;
+  std::vector<double> x, dj, duals;
+  int status = -1, got = 0;
+  double obj = 0;
+  std::string what;
+};
+
 // An interrupt noted by the program's handler stops a Clp solve at its first iteration, in
 // the first solve of a slot (which otherwise takes dozens) and in a resolve, by either
 // method; the stopped solve returns no point. Once the interrupt is gone the same LP solves
 // to its optimum.
 TEST_F(LpTest, NotedInterruptStopsTheClpSolve) {
-  const int n = 60;
-  const lptest::Form f = denseform(n);
+  const lptest::Form f = denseform(60);
   for (int method : {1, 2}) {
-    for (bool first : {true, false}) {
-      lptest::load(f);
-      zanosi::slot(0)->setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
-      std::vector<double> cost(n);
-      for (int j = 0; j < n; ++j) cost[static_cast<std::size_t>(j)] = f.obj(j + 1);
-      zanosichgobj_(0, cost.data());
-      std::vector<double> x(n, -7.0), dj(n), duals(n + 1);
-      int status = -1, got = 0;
-      double obj = 0;
-      auto solve = [&]() {
-        got = 0;
-        zanosisolvelp_(0, method, x.data(), dj.data(), 100, status, obj, 1e-7, 1e-7, got,
-                       duals.data(), 1e75);
-      };
-      if (!first) {
-        solve();   // a solve of the slot before: the next one is a resolve
-        ASSERT_EQ(status, 0);
-        for (int j = 0; j < n; ++j)   // other costs: another optimum
-          cost[static_cast<std::size_t>(j)] = -1.0 - (7 * j) % 13;
-        zanosichgobj_(0, cost.data());
-      }
+    for (bool resolve : {false, true}) {
+      DenseSolve d(f, method, resolve);
       zaninterrupt::note(SIGINT);
-      solve();
+      d.solve(100);
       zaninterrupt::clear();
-      EXPECT_EQ(status, 19) << "method " << method << (first ? " first" : " resolve");
-      EXPECT_EQ(got, 0);
-      EXPECT_LE(zanosiitcnt_(0), 1) << "method " << method << (first ? " first" : " resolve");
-      solve();
-      EXPECT_EQ(status, 0) << "method " << method << (first ? " first" : " resolve");
-      EXPECT_EQ(got, 1);
-      if (first) {
-        EXPECT_GT(zanosiitcnt_(0), 10) << "method " << method;   // real work
-      }
+      EXPECT_EQ(d.status, 19) << d.what;
+      EXPECT_EQ(d.got, 0) << d.what;
+      EXPECT_LE(zanosiitcnt_(0), 1) << d.what;
+      d.solvestotheend(resolve);
     }
   }
 }
@@ -338,42 +354,16 @@ TEST_F(LpTest, NotedInterruptStopsTheClpSolve) {
 // the first solve of a slot and in a resolve, by either method: the stopped solve gives its
 // current point with the limit status. The next solve, with time to spare, is not stopped.
 TEST_F(LpTest, TimeLimitStopsTheClpSolveWithItsCurrentPoint) {
-  const int n = 60;
-  const lptest::Form f = denseform(n);
+  const lptest::Form f = denseform(60);
   for (int method : {1, 2}) {
-    for (bool first : {true, false}) {
-      lptest::load(f);
-      zanosi::slot(0)->setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
-      std::vector<double> cost(n);
-      for (int j = 0; j < n; ++j) cost[static_cast<std::size_t>(j)] = f.obj(j + 1);
-      zanosichgobj_(0, cost.data());
-      std::vector<double> x(n, -7.0), dj(n), duals(n + 1);
-      int status = -1, got = 0;
-      double obj = 0;
-      auto solve = [&](double tlim) {
-        got = 0;
-        zanosisolvelp_(0, method, x.data(), dj.data(), tlim, status, obj, 1e-7, 1e-7, got,
-                       duals.data(), 1e75);
-      };
-      const std::string what = "method " + std::to_string(method) + (first ? " first" : " resolve");
-      if (!first) {
-        solve(100);
-        ASSERT_EQ(status, 0) << what;
-        for (int j = 0; j < n; ++j)   // other costs: another optimum
-          cost[static_cast<std::size_t>(j)] = -1.0 - (7 * j) % 13;
-        zanosichgobj_(0, cost.data());
-      }
-      solve(0);
-      EXPECT_EQ(status, zanlpstatus::kLimitStop) << what;
-      EXPECT_EQ(got, 1) << what;
-      EXPECT_LE(zanosiitcnt_(0), 1) << what;
-      for (int j = 0; j < n; ++j) EXPECT_TRUE(std::isfinite(x[static_cast<std::size_t>(j)])) << j;
-      solve(100);
-      EXPECT_EQ(status, 0) << what;
-      EXPECT_EQ(got, 1) << what;
-      if (first) {
-        EXPECT_GT(zanosiitcnt_(0), 10) << what;   // real work
-      }
+    for (bool resolve : {false, true}) {
+      DenseSolve d(f, method, resolve);
+      d.solve(0);
+      EXPECT_EQ(d.status, zanlpstatus::kLimitStop) << d.what;
+      EXPECT_EQ(d.got, 1) << d.what;
+      EXPECT_LE(zanosiitcnt_(0), 1) << d.what;
+      for (double v : d.x) EXPECT_TRUE(std::isfinite(v)) << d.what;
+      d.solvestotheend(resolve);
     }
   }
 }
