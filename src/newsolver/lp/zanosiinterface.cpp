@@ -175,9 +175,9 @@ bool rowray(OsiClpSolverInterface& si, double* out) {
   return false;
 }
 
-// True when some column's lower bound lies above its upper one by more than the box
-// tests' crossing tolerance (kZanCrossingTol); a smaller crossing is closed (lower bound moved down to the
-// upper one), as before the solves of a node's box.
+// True when some column's lower bound lies above its upper one by more than the box tests'
+// crossing tolerance (kZanCrossingTol); a smaller crossing is closed (the lower bound moved
+// down to the upper one), as before the solves of a node's box.
 bool crossedbounds(OsiClpSolverInterface& si) {
   const int n = si.getNumCols();
   const double* cl = si.getColLower();
