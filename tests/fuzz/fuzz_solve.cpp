@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/zanjacobian.h"
 #include "frontend/zanoptions.h"
+#include "frontend/zanprogram.h"
 #include "frontend/zanrelations.h"
 #include "frontend/zansymtab.h"
 #include "frontend/zantree.h"
@@ -50,6 +52,22 @@ std::vector<double> model_point(const double* xbest) {
   return x;
 }
 
+// The compiled row that model row i became, meeting its sides at x within tol. The compiler
+// folds a quotient with a zero numerator and a product with a zero factor to 0, where the
+// tree gives NaN at a zero divisor or an infinite factor; fuzz_build checks that the two
+// agree wherever both are finite.
+bool compiled_row_holds(int i, const std::vector<double>& x, double tol) {
+  const int m = static_cast<int>(mapmorig.size());
+  for (int r = 1; r <= m; ++r) {
+    if (mapmorig[static_cast<std::size_t>(r - 1)] != i) continue;
+    const double v = zanevaluatefcopy(r, x.data() + 1);   // the programs read x from 0
+    const double lo = lrorig[static_cast<std::size_t>(r - 1)];
+    const double up = urorig[static_cast<std::size_t>(r - 1)];
+    return std::isfinite(v) && !(lo > -1e50 && v < lo - tol) && !(up < 1e50 && v > up + tol);
+  }
+  return false;
+}
+
 // Every row of the model holds at the point, within what rounding at its scale explains.
 void check_rows(const std::vector<double>& x) {
   for (int i = 1; i <= rowindex; ++i) {
@@ -57,8 +75,11 @@ void check_rows(const std::vector<double>& x) {
     if (row == nullptr || row->definition == nullptr || (row->kind & 1) != 0) continue;
     double scale = 1.0;
     const double v = zanfuzz::tree_value(static_cast<exprnode*>(row->definition), x, scale);
-    if (std::isnan(v)) finding("a row of the optimal point is not a number at row", i, v);
     const double tol = slack(kRowSlack, scale);
+    if (std::isnan(v)) {
+      if (compiled_row_holds(i, x, tol)) continue;
+      finding("a row of the optimal point is not a number at row", i, v);
+    }
     if (row->lower > -1e50 && v < row->lower - tol) finding("optimal point below a row's lower side", v, row->lower);
     if (row->upper < 1e50 && v > row->upper + tol) finding("optimal point above a row's upper side", v, row->upper);
   }
