@@ -70,6 +70,8 @@ const VariantCase kVariants[] = {
     {"quot_int_bilinear_with_ipopt", "quot_int_bilinear", kIpopt},
     {"near_root_infeasible_with_ipopt", "near_root_infeasible", kIpopt},
     {"near_root_infeasible_without_local_searches", "near_root_infeasible", kNoLocal},
+    {"level_objective_min_without_local_searches", "level_objective_min", kNoLocal},
+    {"level_objective_max_without_local_searches", "level_objective_max", kNoLocal},
 };
 
 class Variant : public ::testing::TestWithParam<VariantCase> {
