@@ -374,6 +374,21 @@ std::vector<E2ECase> cases() {
   c.err = std::string("ERROR: Identifier longer than 255 characters in line 2\n") + kStop;
   v.push_back(c);
 
+  // Very long tokens are scanned in time linear in their length: a comment line of 10 MB in a
+  // complete model, and an identifier of 4 MB that is rejected with its line.
+  c = inline_model("comment_line_of_10_megabytes", "comment.zan",
+                   "OPTIONS { prlevel: 0; }\nVARIABLES x;\n//" + std::string(10 << 20, 'c') +
+                       "\nLOWER_BOUNDS { x: 1; }\nOBJ: minimize x;\n");
+  c.must_exist = {"res.lst"};
+  v.push_back(c);
+
+  c = inline_model("identifier_of_4_megabytes", "long.zan",
+                   "OPTIONS { prlevel: 0; }\n// comment\nVARIABLES x, " +
+                       std::string(4 << 20, 'v') + ";\nOBJ: minimize x;\n");
+  c.status = 3;
+  c.err = std::string("ERROR: Identifier longer than 255 characters in line 3\n") + kStop;
+  v.push_back(c);
+
   return v;
 }
 
