@@ -1,6 +1,9 @@
 // Exit routines of the front end and the messages of the grammar and the symbol tables.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
 #include <string_view>
 
 #include "frontend/zanfrontend.h"
@@ -108,6 +111,33 @@ void exec_error(int severity, int code) {
   const char* prefix = severity == 1 ? "ERROR:" : "WARNING:";
   if (format != nullptr) zanio::cprintf(zanio::kStderr, format, prefix, zanlineno);
   if (severity == 1) parserexitroutine(3, 2, "Syntax error.  Execution will stop ", 0);
+}
+
+int zanrunprogram(int argc, char** argv, zanrunfn run, zanexitfn exitcb) {
+  try {
+    const int status = run(argc, argv, exitcb, zansubnlpcb);
+    zanio::flushall();
+    if (status == 0 && zanio::writefailed()) {
+      // A closed pipe or a full disk: the log or a result file is incomplete.
+      zanio::cprintf(zanio::kStderr, "ZANTRO: Error writing output\n");
+      return 1;
+    }
+    // A result file that could not be created was named on standard error when it happened.
+    if (status == 0 && zanio::createfailed()) return 1;
+    return status;
+  } catch (const std::bad_array_new_length&) {
+    // An array length that is negative or too large is a fault of the code that asked for it,
+    // not a lack of memory.
+    parserexitroutine(9, 3, "Internal error: invalid array length", 0);
+  } catch (const std::bad_alloc&) {
+    parserexitroutine(1, 1, "Out of Memory", 0);
+  } catch (const std::exception& e) {
+    const std::string message = std::string("Internal error: ") + e.what();
+    parserexitroutine(9, 3, message.c_str(), 0);
+  } catch (...) {
+    parserexitroutine(9, 3, "Internal error: unknown exception", 0);
+  }
+  return 1;
 }
 
 void* zandeletefromlist(void* head, void* node, void** nextslot, void* next) {
