@@ -62,6 +62,24 @@ const char* exec_format(int code) {
   return nullptr;
 }
 
+// The program's stop after an exception that escaped the run. Writing the time-file record
+// and the message takes memory of its own, and after a failed allocation there may be none
+// left: then the message goes out as it stands, the options file is removed and the run ends
+// with the same status, without the record, rather than with a second exception that would
+// abort the process.
+void stop_on_exception(int status, int timecode, const char* message, const char* detail) {
+  try {
+    const std::string text = std::string(message) + detail;
+    parserexitroutine(status, timecode, text.c_str(), 0);
+  } catch (const std::bad_alloc&) {
+    for (const char* part : {"ZANTRO: ", message, detail, "\n"}) {
+      zanio::writeraw(zanio::kStderr, part);
+    }
+    remove_options_file();
+    zanfrontendexit(status);
+  }
+}
+
 }  // namespace
 
 void zanfrontendexit(int status) {
@@ -114,6 +132,9 @@ void exec_error(int severity, int code) {
 }
 
 int zanrunprogram(int argc, char** argv, zanrunfn run, zanexitfn exitcb) {
+  // The unit of standard error is set up on its first use: that use is now, while there is
+  // memory for it, since the stop after a failed allocation writes through it.
+  zanio::writeraw(zanio::kStderr, "");
   try {
     const int status = run(argc, argv, exitcb, zansubnlpcb);
     zanio::flushall();
@@ -128,14 +149,13 @@ int zanrunprogram(int argc, char** argv, zanrunfn run, zanexitfn exitcb) {
   } catch (const std::bad_array_new_length&) {
     // An array length that is negative or too large is a fault of the code that asked for it,
     // not a lack of memory.
-    parserexitroutine(9, 3, "Internal error: invalid array length", 0);
+    stop_on_exception(9, 3, "Internal error: invalid array length", "");
   } catch (const std::bad_alloc&) {
-    parserexitroutine(1, 1, "Out of Memory", 0);
+    stop_on_exception(1, 1, "Out of Memory", "");
   } catch (const std::exception& e) {
-    const std::string message = std::string("Internal error: ") + e.what();
-    parserexitroutine(9, 3, message.c_str(), 0);
+    stop_on_exception(9, 3, "Internal error: ", e.what());
   } catch (...) {
-    parserexitroutine(9, 3, "Internal error: unknown exception", 0);
+    stop_on_exception(9, 3, "Internal error: unknown exception", "");
   }
   return 1;
 }

@@ -1,6 +1,11 @@
 // Exit routines and the numbered messages of the front end.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -208,6 +213,64 @@ TEST_P(ProgramStop, MessageStatusAndNoOptionsFile) {
 
 INSTANTIATE_TEST_SUITE_P(Frontend, ProgramStop, ::testing::ValuesIn(kEscapes),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A run that fills the memory up to the process's limit, as the tables of a model too large
+// for the machine do, and then fails to allocate: the stop finds no memory for its own record
+// and message either.
+int exhausting_run(int, char**, zanexitfn exitcb, zansubnlpfn) {
+  global_zanexitcb = exitcb;
+  setdefaultstringoptions();
+  char name[] = "numsol";
+  set_options(make_r_opt(name, 3));
+  if (write_options(1) != 0) return -1;
+  zantimfileopen();
+  void* chain = nullptr;   // every block is kept, linked through its first word
+  for (std::size_t size = std::size_t{1} << 20; size >= sizeof(void*); size /= 2) {
+    while (void* p = std::malloc(size)) {
+      *static_cast<void**>(p) = chain;
+      chain = p;
+    }
+  }
+  throw std::bad_alloc();
+}
+
+/// Address space the process has mapped, in bytes (0 when unknown).
+std::size_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(ProgramStopWithoutMemory, StillSaysOutOfMemoryAndRemovesTheOptionsFile) {
+  fetest::enter_scratch_directory();
+  zanfrontendreset();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(err, 2) < 0 || mapped_bytes() == 0) _exit(101);
+    const rlim_t limit = mapped_bytes() + (rlim_t{64} << 20);
+    const struct rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(102);
+    char prog[] = "zantro";
+    char* argv[] = {prog, nullptr};
+    zanrunprogram(1, argv, exhausting_run, [](int status) { _exit(status); });
+    _exit(103);
+  }
+  int ws = 0;
+  ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+  ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+  EXPECT_EQ(WEXITSTATUS(ws), 1);
+  std::ifstream f("err.txt");
+  std::stringstream err;
+  err << f.rdbuf();
+  EXPECT_EQ(err.str(), "ZANTRO: Out of Memory\n");
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    EXPECT_EQ(e.path().filename().string().rfind("zantro-options-", 0), std::string::npos)
+        << "options file left behind";
+  }
+}
 
 TEST_F(ExitRoutines, ProgramReturnsTheStatusOfACompletedRun) {
   char prog[] = "zantro";
