@@ -113,10 +113,12 @@ int zanin(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb) {
   yyin = fpin;
   yyrestart(fpin);
   zanlineno = 1;
-  yyparse();
+  const int parsed = yyparse();
   finish_parse();
 
-  if (algo == 100 && zanobjectivestored() != 0) {
+  // Only a model accepted to its end is solved: a syntax error after the objective (a second
+  // objective, a broken starting-point block) ends the run like any other.
+  if (parsed == 0 && algo == 100 && zanobjectivestored() != 0) {
     // Without its options file the solver would run on defaults: a maximisation would be
     // solved as a minimisation.
     if (write_options(1) != 0) parserexitroutine(1, 3, nullptr, 0);
@@ -125,7 +127,7 @@ int zanin(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb) {
     parserexitroutine(0, 0, nullptr, 0);
     return 0;
   }
-  // No objective (also after "alg: 100;" alone): nothing to build.
+  // No objective (also after "alg: 100;" alone) or a parse that stopped: nothing to build.
   // No solve follows: a failure is only reported.
   (void)write_options(fmode != 0 ? 0 : 1, path);
   if (fmode != 0 && algo == -9999) generate_output(base);

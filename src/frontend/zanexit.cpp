@@ -1,6 +1,9 @@
 // Exit routines of the front end and the messages of the grammar and the symbol tables.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
 #include <string_view>
 
 #include "frontend/zanfrontend.h"
@@ -59,6 +62,24 @@ const char* exec_format(int code) {
   return nullptr;
 }
 
+// The program's stop after an exception that escaped the run. Writing the time-file record
+// and the message takes memory of its own, and after a failed allocation there may be none
+// left: then the message goes out as it stands, the options file is removed and the run ends
+// with the same status, without the record, rather than with a second exception that would
+// abort the process.
+void stop_on_exception(int status, int timecode, const char* message, const char* detail) {
+  try {
+    const std::string text = std::string(message) + detail;
+    parserexitroutine(status, timecode, text.c_str(), 0);
+  } catch (const std::bad_alloc&) {
+    for (const char* part : {"ZANTRO: ", message, detail, "\n"}) {
+      zanio::writeraw(zanio::kStderr, part);
+    }
+    remove_options_file();
+    zanfrontendexit(status);
+  }
+}
+
 }  // namespace
 
 void zanfrontendexit(int status) {
@@ -108,6 +129,35 @@ void exec_error(int severity, int code) {
   const char* prefix = severity == 1 ? "ERROR:" : "WARNING:";
   if (format != nullptr) zanio::cprintf(zanio::kStderr, format, prefix, zanlineno);
   if (severity == 1) parserexitroutine(3, 2, "Syntax error.  Execution will stop ", 0);
+}
+
+int zanrunprogram(int argc, char** argv, zanrunfn run, zanexitfn exitcb) {
+  // The unit of standard error is set up on its first use: that use is now, while there is
+  // memory for it, since the stop after a failed allocation writes through it.
+  zanio::writeraw(zanio::kStderr, "");
+  try {
+    const int status = run(argc, argv, exitcb, zansubnlpcb);
+    zanio::flushall();
+    if (status == 0 && zanio::writefailed()) {
+      // A closed pipe or a full disk: the log or a result file is incomplete.
+      zanio::cprintf(zanio::kStderr, "ZANTRO: Error writing output\n");
+      return 1;
+    }
+    // A result file that could not be created was named on standard error when it happened.
+    if (status == 0 && zanio::createfailed()) return 1;
+    return status;
+  } catch (const std::bad_array_new_length&) {
+    // An array length that is negative or too large is a fault of the code that asked for it,
+    // not a lack of memory.
+    stop_on_exception(9, 3, "Internal error: invalid array length", "");
+  } catch (const std::bad_alloc&) {
+    stop_on_exception(1, 1, "Out of Memory", "");
+  } catch (const std::exception& e) {
+    stop_on_exception(9, 3, "Internal error: ", e.what());
+  } catch (...) {
+    stop_on_exception(9, 3, "Internal error: unknown exception", "");
+  }
+  return 1;
 }
 
 void* zandeletefromlist(void* head, void* node, void** nextslot, void* next) {

@@ -10,6 +10,13 @@ using zansubnlpfn = void (*)();
 /// Returns 0 after a completed run and 1 after a usage error or a missing model file; every
 /// other end of the run goes through the exit callback.
 int zanin(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb);
+/// The run of zanin's form that the program makes.
+using zanrunfn = int (*)(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb);
+/// The program: the run (zanin) with the exit callback and the default sub-NLP callback, and
+/// its exit status. After a completed run a failed write of the log or a result file gives 1.
+/// An exception that escapes the run ends it through parserexitroutine: "Out of Memory"
+/// (status 1) after a failed allocation, "Internal error: ..." (status 9) for any other.
+int zanrunprogram(int argc, char** argv, zanrunfn run, zanexitfn exitcb);
 /// Frees and recreates all front-end state (tables, lists, options, counters, scanner and
 /// parser), so that zanin can run again in the same process, also after its exit callback
 /// threw out of a previous run.

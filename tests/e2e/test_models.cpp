@@ -227,6 +227,29 @@ std::vector<E2ECase> cases() {
   c.must_exist = {"no_objective.prob"};
   v.push_back(c);
 
+  // A syntax error after a complete objective ends the run as any other does: no solve, no
+  // summary or results file, the time file records the syntax error.
+  c = fixture("second_objective_is_a_syntax_error", "second_objective.zan");
+  c.status = 3;
+  c.err = "zantro: syntax error on line 9\nZANTRO: Syntax error\n";
+  c.must_exist = {"tim.lst"};
+  c.must_not_exist = {"sum.lst", "res.lst"};
+  c.tim_tokens = {{8, "10"}};
+  v.push_back(c);
+
+  c.name = "f_mode_second_objective_writes_no_matrix_file";
+  c.args = {"-f", "$M"};
+  c.out_contains = {"\n Options in file second_objective.zan "};
+  c.must_not_exist = {"sum.lst", "res.lst", "second_objective.prob"};
+  v.push_back(c);
+
+  c = fixture("start_block_syntax_error_stops", "start_block_syntax_error.zan");
+  c.status = 3;
+  c.err = "zantro: syntax error on line 9\nZANTRO: Syntax error\n";
+  c.must_not_exist = {"sum.lst", "res.lst"};
+  c.tim_tokens = {{8, "10"}};
+  v.push_back(c);
+
   c = fixture("presolve_fixes_a_variable_and_removes_its_row", "presolve_fix.zan");
   c.err = "";
   c.out_lines = {" Problem has 2 variables and 2 constraints",
@@ -349,6 +372,21 @@ std::vector<E2ECase> cases() {
                    "OPTIONS { prlevel: 0; }\nVARIABLES " + n256 + "v;\nOBJ: minimize x;\n");
   c.status = 3;
   c.err = std::string("ERROR: Identifier longer than 255 characters in line 2\n") + kStop;
+  v.push_back(c);
+
+  // Very long tokens are scanned in time linear in their length: a comment line of 10 MB in a
+  // complete model, and an identifier of 4 MB that is rejected with its line.
+  c = inline_model("comment_line_of_10_megabytes", "comment.zan",
+                   "OPTIONS { prlevel: 0; }\nVARIABLES x;\n//" + std::string(10 << 20, 'c') +
+                       "\nLOWER_BOUNDS { x: 1; }\nOBJ: minimize x;\n");
+  c.must_exist = {"res.lst"};
+  v.push_back(c);
+
+  c = inline_model("identifier_of_4_megabytes", "long.zan",
+                   "OPTIONS { prlevel: 0; }\n// comment\nVARIABLES x, " +
+                       std::string(4 << 20, 'v') + ";\nOBJ: minimize x;\n");
+  c.status = 3;
+  c.err = std::string("ERROR: Identifier longer than 255 characters in line 3\n") + kStop;
   v.push_back(c);
 
   return v;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,100 @@ TEST(Scanner, LineCounting) {
   Scanned s = scan("a\n\nb // c\nd");
   EXPECT_EQ(s.tokens.size(), 3U);
   EXPECT_EQ(s.line_after, 4);
+}
+
+// ---- Very long tokens ----------------------------------------------------------------------
+
+/// Read calls the process has made so far (-1 when the kernel does not count them).
+long read_calls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
+struct LongToken {
+  const char* name;
+  std::string before, after;   // the text around the long run of the fill character
+  char fill;
+  std::vector<int> tokens;     // up to the end or the stop
+  int stop_status;             // of the exit callback, 0 when none
+};
+
+const LongToken kLongTokens[] = {
+    {"line_comment", "a //", "\nb", 'c', {Identifier, Identifier}, 0},
+    {"comment_without_line_end", "a //", "", 'c', {Identifier}, 0},
+    {"blanks", "a", "b", ' ', {Identifier, Identifier}, 0},
+    {"tabs", "a", "b", '\t', {Identifier, Identifier}, 0},
+    {"string", "\"", "\" x", 's', {STRING, Identifier}, 0},
+    {"numeral", "1", " x", '0', {Constant, Identifier}, 0},
+    {"numeral_fraction", "1.", "e2 x", '0', {Constant, Identifier}, 0},
+    {"identifier", "x", ";", 'v', {}, 3},
+};
+
+class ScannerLongTokens : public ::testing::TestWithParam<LongToken> {};
+
+// A refill of the buffer in the middle of a token scans that token again from its start, so
+// the number of reads within one token decides whether its scan takes linear or quadratic
+// time: reads of a fixed 8192 bytes would need 256 of them for these 2 MiB.
+TEST_P(ScannerLongTokens, ReadsGrowWithTheBuffer) {
+  const LongToken& c = GetParam();
+  constexpr std::size_t kLength = 2U << 20;
+  fetest::enter_scratch_directory();
+  fetest::write_file("long.zan", c.before + std::string(kLength, c.fill) + c.after);
+  std::FILE* f = std::fopen("long.zan", "r");
+  ASSERT_NE(f, nullptr);
+  zanfrontendreset();
+  global_zanexitcb = fetest::throwing_exit;
+  yyrestart(f);
+  zanlineno = 1;
+  std::vector<int> tokens;
+  std::vector<std::string> texts;
+  int stop = 0;
+  zanio::startcapture(zanio::kStderr);
+  const long reads_before = read_calls();
+  try {
+    for (int t = yylex(); t != 0; t = yylex()) {
+      tokens.push_back(t);
+      if (t == STRING) texts.emplace_back(yylval.text);
+    }
+  } catch (const fetest::Stop& s) {
+    stop = s.status;
+  }
+  const long reads = read_calls() - reads_before;
+  const int line = zanlineno;
+  const std::string err = zanio::endcapture(zanio::kStderr);
+  std::fclose(f);
+  yylex_destroy();
+  zanfrontendreset();
+  EXPECT_EQ(tokens, c.tokens);
+  EXPECT_EQ(stop, c.stop_status);
+  EXPECT_EQ(line, 1 + (c.after.find('\n') != std::string::npos ? 1 : 0));
+  if (c.stop_status != 0) {
+    EXPECT_EQ(err, "ERROR: Identifier longer than 255 characters in line 1\n"
+                   "ZANTRO: Syntax error.  Execution will stop \n");
+  }
+  if (!texts.empty()) {
+    EXPECT_EQ(texts[0], std::string(259, c.fill));
+  }
+  if (reads_before >= 0) {
+    EXPECT_LE(reads, 24) << "the buffer is refilled in reads of a fixed size";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frontend, ScannerLongTokens, ::testing::ValuesIn(kLongTokens),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Scanner, ShortTokensAfterALongOneKeepTheirLines) {
+  // After the buffer has grown the reads are larger; the text after the long token is the same.
+  Scanned s = scan("// " + std::string(100000, 'c') + "\nx 1.5 \"t\"\n\ny // z\n");
+  EXPECT_EQ(s.tokens, (std::vector<int>{Identifier, Constant, STRING, Identifier}));
+  EXPECT_EQ(s.numbers, std::vector<double>{1.5});
+  EXPECT_EQ(s.texts, (std::vector<std::string>{"x", "t", "y"}));
+  EXPECT_EQ(s.line_after, 5);
 }
 
 TEST(Scanner, FatalErrorEndsThroughExitCallback) {
