@@ -70,6 +70,7 @@ const VariantCase kVariants[] = {
     {"quot_int_bilinear_with_ipopt", "quot_int_bilinear", kIpopt},
     {"near_root_infeasible_with_ipopt", "near_root_infeasible", kIpopt},
     {"near_root_infeasible_without_local_searches", "near_root_infeasible", kNoLocal},
+    {"pool_blend_without_local_searches", "pool_blend", kNoLocal},
 };
 
 class Variant : public ::testing::TestWithParam<VariantCase> {
