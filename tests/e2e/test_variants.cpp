@@ -72,6 +72,7 @@ const VariantCase kVariants[] = {
     {"near_root_infeasible_without_local_searches", "near_root_infeasible", kNoLocal},
     {"level_objective_min_without_local_searches", "level_objective_min", kNoLocal},
     {"level_objective_max_without_local_searches", "level_objective_max", kNoLocal},
+    {"pool_blend_without_local_searches", "pool_blend", kNoLocal},
 };
 
 class Variant : public ::testing::TestWithParam<VariantCase> {

@@ -41,6 +41,26 @@ void screen(double lpobj, Array1<double>& xlevel, const Array1<double>& ylo, int
   }
 }
 
+// Repairs the solution over the box the relaxation was solved in. A fixing probe (ptype -1 or
+// 1) solved it with one side of its variable at the split: the repair clears the reduced costs
+// of variables strictly inside the box, and the variable's reduced cost at the split is what
+// carries the probe's value over the node's whole range of it.
+void repair(Array1<double>& ylo, Array1<double>& yup, Array1<double>& ylevel,
+            Array1<double>& marg, double& zlbrelax, int& lbstatus, int n, int ptype, int pvar,
+            double split) {
+  Array1<double> noprices;
+  const bool fixing = (ptype == 1 || ptype == -1) && pvar >= 1 && pvar <= n;
+  if (!fixing) {
+    zansmoothsolution_(n, ylevel, marg, zlbrelax, ylo, yup, lbstatus, noprices, 0);
+    return;
+  }
+  Array1<double>& side = ptype == 1 ? ylo : yup;
+  const double kept = side(pvar);
+  side(pvar) = split;
+  zansmoothsolution_(n, ylevel, marg, zlbrelax, ylo, yup, lbstatus, noprices, 0);
+  side(pvar) = kept;
+}
+
 }  // namespace
 
 void zanuser2_(Array1<double>& ylo, Array1<double>& yup, Array1<double>& ylevel,
@@ -70,7 +90,6 @@ void zanuser2_(Array1<double>& ylo, Array1<double>& yup, Array1<double>& ylevel,
                n, lbstatus, ptype, pvar, newbound, pobj, nodelevel, mipsolved, nodeid,
                parentid, zubreducenode, zubnode, feasknown, itera, lbpoint, margloc, piloc,
                nodepass, firstlp, bestlp, parentbrvar, brvarcomp, brpoint, lastlp);
-  Array1<double> noprices;
-  zansmoothsolution_(n, ylevel, marg, zlbrelax, ylo, yup, lbstatus, noprices, 0);
+  repair(ylo, yup, ylevel, marg, zlbrelax, lbstatus, n, ptype, pvar, newbound);
   screen(lpobj, xlevel, ylo, n, lbstatus);
 }

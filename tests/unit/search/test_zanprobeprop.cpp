@@ -1,7 +1,8 @@
 // Probing never removes a known optimal point: on small models of the project with known
 // optima, random boxes around an optimal point are reduced by hook 1, relaxed by hook 2 and
-// then probed with fixing and objective probes on every variable, without an incumbent. The
-// point must stay in the box and the node must stay open.
+// then probed with fixing and objective probes on every variable, without an incumbent or
+// with a target a little above the optimum's value (the target lets the reduced costs of the
+// probes move bounds). The point must stay in the box and the node must stay open.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,13 +33,13 @@ constexpr double kInf = 1e51;
 // as much.
 constexpr double kTolerance = 1e-5;
 
-// The node of a probe without an incumbent: the real hooks; accepted points are not kept, so
-// that no target below the optimum comes into play.
+// The node of a probe under a fixed target (infinite: none): the real hooks; accepted points
+// are not kept, so that no target below the optimum comes into play.
 class ModelNode final : public ZanProbeNode {
  public:
   // Every box is a node of its own: the LP keeps a node's local cuts only for that node.
-  ModelNode(const Array1<double>& xlo, const Array1<double>& xup, int id)
-      : xlo_(xlo), xup_(xup), id_(id) {}
+  ModelNode(const Array1<double>& xlo, const Array1<double>& xup, int id, double target = kInf)
+      : xlo_(xlo), xup_(xup), id_(id), target_(target) {}
 
   void relax(Array1<double>& lo, Array1<double>& up, Array1<double>& x, Array1<double>& marg,
              int kind, int var, double split, const Array1<double>& pobj, double& value,
@@ -49,12 +50,12 @@ class ModelNode final : public ZanProbeNode {
     zanuser2_(lo, up, x, s.xlevel, s.xlevel, lbpoint, nullptr, zlbrelax, lpobj, xlo_, xup_, 0,
               kInf, ubnode, 0, mipsolved, marg, s.n, s.numint, s.norig, s.margloc, s.piloc,
               status, kind, var, split, pobj, 0, 90, tightened, 2, firstlp, bestlp, 0, 0, 0,
-              -kInf, 0, 0, 0, 0, 0, 1, id_, 0, kInf, kInf, 0, id_);
+              -kInf, 0, 0, 0, 0, 0, 1, id_, 0, target_, target_, 0, id_);
     value = status == 0 && lpobj > -kInf ? std::min(zlbrelax, lpobj) : -kInf;
   }
   int tighten(Array1<double>& lo, Array1<double>& up) override {
     int r = 0, inf = 0;
-    zanuser1_(lo, up, kInf, nullptr, zanspace.n, r, 0, 1, xlo_, xup_, inf);
+    zanuser1_(lo, up, target_, nullptr, zanspace.n, r, 0, 1, xlo_, xup_, inf);
     return r;
   }
   void measure(const Array1<double>& lo, const Array1<double>& up,
@@ -70,13 +71,14 @@ class ModelNode final : public ZanProbeNode {
   void fathom() override { open_ = false; }
   void unbounded() override { open_ = false; }
   bool alive() const override { return open_; }
-  double target() const override { return kInf; }
+  double target() const override { return target_; }
   int unboundedflag() const override { return -3; }
 
  private:
   const Array1<double>& xlo_;
   const Array1<double>& xup_;
   int id_;
+  double target_;
   bool open_ = true;
 };
 
@@ -96,6 +98,7 @@ const Optimum kOptima[] = {
     {"minlp_qp", {{0, 1, 1, 0, 4, 1}}},
     {"minlp_disc", {{1, 1, 2.4494897, 2.4494897}}},
     {"minlp_doublewell", {{0, -1.3008396}}},
+    {"pool_blend", {{-585, 0, 3.0 / 11, 8.0 / 11, 0, 55, 0, 95}}},
 };
 
 Array1<double> sized(int n) {
@@ -145,6 +148,32 @@ void probeSettings(int k) {
   s.zub = kInf, s.nodeopt = -3, s.gotray = 0;
 }
 
+// A fixing probe holds variable j in one end part of its range; its value, less what j's
+// reduced cost at the split gives back over the rest of the range, bounds the relaxation of
+// the whole box, and so lies at or below the value f of the optimal point x in the box.
+void checkFixingProbes(ModelNode& node, const Array1<double>& lo, const Array1<double>& up,
+                       const Array1<double>& x, double f, int k) {
+  const ZanSpace& s = zanspace;
+  for (int j = 1; j <= s.n; ++j) {
+    if (up(j) - lo(j) <= 0.1) continue;
+    for (const int kind : {-1, 1}) {
+      const double w = 0.4 * (up(j) - lo(j));
+      const double split = kind < 0 ? lo(j) + w : up(j) - w;
+      if (kind < 0 ? x(j) <= split : x(j) >= split) continue;  // the probe holds x
+      Array1<double> plo = lo, pup = up, work = s.ylevel, marg = sized(s.n);
+      double value = 0;
+      int status = 0;
+      node.relax(plo, pup, work, marg, kind, j, split, s.pobj, value, status);
+      if (status != 0 || !(value > -kInf)) continue;
+      const double givenback = kind < 0 ? std::max(0.0, -marg(j)) * (pup(j) - split)
+                                        : std::max(0.0, marg(j)) * (split - plo(j));
+      EXPECT_LE(value - givenback, f + kTolerance * std::max(1.0, std::fabs(f)))
+          << current->model << ": box " << k << ", " << (kind < 0 ? "left" : "right")
+          << " probe of variable " << j << " at " << split << ", reduced cost " << marg(j);
+    }
+  }
+}
+
 // The scenario: boxes around every optimal point of the model, probed.
 void scenario(const Array1<double>& xlo, const Array1<double>& xup) {
   ZanSpace& s = zanspace;
@@ -157,10 +186,14 @@ void scenario(const Array1<double>& xlo, const Array1<double>& xup) {
     int feasible = 0;
     zanuser3_(xlo, xup, x, s.n, s.numint, feasible, 0, 90);
     ASSERT_EQ(feasible, 1) << current->model << ": the optimal point is not feasible";
+    double f = 0;
+    zanuser7_(x, f, s.n, s.numint, 0, 90);
+    // A target that the optimum beats by the relative gap of the search.
+    const double target = f + 1e-4 * std::max(1.0, std::fabs(f));
     Array1<double> lo = sized(s.n), up = sized(s.n), work = sized(s.n);
     for (int k = 0; k < 24; ++k) {
       randomBox(rng, x, xlo, xup, lo, up);
-      ModelNode node(xlo, xup, 2 + k);
+      ModelNode node(xlo, xup, 2 + k, k % 4 >= 2 ? target : kInf);
       zanpreparelp_();  // a new node: the root rows and the global cuts only
       ASSERT_NE(node.tighten(lo, up), 2) << current->model << ": hook 1 on box " << k;
       ASSERT_TRUE(inside(x, lo, up, s.n)) << current->model << ": hook 1 on box " << k;
@@ -170,6 +203,7 @@ void scenario(const Array1<double>& xlo, const Array1<double>& xup) {
       node.relax(lo, up, s.ylevel, s.marg, 0, 0, 0.0, s.pobj, value, status);
       EXPECT_NE(status, 1) << current->model << ": box " << k << " declared infeasible";
       if (status != 0) continue;
+      checkFixingProbes(node, lo, up, x, f, k);
       const Array1<double> before0 = lo, before1 = up;
       probeSettings(k);
       int changed = 0, won = 0;
