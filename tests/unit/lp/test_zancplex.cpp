@@ -734,6 +734,11 @@ INSTANTIATE_TEST_SUITE_P(CplexClp, CplexMipFail, ::testing::ValuesIn(kMipFail),
 
 void printlog() { std::fputs(calllog().c_str(), stderr); }
 
+// The interrupt path ends the process from inside the solve, and the back end's slot table
+// goes with the program's static objects: the layer and its problems are freed at the exit
+// first (an exit handler registered after the table was made runs before its destruction).
+void freelayer() { zanlpexit_(); }
+
 // An interrupt during the MIP solve stops it through the callback, and the run then leaves
 // by the interrupt path once the library has returned (the test's safe point ends the process
 // with status 130; the library's log, printed at the exit, shows the order).
@@ -744,7 +749,8 @@ TEST_F(CplexClp, InterruptDuringAMipSolveTakesTheInterruptPath) {
         {
           if (handler) zanresetsignalhandler_();  // the program's handler, or none
           script("mipsigint=1");
-          std::atexit(printlog);
+          std::atexit(freelayer);
+          std::atexit(printlog);  // runs first, while the library is loaded
           const MipOut o = cplexmip();
           (void)o;
           std::exit(0);  // not reached
@@ -780,6 +786,9 @@ TEST_F(CplexClp, SecondInitialisationKeepsTheEnvironmentAndFreesTheOldSlots) {
 
 TEST_F(CplexClp, FailuresToFreeAndCloseAreReported) {
   lptest::load(lptest::smallform());
+  // A hold of the test's own keeps the library loaded past the back end's exit.
+  void* held = dlopen(ZAN_CPLEX_CLP, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(held, nullptr);
   script("fail=CPXfreeprob@1,CPXcloseCPLEX");
   ::testing::internal::CaptureStderr();
   zancplexfree_(0);
@@ -790,6 +799,11 @@ TEST_F(CplexClp, FailuresToFreeAndCloseAreReported) {
             "Could not close CPLEX environment.\n"
             "CPLEX Error  1999: Failure asked for by the test script.\n");
   EXPECT_EQ(zancplex::library().handle, nullptr);  // the library is closed all the same
+  // The problem and the environment that the failures left open are the test's to free.
+  const auto release = reinterpret_cast<int (*)()>(dlsym(held, "zancpxclp_release"));
+  ASSERT_NE(release, nullptr);
+  EXPECT_EQ(release(), 2);
+  dlclose(held);
 }
 
 TEST_F(CplexClp, ProblemThatCannotBeCreatedStopsTheRun) {
