@@ -181,16 +181,25 @@ int lpresult(int stat) {
 
 // MIP statuses. A search that stopped before it proved its solution optimal (within the gap
 // tolerances, at the time limit, or by the callback) bounds the MIP only by its best bound,
-// and without a solution a stopped search proves nothing: that is a failure, never a bound.
+// with a solution or without one.
 int mipresult(int stat, bool& early) {
-  early = stat == kMipOptimalTol || stat == kMipTimeLimFeas || stat == kMipAbortFeas;
+  early = stat == kMipOptimalTol || stat == kMipTimeLimFeas || stat == kMipTimeLimInfeas ||
+          stat == kMipAbortFeas || stat == kMipAbortInfeas;
   switch (stat) {
-    case kMipOptimal: case kMipOptimalTol: case kMipTimeLimFeas: case kMipAbortFeas:
+    case kMipOptimal: case kMipOptimalTol: case kMipTimeLimFeas: case kMipTimeLimInfeas:
+    case kMipAbortFeas: case kMipAbortInfeas:
       return zanlpstatus::kOptimal;
     case kMipInfeasible: return zanlpstatus::kInfeasible;
     case kMipUnbounded: return zanlpstatus::kUnbounded;
     default: return zanlpstatus::kTrouble;
   }
+}
+
+// Whether the best bound of a search stopped without a solution is one its relaxations
+// proved: the library reports a search that has none yet by a bound beyond its infinity, and
+// a bound at or past the cutoff is not one that search stopped at.
+bool provenbound(double bound, double cutoff) {
+  return std::isfinite(bound) && std::fabs(bound) < kInfinity && bound < cutoff;
 }
 
 extern "C" int myinfocallback(CEnv env, void* cbdata, int wherefrom, void* cbhandle) {
@@ -266,25 +275,37 @@ int runmip(Lp lp, InfoRecord& rec) {
 }
 
 // The outcome of a finished MIP solve: its result, best bound, point and pool size; a failed
-// read ends it with status 19 and no pool.
-int readmip(Lp lp, int stat, double* x, double& bound, double& objective, int& nsol) {
+// read ends it with status 19 and no pool. A search stopped early gives its best bound as the
+// objective, and without a solution nothing else: no point and no pool.
+int readmip(Lp lp, int stat, double cutoff, double* x, double& bound, double& objective,
+            int& nsol) {
   const Env env = cs().env;
   SolnInfo info;
   if (!solninfo(lp, info)) return zanlpstatus::kTrouble;
   bool early = false;
-  int result = mipresult(stat, early);
-  ZAN_CPX(GetBestObjValFn, "CPXgetbestobjval")(env, lp, &bound);
+  const int result = mipresult(stat, early);
+  const bool bounded = ZAN_CPX(GetBestObjValFn, "CPXgetbestobjval")(env, lp, &bound) == 0;
+  const auto pool = [&] { return ZAN_CPX(CountFn, "CPXgetsolnpoolnumsolns")(env, lp); };
+  if (result != zanlpstatus::kOptimal) {
+    nsol = pool();
+    return result;
+  }
+  // The incumbent of a stopped search bounds the MIP from above only: without the best bound
+  // there is nothing to give.
+  if (early && !bounded) return zanlpstatus::kTrouble;
+  if (info.pfeas == 0) {
+    if (!early || !provenbound(bound, cutoff)) return zanlpstatus::kTrouble;
+    objective = bound;
+    return result;
+  }
   int lpstat = 0;
-  if (result == zanlpstatus::kOptimal && info.pfeas != 0 &&
-      ZAN_CPX(SolutionFn, "CPXsolution")(env, lp, &lpstat, &objective, x, nullptr, nullptr,
+  if (ZAN_CPX(SolutionFn, "CPXsolution")(env, lp, &lpstat, &objective, x, nullptr, nullptr,
                                          nullptr) != 0) {
     zanio::cprintf(zanio::kStderr, "%s", kSolutionMsg);
     return zanlpstatus::kTrouble;
   }
-  // A stopped search bounds the MIP by its best bound only.
-  if (result == zanlpstatus::kOptimal && early) objective = std::fmin(objective, bound);
-  if (result == zanlpstatus::kOptimal && info.pfeas == 0 && !early) result = zanlpstatus::kTrouble;
-  nsol = ZAN_CPX(CountFn, "CPXgetsolnpoolnumsolns")(env, lp);
+  if (early) objective = std::fmin(objective, bound);
+  nsol = pool();
   return result;
 }
 
@@ -509,7 +530,7 @@ void zancplexsolvemip_(int k, double* x, double tlim, int& status, double& bound
   } else {
     rec = {now + tlim, relgap, absgap, cutoff, minnodes, maxnodes, 0};
     const int stat = mipparameters(opttol, cutoff, epsa, emphasis) ? runmip(lp, rec) : -1;
-    if (stat >= 0) result = readmip(lp, stat, x, bound, objective, nsol);
+    if (stat >= 0) result = readmip(lp, stat, cutoff, x, bound, objective, nsol);
   }
   status = result;
   setdbl(kParamCutUp, 1e75, kCutoffMsg);

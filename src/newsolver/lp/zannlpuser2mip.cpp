@@ -2,8 +2,9 @@
 // with the integer variables kept integer, local solves with the integers fixed at the best
 // MIP solutions, and optional MIP rounds that add further relaxation rows to the MIP slot.
 // The node's bound is the MIP value, which the MIP solve gives as its best bound whenever its
-// search was not completed; a MIP solve that neither finds a solution nor proves the MIP
-// infeasible fails (19), and the node then keeps its LP bound.
+// search was not completed. A search stopped without a solution gives that bound and no
+// point: the node keeps the bound and takes no candidate from it. A MIP solve that leaves no
+// bound fails (19), and the node then keeps its LP bound.
 #include <cmath>
 
 #include "newsolver/core/zancore.h"

@@ -100,6 +100,7 @@ extern "C" void ZAN_WRAP_MAIN(Array1<double>& xlo, Array1<double>& xup, int, int
   ASSERT_EQ(zaninitlpsolver_(s.n, s.alin, s.ialin, s.jalin, zannlpcore::s.mlin, s.lrlin,
                              s.urlin, xlo, xup),
             0);
+  s.lpinit = 1;  // the layer is open, as after the root preprocessing: the run's end closes it
   if (current) current();
   searchlo = searchup = nullptr;
 }

@@ -528,8 +528,19 @@ const MipStatusCase kMipStatus[] = {
     {"optimal_within_tolerance_gives_the_bound", "mipstat=102;mipbound=8.75", 0, 8.75, true},
     {"time_limit_with_solution_gives_the_bound", "mipstat=107;mipbound=8.5", 0, 8.5, true},
     {"aborted_with_solution_gives_the_bound", "mipstat=113;mipbound=8.5", 0, 8.5, true},
-    {"time_limit_without_solution", "mipstat=108", 19, 0, false},
-    {"aborted_without_solution", "mipstat=114", 19, 0, false},
+    // Without a solution a stopped search gives its best bound and nothing else.
+    {"time_limit_without_solution_gives_the_bound", "mipstat=108;mipbound=8.25", 0, 8.25, false},
+    {"aborted_without_solution_gives_the_bound", "mipstat=114;mipbound=8.5", 0, 8.5, false},
+    // The library's values for a search that has no bound yet, and a bound that is no number.
+    {"time_limit_without_solution_or_bound", "mipstat=108;mipbound=-1e75", 19, 0, false},
+    {"aborted_without_solution_or_bound", "mipstat=114;mipbound=1e75", 19, 0, false},
+    {"aborted_with_a_bound_that_is_no_number", "mipstat=114;mipbound=nan", 19, 0, false},
+    // A stopped search whose bound cannot be read proves nothing, with a solution or without;
+    // the optimum needs no bound.
+    {"time_limit_with_solution_bound_not_read", "mipstat=107;fail=CPXgetbestobjval", 19, 0, false},
+    {"aborted_without_solution_bound_not_read", "mipstat=114;mipbound=8.5;fail=CPXgetbestobjval",
+     19, 0, false},
+    {"optimal_bound_not_read", "fail=CPXgetbestobjval", 0, 9, true},
     {"infeasible", "mipstat=103", 1, 0, false},
     {"unbounded", "mipstat=118", 2, 0, false},
     {"node_limit", "mipstat=105", 19, 0, false},
@@ -552,9 +563,11 @@ TEST_P(CplexMipStatus, MapsToTheLayersStatusAndBound) {
   if (c.point) {
     EXPECT_NEAR(o.x[0], std::round(o.x[0]), 1e-9);  // an integer n
     EXPECT_GE(o.x[0] + o.x[1], 3.5 - 1e-6);
+    EXPECT_GE(o.nsol, 1);
   } else {
     EXPECT_EQ(o.x[0], -7);
   }
+  if (c.status == 0 && !c.point) { EXPECT_EQ(o.nsol, 0); }  // the bound only
   const bool retry = std::string(c.script).find("115") != std::string::npos;
   if (retry) {
     EXPECT_TRUE(inorder(calllog(), {"CPXmipopt", "status 115", "CPXchgobjsen -1",
@@ -606,8 +619,8 @@ struct CallbackCase {
 
 const CallbackCase kCallback[] = {
     {"runs_to_the_end", {10, 0, 0, 1e51, 1000000, -1}, "", false, 0},
-    // Past the deadline at its first call, before an incumbent exists: no bound.
-    {"deadline", {-1, 0, 0, 1e51, 0, -1}, "", true, 19},
+    // Past the deadline at its first call, before an incumbent exists: the root's bound.
+    {"deadline", {-1, 0, 0, 1e51, 0, -1}, "", true, 0},
     // Every incumbent of a search under a cutoff lies below it: the first one past the minimum
     // node count stops the search.
     {"incumbent_below_the_cutoff", {10, 0, 0, 100, -1, -1}, "", true, 0},
@@ -638,6 +651,39 @@ TEST_P(CplexCallback, StopsAsItsRecordSays) {
 
 INSTANTIATE_TEST_SUITE_P(CplexClp, CplexCallback, ::testing::ValuesIn(kCallback),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A search that the deadline stops at its first call, before it has a solution (status 114),
+// gives the root's bound (the LP's 8.5) and nothing else: no point and no pool. A bound at or
+// past the cutoff is not one the search stopped at, and proves nothing.
+TEST_F(CplexClp, StopWithoutASolutionGivesTheBestBoundOnly) {
+  struct Stop {
+    const char* name;
+    const char* script;
+    double tlim, cutoff;
+    int status;
+    double objective;
+  };
+  for (const Stop& c : {Stop{"at_the_root", "", -1, 1e51, 0, 8.5},
+                        Stop{"bound_at_the_cutoff", "mipstat=114;mipbound=8.5", 10, 8.5, 19, 0},
+                        Stop{"bound_below_the_cutoff", "mipstat=114;mipbound=8.5", 10, 8.75, 0,
+                             8.5}}) {
+    SCOPED_TRACE(c.name);
+    loadmip(milpform());
+    script(c.script);
+    MipArgs a;
+    a.tlim = c.tlim;
+    a.cutoff = c.cutoff;
+    const MipOut o = cplexmip(a);
+    const std::string log = calllog();
+    EXPECT_NE(log.find("status 114"), std::string::npos) << log;
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.nsol, 0);
+    EXPECT_EQ(o.x[0], -7);
+    if (c.status != 0) continue;
+    EXPECT_NEAR(o.obj, c.objective, 1e-9);
+    EXPECT_EQ(o.bound, o.obj);
+  }
+}
 
 struct MipFailCase {
   const char* name;
@@ -688,6 +734,11 @@ INSTANTIATE_TEST_SUITE_P(CplexClp, CplexMipFail, ::testing::ValuesIn(kMipFail),
 
 void printlog() { std::fputs(calllog().c_str(), stderr); }
 
+// The interrupt path ends the process from inside the solve, and the back end's slot table
+// goes with the program's static objects: the layer and its problems are freed at the exit
+// first (an exit handler registered after the table was made runs before its destruction).
+void freelayer() { zanlpexit_(); }
+
 // An interrupt during the MIP solve stops it through the callback, and the run then leaves
 // by the interrupt path once the library has returned (the test's safe point ends the process
 // with status 130; the library's log, printed at the exit, shows the order).
@@ -698,7 +749,8 @@ TEST_F(CplexClp, InterruptDuringAMipSolveTakesTheInterruptPath) {
         {
           if (handler) zanresetsignalhandler_();  // the program's handler, or none
           script("mipsigint=1");
-          std::atexit(printlog);
+          std::atexit(freelayer);
+          std::atexit(printlog);  // runs first, while the library is loaded
           const MipOut o = cplexmip();
           (void)o;
           std::exit(0);  // not reached
@@ -734,6 +786,9 @@ TEST_F(CplexClp, SecondInitialisationKeepsTheEnvironmentAndFreesTheOldSlots) {
 
 TEST_F(CplexClp, FailuresToFreeAndCloseAreReported) {
   lptest::load(lptest::smallform());
+  // A hold of the test's own keeps the library loaded past the back end's exit.
+  void* held = dlopen(ZAN_CPLEX_CLP, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(held, nullptr);
   script("fail=CPXfreeprob@1,CPXcloseCPLEX");
   ::testing::internal::CaptureStderr();
   zancplexfree_(0);
@@ -744,6 +799,11 @@ TEST_F(CplexClp, FailuresToFreeAndCloseAreReported) {
             "Could not close CPLEX environment.\n"
             "CPLEX Error  1999: Failure asked for by the test script.\n");
   EXPECT_EQ(zancplex::library().handle, nullptr);  // the library is closed all the same
+  // The problem and the environment that the failures left open are the test's to free.
+  const auto release = reinterpret_cast<int (*)()>(dlsym(held, "zancpxclp_release"));
+  ASSERT_NE(release, nullptr);
+  EXPECT_EQ(release(), 2);
+  dlclose(held);
 }
 
 TEST_F(CplexClp, ProblemThatCannotBeCreatedStopsTheRun) {

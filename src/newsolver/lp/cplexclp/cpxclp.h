@@ -116,5 +116,7 @@ bool rowbounds(char sense, double rhs, double range, double& lo, double& up);
 double colbound(double v);
 /// Drops the last result (the problem was changed).
 void forget(zancpxlp& lp);
+/// Frees every environment still open; returns how many.
+int releaseenvironments();
 
 }  // namespace cpxclp

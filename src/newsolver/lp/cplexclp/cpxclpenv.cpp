@@ -38,6 +38,11 @@ std::string& calllog() {
   return s;
 }
 
+std::set<zancpxenv*>& liveenvironments() {  ///< environments opened and not yet closed
+  static std::set<zancpxenv*> s;
+  return s;
+}
+
 std::FILE*& logfile() {
   static std::FILE* f = nullptr;
   return f;
@@ -258,6 +263,13 @@ bool scriptedmipbound(double& bound) {
 }
 int scriptedmipstat() { return next(script().mipstat); }
 
+int releaseenvironments() {
+  const int n = static_cast<int>(liveenvironments().size());
+  for (zancpxenv* env : liveenvironments()) delete env;
+  liveenvironments().clear();
+  return n;
+}
+
 bool scriptedmipsigint() {
   const bool on = script().mipsigint;
   script().mipsigint = false;
@@ -329,6 +341,7 @@ zancpxenv* CPXopenCPLEX(int* status) {
     return nullptr;
   }
   auto* env = new (std::nothrow) zancpxenv;
+  if (env != nullptr) liveenvironments().insert(env);
   if (status != nullptr) *status = env == nullptr ? kErrNoMemory : kOk;
   return env;
 }
@@ -337,6 +350,7 @@ int CPXcloseCPLEX(zancpxenv** env) {
   logline("CPXcloseCPLEX");
   if (env == nullptr || *env == nullptr) return kErrNoEnvironment;
   if (scriptedfailure("CPXcloseCPLEX")) return kErrScripted;
+  liveenvironments().erase(*env);
   delete *env;
   *env = nullptr;
   if (std::FILE*& f = logfile()) {

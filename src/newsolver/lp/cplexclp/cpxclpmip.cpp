@@ -255,6 +255,7 @@ int CPXgetbestobjval(const zancpxenv* env, const zancpxlp* lp, double* objval) {
   if (lp == nullptr) return kErrNoProblem;
   if (objval == nullptr) return kErrNullPointer;
   if (!lp->res.mip) return kErrNotMip;
+  if (scriptedfailure("CPXgetbestobjval")) return kErrScripted;
   *objval = lp->res.bestbound;
   return kOk;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -15,7 +16,10 @@
 namespace cpxclp {
 
 namespace {
-int liveproblems = 0;
+std::set<zancpxlp*>& liveproblems() {  ///< problems created and not yet freed
+  static std::set<zancpxlp*> s;
+  return s;
+}
 
 void silence(OsiClpSolverInterface& si) {
   si.setHintParam(OsiDoReducePrint, true, OsiHintTry);
@@ -89,7 +93,16 @@ using zancplex::CLp;
 extern "C" {
 
 /// Number of problems created and not yet freed (test control).
-int zancpxclp_problems() { return liveproblems; }
+int zancpxclp_problems() { return static_cast<int>(liveproblems().size()); }
+
+/// Frees every problem and environment still open, as a failed CPXfreeprob or CPXcloseCPLEX
+/// leaves them (test control); returns how many it freed.
+int zancpxclp_release() {
+  int n = static_cast<int>(liveproblems().size());
+  for (zancpxlp* lp : liveproblems()) delete lp;
+  liveproblems().clear();
+  return n + releaseenvironments();
+}
 
 zancpxlp* CPXcreateprob(const zancpxenv* env, int* status, const char* name) {
   logline(std::string("CPXcreateprob ") + (name != nullptr ? name : ""));
@@ -100,7 +113,7 @@ zancpxlp* CPXcreateprob(const zancpxenv* env, int* status, const char* name) {
   else if ((lp = new (std::nothrow) zancpxlp) == nullptr) rc = kErrNoMemory;
   if (lp != nullptr) {
     silence(lp->si);
-    ++liveproblems;
+    liveproblems().insert(lp);
   }
   if (status != nullptr) *status = rc;
   return lp;
@@ -111,9 +124,9 @@ int CPXfreeprob(const zancpxenv* env, zancpxlp** lp) {
   if (env == nullptr) return kErrNoEnvironment;
   if (lp == nullptr || *lp == nullptr) return kErrNoProblem;
   if (scriptedfailure("CPXfreeprob")) return kErrScripted;
+  liveproblems().erase(*lp);
   delete *lp;
   *lp = nullptr;
-  --liveproblems;
   return kOk;
 }
 
@@ -133,7 +146,7 @@ zancpxlp* CPXcloneprob(const zancpxenv* env, const zancpxlp* lp, int* status) {
     copy->ctype = lp->ctype;
     copy->mip = lp->mip;
     copy->warm = lp->warm;
-    ++liveproblems;
+    liveproblems().insert(copy);
   }
   if (status != nullptr) *status = rc;
   return copy;
