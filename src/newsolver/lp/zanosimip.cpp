@@ -240,6 +240,20 @@ bool provenbound(double bound, double cutoff) {
   return std::isfinite(bound) && std::fabs(bound) < kNoBound && bound < cutoff;
 }
 
+// Whether the value and the best bound of a solve agree with the best point it returns: the
+// point is a solution of the MIP, so neither may lie above the objective there. On badly
+// conditioned relaxations Cbc has been seen to report as proven optimal, after no node, a
+// value above the objective at its own best point, a point that meets every row: by 90 on
+// -300 (the point was the LP optimum), by 1.6 on -1.3e5. The node would have taken that
+// value as its bound, above the optimum of its relaxation.
+bool agreeswithpoint(const OsiSolverInterface& si, const double* x, double value, double bound) {
+  const double* c = si.getObjCoefficients();
+  double at = 0;
+  for (int j = 0; j < si.getNumCols(); ++j) at += c[j] * x[j];
+  const double tol = 1e-6 * std::fmax(1.0, std::fabs(at));
+  return !(value > at + tol) && !(bound > at + tol);
+}
+
 // Runs in the child: the MIP solve of the copy, its results into sh. Returns the exit code.
 int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double epsa,
                double epsr, int maxnodes, double cutoff, bool child) {
@@ -282,6 +296,9 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
       if (sh->found == 0 && !provenbound(sh->bound, cutoff)) sh->status = zanlpstatus::kTrouble;
       sh->objective = sh->bound;
     }
+    if (sh->found != 0 && sh->status == zanlpstatus::kOptimal &&
+        !agreeswithpoint(copy, model.bestSolution(), sh->objective, sh->bound))
+      sh->status = zanlpstatus::kTrouble;
     if (sh->found != 0) std::copy(model.bestSolution(), model.bestSolution() + ncols, out.best);
     const int nsol = std::min(model.numberSavedSolutions(), kMaxPool);
     for (int i = 0; i < nsol; ++i) {
