@@ -204,6 +204,7 @@ struct MipShared {
   int secondary = -1;
   int nodes = 0;
   int cancelled = 0;  // an interrupt stopped the solve
+  int contradicted = 0;  // the value or the bound lay above the objective at the best point
   double bound = 0, objective = 0;
 };
 
@@ -297,8 +298,10 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
       sh->objective = sh->bound;
     }
     if (sh->found != 0 && sh->status == zanlpstatus::kOptimal &&
-        !agreeswithpoint(copy, model.bestSolution(), sh->objective, sh->bound))
+        !agreeswithpoint(copy, model.bestSolution(), sh->objective, sh->bound)) {
       sh->status = zanlpstatus::kTrouble;
+      sh->contradicted = 1;
+    }
     if (sh->found != 0) std::copy(model.bestSolution(), model.bestSolution() + ncols, out.best);
     const int nsol = std::min(model.numberSavedSolutions(), kMaxPool);
     for (int i = 0; i < nsol; ++i) {
@@ -396,7 +399,7 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   sigemptyset(&hold);
   sigaddset(&hold, SIGINT);
   sigprocmask(SIG_BLOCK, &hold, &old);
-  const bool apart = s.childhook != nullptr || badlyscaled(*copy);
+  const bool apart = s.childhook != nullptr || s.mipsapart || badlyscaled(*copy);
   const pid_t pid = apart ? fork() : 0;
   if (pid == 0 && apart) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -429,6 +432,10 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   if (saved) sigaction(SIGINT, &before, nullptr);
   if (ok) {
     if (sh->cancelled != 0) cancelAsap = 3;
+    // Cbc contradicted itself on this run's relaxations: they are numerically hard, and Clp
+    // has then reached one of its assertions in later solves (inside a heuristic's sub-MIP),
+    // which aborts. The run's later MIP solves go to a child process.
+    if (sh->contradicted != 0) s.mipsapart = true;
     status = sh->status;
     bound = sh->bound;
     objective = sh->objective;

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 #include "lp_test_util.h"
 #include "newsolver/core/zancore.h"
 #include "newsolver/lp/zanosi.h"
@@ -376,6 +378,26 @@ TEST_F(LpTest, MipValueAboveItsOwnPointIsAFailedSolve) {
   } else {
     EXPECT_EQ(r.status, 19);
   }
+}
+
+// Forks of this process since the count was last cleared: a MIP solve that runs apart forks.
+int forks = 0;
+void countfork() { ++forks; }
+
+// Once Cbc has contradicted itself on one of the run's relaxations, the later MIP solves run in
+// a child process, where an abort inside Clp fails that solve only.
+TEST_F(LpTest, MipSolvesAfterAContradictionRunApart) {
+  static const int counting = pthread_atfork(countfork, nullptr, nullptr);
+  ASSERT_EQ(counting, 0);
+  const lptest::Form f = factorrelaxation();
+  lptest::load(f);
+  forks = 0;
+  const Mip first = solvemip(f, 1, 60, 10000);
+  EXPECT_EQ(forks, 0);  // not badly scaled: solved in this process
+  if (first.status != 19) GTEST_SKIP() << "the MIP solver's result agreed with its point";
+  const Mip second = solvemip(f, 1, 60, 10000);
+  EXPECT_EQ(forks, 1);
+  EXPECT_EQ(second.status, 19);
 }
 
 TEST_F(LpTest, LpSolvesPrintNothing) {
