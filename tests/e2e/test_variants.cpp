@@ -68,6 +68,7 @@ const VariantCase kVariants[] = {
     {"quot_powlog_free_with_ipopt", "quot_powlog_free", kIpopt},
     {"quot_int_bilinear_without_local_searches", "quot_int_bilinear", kNoLocal},
     {"quot_int_bilinear_with_ipopt", "quot_int_bilinear", kIpopt},
+    {"int_factorprod_without_local_searches", "int_factorprod", kNoLocal},
     {"near_root_infeasible_with_ipopt", "near_root_infeasible", kIpopt},
     {"near_root_infeasible_without_local_searches", "near_root_infeasible", kNoLocal},
     {"level_objective_min_without_local_searches", "level_objective_min", kNoLocal},

@@ -228,6 +228,7 @@ void zanosiinit_(int n, int threads) {
   s.sol_cnt.assign(s.osilp.size(), 0);
   s.osi_cnt = n;
   s.cbc_parallel = threads;
+  s.mipsapart = false;
 }
 
 void zanosiinitlp_(int k) {

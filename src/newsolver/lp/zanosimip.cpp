@@ -204,6 +204,7 @@ struct MipShared {
   int secondary = -1;
   int nodes = 0;
   int cancelled = 0;  // an interrupt stopped the solve
+  int contradicted = 0;  // the value or the bound lay above the objective at the best point
   double bound = 0, objective = 0;
 };
 
@@ -238,6 +239,20 @@ extern "C" void forward_sigint(int) {
 // proved.
 bool provenbound(double bound, double cutoff) {
   return std::isfinite(bound) && std::fabs(bound) < kNoBound && bound < cutoff;
+}
+
+// Whether the value and the best bound of a solve agree with the best point it returns: the
+// point is a solution of the MIP, so neither may lie above the objective there. On badly
+// conditioned relaxations Cbc has been seen to report as proven optimal, after no node, a
+// value above the objective at its own best point, a point that meets every row: by 90 on
+// -300 (the point was the LP optimum), by 1.6 on -1.3e5. The node would have taken that
+// value as its bound, above the optimum of its relaxation.
+bool agreeswithpoint(const OsiSolverInterface& si, const double* x, double value, double bound) {
+  const double* c = si.getObjCoefficients();
+  double at = 0;
+  for (int j = 0; j < si.getNumCols(); ++j) at += c[j] * x[j];
+  const double tol = 1e-6 * std::fmax(1.0, std::fabs(at));
+  return !(value > at + tol) && !(bound > at + tol);
 }
 
 // Runs in the child: the MIP solve of the copy, its results into sh. Returns the exit code.
@@ -281,6 +296,11 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
       // not one the search stopped at, so neither is kept.
       if (sh->found == 0 && !provenbound(sh->bound, cutoff)) sh->status = zanlpstatus::kTrouble;
       sh->objective = sh->bound;
+    }
+    if (sh->found != 0 && sh->status == zanlpstatus::kOptimal &&
+        !agreeswithpoint(copy, model.bestSolution(), sh->objective, sh->bound)) {
+      sh->status = zanlpstatus::kTrouble;
+      sh->contradicted = 1;
     }
     if (sh->found != 0) std::copy(model.bestSolution(), model.bestSolution() + ncols, out.best);
     const int nsol = std::min(model.numberSavedSolutions(), kMaxPool);
@@ -379,7 +399,7 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   sigemptyset(&hold);
   sigaddset(&hold, SIGINT);
   sigprocmask(SIG_BLOCK, &hold, &old);
-  const bool apart = s.childhook != nullptr || badlyscaled(*copy);
+  const bool apart = s.childhook != nullptr || s.mipsapart || badlyscaled(*copy);
   const pid_t pid = apart ? fork() : 0;
   if (pid == 0 && apart) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -412,6 +432,10 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   if (saved) sigaction(SIGINT, &before, nullptr);
   if (ok) {
     if (sh->cancelled != 0) cancelAsap = 3;
+    // Cbc contradicted itself on this run's relaxations: they are numerically hard, and Clp
+    // has then reached one of its assertions in later solves (inside a heuristic's sub-MIP),
+    // which aborts. The run's later MIP solves go to a child process.
+    if (sh->contradicted != 0) s.mipsapart = true;
     status = sh->status;
     bound = sh->bound;
     objective = sh->objective;

@@ -41,6 +41,8 @@ struct OsiState {
   struct sigaction saveSignal {};                         ///< disposition before redirection
   MyOsiInfo myosiinfo;
   bool inchild = false;    ///< this process is the child that runs a MIP solve
+  bool mipsapart = false;  ///< every MIP solve runs in a child (set once Cbc contradicted
+                           ///< itself on one of the run's relaxations)
   void (*childhook)() = nullptr;  ///< test hook: runs in the child before the solve
 };
 OsiState& state();

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 #include "lp_test_util.h"
 #include "newsolver/core/zancore.h"
 #include "newsolver/lp/zanosi.h"
@@ -261,14 +263,44 @@ TEST_P(MinNodes, StopsOnlyWithAnIncumbentBelowTheCutoff) {
 INSTANTIATE_TEST_SUITE_P(Cbc, MinNodes, ::testing::ValuesIn(kMinNodes),
                          [](const auto& i) { return std::string(i.param.name); });
 
+struct Entry { int col; double val; };
+struct RowData { std::vector<Entry> e; double lo, up; };
+constexpr double inf = 1e51;
+
+// A relaxation in the row management's layout from its rows (the objective row last), its
+// box and the column the objective minimises.
+lptest::Form relaxationform(const std::vector<RowData>& rows,
+                            const std::vector<std::pair<double, double>>& box, int objcol) {
+  lptest::Form f;
+  f.n = static_cast<int>(box.size());
+  f.r = static_cast<int>(rows.size());
+  int nnz = 0;
+  for (const RowData& r : rows) nnz += static_cast<int>(r.e.size());
+  f.a = zeros(nnz);
+  (void)zanmem::zanchksizeint(f.ja, nnz);
+  (void)zanmem::zanchksizeint(f.ia, f.r + 1);
+  f.lr = zeros(f.r), f.ur = zeros(f.r);
+  int k = 0;
+  for (int i = 1; i <= f.r; ++i) {
+    const RowData& r = rows[static_cast<std::size_t>(i - 1)];
+    f.ia(i) = k + 1;
+    for (const Entry& e : r.e) ++k, f.a(k) = e.val, f.ja(k) = e.col;
+    f.lr(i) = r.lo, f.ur(i) = r.up;
+  }
+  f.ia(f.r + 1) = k + 1;
+  f.lb = zeros(f.n), f.ub = zeros(f.n), f.obj = zeros(f.n);
+  for (int j = 1; j <= f.n; ++j)
+    f.lb(j) = box[static_cast<std::size_t>(j - 1)].first,
+    f.ub(j) = box[static_cast<std::size_t>(j - 1)].second;
+  f.obj(objcol) = 1;
+  return f;
+}
+
 // A node relaxation of a model with binaries and continuous columns, with flow cuts among its
 // rows: its MIP optimum is -26.71455439 (every binary point solved as an LP). The MIP driver's
 // preprocessing, with the mixed-integer rounding cuts separated on its model, once reported
 // -23.71 for it: a node bound above the optimum of the relaxation.
 lptest::Form mixedrelaxation() {
-  struct Entry { int col; double val; };
-  struct RowData { std::vector<Entry> e; double lo, up; };
-  constexpr double inf = 1e51;
   const std::vector<RowData> rows = {
       {{{3, 5}, {14, 1}, {17, 0.5}}, -inf, 10},
       {{{3, 5}, {4, -5}, {14, -1}, {15, 1}}, -inf, 5},
@@ -293,29 +325,36 @@ lptest::Form mixedrelaxation() {
       {1.5, 8.5}, {1.9, 8.1}, {0.9129, 4.0870999999999995},
       {1.118051311101504, 3.881948688898496}, {1.2583114784497602, 3.7416885215502398},
       {3, 6.7081}, {2.2361026222030085, 5}, {0.1490735081468672, 0.3333333333333333}};
-  lptest::Form f;
-  f.n = static_cast<int>(box.size());
-  f.r = static_cast<int>(rows.size());
-  int nnz = 0;
-  for (const RowData& r : rows) nnz += static_cast<int>(r.e.size());
-  f.a = zeros(nnz);
-  (void)zanmem::zanchksizeint(f.ja, nnz);
-  (void)zanmem::zanchksizeint(f.ia, f.r + 1);
-  f.lr = zeros(f.r), f.ur = zeros(f.r);
-  int k = 0;
-  for (int i = 1; i <= f.r; ++i) {
-    const RowData& r = rows[static_cast<std::size_t>(i - 1)];
-    f.ia(i) = k + 1;
-    for (const Entry& e : r.e) ++k, f.a(k) = e.val, f.ja(k) = e.col;
-    f.lr(i) = r.lo, f.ur(i) = r.up;
-  }
-  f.ia(f.r + 1) = k + 1;
-  f.lb = zeros(f.n), f.ub = zeros(f.n), f.obj = zeros(f.n);
-  for (int j = 1; j <= f.n; ++j)
-    f.lb(j) = box[static_cast<std::size_t>(j - 1)].first,
-    f.ub(j) = box[static_cast<std::size_t>(j - 1)].second;
-  f.obj(5) = 1;
-  return f;
+  return relaxationform(rows, box, 5);
+}
+
+// A relaxation in the shape of a product of factors over an integer column (column 1): rows
+// with coefficients from 1 to 160000 on columns whose boxes reach 1e7. Only the first two
+// rows bind: z = -2 n - 3 w with n <= 25 and w <= 100 gives the MIP optimum -350, at
+// n = 25, w = 100, x >= 4 and the others at points that meet their rows (the LP optimum too).
+// Cbc has reported for it, after no node, a proven optimum near -332.6 with that very point
+// as its best solution.
+lptest::Form factorrelaxation() {
+  const std::vector<RowData> rows = {
+      {{{1, 2}, {2, 1}, {13, 3}}, 0, 0},
+      {{{1, -3}, {3, -25}, {13, 1}}, -inf, -75},
+      {{{10, 90}, {12, -1}}, -inf, 1e7},
+      {{{7, -90}, {9, 2000}}, -inf, 2e5},
+      {{{9, -2000}, {10, 1}}, -inf, 0},
+      {{{5, 80}, {6, 20}}, -inf, 2000},
+      {{{6, -20}, {7, 1}}, -inf, 0},
+      {{{1, 7}, {3, 10}, {4, 1}}, -inf, 240},
+      {{{1, 8}, {3, 10}, {8, 1}}, -inf, 270},
+      {{{1, 8.1}, {3, 16}, {11, 1}}, -inf, 295},
+      {{{4, 20}, {5, 20}, {7, -1}}, -400, inf},
+      {{{8, 2000}, {10, -1}}, -20000, inf},
+      {{{10, 10}, {11, 160000}, {12, -1}}, -2e6, inf},
+      {{{2, 1}}, -inf, inf},  // the objective row
+  };
+  const std::vector<std::pair<double, double>> box = {
+      {15, 25}, {-440, -0.1},  {3, 5.5}, {0, 60}, {-20, 21},          {0, 80}, {-2000, 2000},
+      {0, 80},  {0, 90},       {-120000, 110000}, {0, 70}, {-9e6, 8e6}, {45, 100}};
+  return relaxationform(rows, box, 2);
 }
 
 TEST_F(LpTest, MipOfAMixedRelaxationKeepsItsOptimum) {
@@ -325,6 +364,40 @@ TEST_F(LpTest, MipOfAMixedRelaxationKeepsItsOptimum) {
   ASSERT_EQ(r.status, 0);
   EXPECT_NEAR(r.value, -26.71455439, 1e-6);
   EXPECT_LE(r.bound, -26.71455439 + 1e-6);
+}
+
+// A MIP solve whose value or bound lies above the objective at its own best point has failed:
+// the node must not take that value as its bound.
+TEST_F(LpTest, MipValueAboveItsOwnPointIsAFailedSolve) {
+  const lptest::Form f = factorrelaxation();
+  lptest::load(f);
+  const Mip r = solvemip(f, 1, 60, 10000);
+  if (r.status == 0) {
+    EXPECT_NEAR(r.value, -350, 1e-6);
+    EXPECT_LE(r.bound, -350 + 1e-6);
+  } else {
+    EXPECT_EQ(r.status, 19);
+  }
+}
+
+// Forks of this process since the count was last cleared: a MIP solve that runs apart forks.
+int forks = 0;
+void countfork() { ++forks; }
+
+// Once Cbc has contradicted itself on one of the run's relaxations, the later MIP solves run in
+// a child process, where an abort inside Clp fails that solve only.
+TEST_F(LpTest, MipSolvesAfterAContradictionRunApart) {
+  static const int counting = pthread_atfork(countfork, nullptr, nullptr);
+  ASSERT_EQ(counting, 0);
+  const lptest::Form f = factorrelaxation();
+  lptest::load(f);
+  forks = 0;
+  const Mip first = solvemip(f, 1, 60, 10000);
+  EXPECT_EQ(forks, 0);  // not badly scaled: solved in this process
+  if (first.status != 19) GTEST_SKIP() << "the MIP solver's result agreed with its point";
+  const Mip second = solvemip(f, 1, 60, 10000);
+  EXPECT_EQ(forks, 1);
+  EXPECT_EQ(second.status, 19);
 }
 
 TEST_F(LpTest, LpSolvesPrintNothing) {
