@@ -59,7 +59,7 @@ void monoItem(const zancvxstruct::ZanCvxItem& it, const Array1<double>& xl,
     double lo = 0, up = 0;
     int ok = 0;
     zancvxmonobounds_(l, u, p, lo, up, big, ok);
-    if (ok == 1) zancvxinitoamono_(x, w, lo, up, p, q == 1 ? 1 : 2, a, big, b, 0, -1);
+    if (ok == 1) zancvxinitoamono_(x, w, lo, up, p, q == 1 ? 1 : 2, a, l, u, big, b, 0, -1);
   }
 }
 
@@ -79,7 +79,7 @@ void powItem(const zancvxstruct::ZanCvxItem& it, const Array1<double>& xl,
     double lo = 0, up = 0;
     int ok = 0;
     zancvxpowbounds_(l, u, p, lo, up, ok);
-    if (ok == 1) zancvxinitoapow_(x, w, lo, up, p, a, big, b);
+    if (ok == 1) zancvxinitoapow_(x, w, lo, up, p, a, l, u, big, b);
   }
 }
 
@@ -97,7 +97,7 @@ void logItem(const zancvxstruct::ZanCvxItem& it, const Array1<double>& xl,
     double lo = 0, up = 0;
     int ok = 0;
     zancvxlogbounds_(l, u, lo, up, ok);
-    if (ok == 1) zancvxinitoalog_(x, w, lo, up, a, big, b);
+    if (ok == 1) zancvxinitoalog_(x, w, lo, up, a, l, u, big, b);
   }
 }
 
