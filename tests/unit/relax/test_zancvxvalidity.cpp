@@ -198,6 +198,42 @@ TEST_F(Validity, BilinearRowsKeepEveryProduct) {
   EXPECT_GT(rowsSeen, 3000);
 }
 
+// A bound within 1e-12 of 0 is a coefficient too small to keep, while the factor it
+// multiplies may reach 1e7: a McCormick row that drops it must keep that term's range.
+TEST_F(Validity, BilinearRowsKeepEveryProductWithBoundsNearZero) {
+  const auto tiny = [this] { return (pick(2) == 0 ? -1 : 1) * uniform(1e-14, 1e-12); };
+  const auto huge = [this] { return uniform(1, 10) * std::pow(10.0, 1 + pick(6)); };
+  const auto at = [this](double l, double u) {
+    switch (pick(4)) {
+      case 0: return l;
+      case 1: return u;
+      default: return l + (u - l) * std::pow(uniform(0, 1), 3);
+    }
+  };
+  int rowsSeen = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    double xl = tiny(), xu = huge(), yl = tiny(), yu = huge();
+    if (pick(2) == 0) std::swap(xl, xu), xl = -xl, xu = -xu;   // [-huge, tiny]
+    if (pick(3) == 0) box(yl, yu);
+    relaxtest::RowBuffer b;
+    const Array1<double> lo = relaxtest::reals({xl, yl, -kBig}),
+                         up = relaxtest::reals({xu, yu, kBig});
+    const Array1<int> bx = relaxtest::ints({1}), by = relaxtest::ints({2}),
+                      bw = relaxtest::ints({3});
+    int unused = 0, mbil = 1;
+    zancvxgeninit_(b.a, b.ia, b.ja, b.nnz, b.nrow, b.lr, b.ur, lo, up, unused, kBig, mbil, bx,
+                   by, bw, unused);
+    rowsSeen += b.nrow;
+    for (int s = 0; s < 30; ++s) {
+      const double x = at(xl, xu), y = at(std::max(yl, -1e7), std::min(yu, 1e7));
+      const double viol = b.worstViolation({x, y, x * y});
+      ASSERT_LE(viol, kTol) << "x in [" << xl << ", " << xu << "], y in [" << yl << ", " << yu
+                            << "] at (" << x << ", " << y << ")";
+    }
+  }
+  EXPECT_GT(rowsSeen, 3000);
+}
+
 TEST_F(Validity, QuotientRowsKeepEveryRatio) {
   // v = w/u read from the product w = u*v, the quotient v numbered last.
   int rowsSeen = 0;
