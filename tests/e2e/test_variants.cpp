@@ -28,6 +28,9 @@ struct VariantCase {
 
 constexpr char kNoLocal[] = "numloc: 0; dolocal: 0;";
 constexpr char kIpopt[] = "allowipopt: 1; allowfiltersd: 0;";
+// Without local searches and without one of the two range tightenings by the relaxation.
+constexpr char kNoObbtNoLocal[] = "obttdo: 0; numloc: 0; dolocal: 0;";
+constexpr char kNoLbttNoLocal[] = "lbttdo: 0; numloc: 0; dolocal: 0;";
 
 const VariantCase kVariants[] = {
     {"env_logpow_a_without_local_searches", "env_logpow_a", kNoLocal},
@@ -69,6 +72,10 @@ const VariantCase kVariants[] = {
     {"quot_int_bilinear_without_local_searches", "quot_int_bilinear", kNoLocal},
     {"quot_int_bilinear_with_ipopt", "quot_int_bilinear", kIpopt},
     {"int_factorprod_without_local_searches", "int_factorprod", kNoLocal},
+    {"pow_hugearg_without_local_searches", "pow_hugearg", kNoLocal},
+    {"pow_hugearg_with_ipopt", "pow_hugearg", kIpopt},
+    {"pow_hugearg_without_obbt_nor_local_searches", "pow_hugearg", kNoObbtNoLocal},
+    {"pow_hugearg_without_lbtt_nor_local_searches", "pow_hugearg", kNoLbttNoLocal},
     {"near_root_infeasible_with_ipopt", "near_root_infeasible", kIpopt},
     {"near_root_infeasible_without_local_searches", "near_root_infeasible", kNoLocal},
     {"level_objective_min_without_local_searches", "level_objective_min", kNoLocal},

@@ -43,7 +43,7 @@ double value(const Fn& f, double x) {
 }
 
 class Validity : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { relaxtest::resetState(); }
   void TearDown() override { zancvxfree_(); }
   std::mt19937 rng{20261216u};
@@ -76,15 +76,19 @@ class Validity : public ::testing::Test {
   }
 };
 
-TEST_F(Validity, UnivariateRowsKeepEveryPointOfTheRelation) {
+// Rows of the initial outer approximation and of four cut rounds for random items over boxes
+// drawn by `draw`, checked at 30 points of each box drawn by `at`; the counts of rows and cuts.
+template <class Draw, class At>
+std::pair<int, int> checkUnivariate(Validity& t, const std::vector<Fn>& fns, int trials,
+                                    Draw draw, At at) {
   int rowsSeen = 0, cutsSeen = 0;
-  for (int trial = 0; trial < 4000; ++trial) {
-    const Fn f = kFns[pick(static_cast<int>(std::size(kFns)))];
-    const double a = f.group == -1 ? 1 : kCoefs[pick(static_cast<int>(std::size(kCoefs)))];
-    const int side = pick(3);
+  for (int trial = 0; trial < trials; ++trial) {
+    const Fn f = fns[static_cast<std::size_t>(t.pick(static_cast<int>(fns.size())))];
+    const double a = f.group == -1 ? 1 : kCoefs[t.pick(static_cast<int>(std::size(kCoefs)))];
+    const int side = t.pick(3);
     double l = 0, u = 0;
-    box(l, u);
-    relaxtest::resetCvx(pick(7));
+    draw(l, u);
+    relaxtest::resetCvx(t.pick(7));
     relaxtest::addCvxItem(f.group, side, 1, 2, f.code, f.p, a);
     relaxtest::RowBuffer b;
     std::vector<std::pair<double, double>> cutPoints;
@@ -96,10 +100,10 @@ TEST_F(Validity, UnivariateRowsKeepEveryPointOfTheRelation) {
     const int initial = b.nrow;
     // Cut rounds at points on, above and below the relation.
     for (int k = 0; k < 4; ++k) {
-      const double x0 = sample(l, u);
+      const double x0 = at(l, u);
       const double fx = value(f, x0);
       if (std::isnan(fx) || std::fabs(a * fx) > 1e12) continue;
-      const double w0 = a * fx + uniform(-2, 2) * std::pow(10.0, pick(8) - 6);
+      const double w0 = a * fx + t.uniform(-2, 2) * std::pow(10.0, t.pick(8) - 6);
       const Array1<double> point = relaxtest::reals({x0, w0});
       cutPoints.push_back({x0, w0});
       const Array1<int> ialin = relaxtest::ints({1, 1});
@@ -111,12 +115,13 @@ TEST_F(Validity, UnivariateRowsKeepEveryPointOfTheRelation) {
     rowsSeen += b.nrow;
     cutsSeen += b.nrow - initial;
     for (int s = 0; s < 30; ++s) {
-      const double x = sample(l, u);
+      const double x = at(l, u);
       const double fx = value(f, x);
       if (std::isnan(fx) || std::isinf(fx) || std::fabs(fx) > 1e15) continue;
       const double viol = b.worstViolation({x, a * fx});
       if (viol > kTol) {
         std::ostringstream why;
+        why.precision(12);
         why << "group " << f.group << " code " << f.code << " p " << f.p << " a " << a
             << " side " << side << " box [" << l << ", " << u << "] x " << x << " points";
         for (const auto& [px, pw] : cutPoints) why << " (" << px << ", " << pw << ")";
@@ -126,12 +131,46 @@ TEST_F(Validity, UnivariateRowsKeepEveryPointOfTheRelation) {
           why << " <= " << b.ur(r) << " (" << b.activity(r, {x, a * fx}) - b.ur(r) << ")";
         }
         ADD_FAILURE() << why.str() << "\nviolation " << viol;
-        return;
+        return {rowsSeen, cutsSeen};
       }
     }
   }
-  EXPECT_GT(rowsSeen, 5000);
-  EXPECT_GT(cutsSeen, 1000);
+  return {rowsSeen, cutsSeen};
+}
+
+TEST_F(Validity, UnivariateRowsKeepEveryPointOfTheRelation) {
+  const auto [rows, cuts] = checkUnivariate(
+      *this, {std::begin(kFns), std::end(kFns)}, 4000, [this](double& l, double& u) { box(l, u); },
+      [this](double l, double u) { return sample(l, u); });
+  EXPECT_GT(rows, 5000);
+  EXPECT_GT(cuts, 1000);
+}
+
+// Far from 0 the slopes of x^-1, x^-0.5 or x^-2 drop below the coefficients a row keeps
+// (1e-13 for x^-1 at x = 3e6), while the term they multiply is as large as the power itself
+// (x*d(x^p)/dx = p*x^p): a row that drops its x-term must keep that term's range over the box.
+TEST_F(Validity, UnivariateRowsKeepEveryPointOverHugeRanges) {
+  const auto draw = [this](double& l, double& u) {
+    l = uniform(1, 10) * std::pow(10.0, 4 + pick(5));   // 1e4 .. 1e9
+    switch (pick(4)) {
+      case 0: u = kBig; break;
+      case 1: u = 1e30; break;
+      default: u = l * (1 + uniform(1e-4, 1) * std::pow(10.0, pick(3) - 2)); break;
+    }
+  };
+  const auto at = [this](double l, double u) {
+    const double up = std::min(u, 100 * l);
+    switch (pick(4)) {
+      case 0: return l;
+      case 1: return up;
+      default: return l + (up - l) * std::pow(uniform(0, 1), 3);
+    }
+  };
+  const std::vector<Fn> fns = {{0, 1, -1}, {0, 1, -0.5}, {0, 1, -2}, {0, 1, 0.5},
+                               {0, 1, 0.3}, {0, 1, 2},    {0, 3, 1},  {0, 2, 0.5}};
+  const auto [rows, cuts] = checkUnivariate(*this, fns, 4000, draw, at);
+  EXPECT_GT(rows, 3000);
+  EXPECT_GT(cuts, 500);
 }
 
 TEST_F(Validity, BilinearRowsKeepEveryProduct) {
@@ -151,6 +190,42 @@ TEST_F(Validity, BilinearRowsKeepEveryProduct) {
     rowsSeen += b.nrow;
     for (int s = 0; s < 30; ++s) {
       const double x = sample(xl, xu), y = sample(yl, yu);
+      const double viol = b.worstViolation({x, y, x * y});
+      ASSERT_LE(viol, kTol) << "x in [" << xl << ", " << xu << "], y in [" << yl << ", " << yu
+                            << "] at (" << x << ", " << y << ")";
+    }
+  }
+  EXPECT_GT(rowsSeen, 3000);
+}
+
+// A bound within 1e-12 of 0 is a coefficient too small to keep, while the factor it
+// multiplies may reach 1e7: a McCormick row that drops it must keep that term's range.
+TEST_F(Validity, BilinearRowsKeepEveryProductWithBoundsNearZero) {
+  const auto tiny = [this] { return (pick(2) == 0 ? -1 : 1) * uniform(1e-14, 1e-12); };
+  const auto huge = [this] { return uniform(1, 10) * std::pow(10.0, 1 + pick(6)); };
+  const auto at = [this](double l, double u) {
+    switch (pick(4)) {
+      case 0: return l;
+      case 1: return u;
+      default: return l + (u - l) * std::pow(uniform(0, 1), 3);
+    }
+  };
+  int rowsSeen = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    double xl = tiny(), xu = huge(), yl = tiny(), yu = huge();
+    if (pick(2) == 0) std::swap(xl, xu), xl = -xl, xu = -xu;   // [-huge, tiny]
+    if (pick(3) == 0) box(yl, yu);
+    relaxtest::RowBuffer b;
+    const Array1<double> lo = relaxtest::reals({xl, yl, -kBig}),
+                         up = relaxtest::reals({xu, yu, kBig});
+    const Array1<int> bx = relaxtest::ints({1}), by = relaxtest::ints({2}),
+                      bw = relaxtest::ints({3});
+    int unused = 0, mbil = 1;
+    zancvxgeninit_(b.a, b.ia, b.ja, b.nnz, b.nrow, b.lr, b.ur, lo, up, unused, kBig, mbil, bx,
+                   by, bw, unused);
+    rowsSeen += b.nrow;
+    for (int s = 0; s < 30; ++s) {
+      const double x = at(xl, xu), y = at(std::max(yl, -1e7), std::min(yu, 1e7));
       const double viol = b.worstViolation({x, y, x * y});
       ASSERT_LE(viol, kTol) << "x in [" << xl << ", " << xu << "], y in [" << yl << ", " << yu
                             << "] at (" << x << ", " << y << ")";

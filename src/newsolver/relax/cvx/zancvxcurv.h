@@ -20,4 +20,11 @@ Acceptance accept(double v, double a);
 /// True when g marks an undefined derivative.
 inline bool missing(double g) { return g - kMissing <= 1e-8 && kMissing - g <= 1e-8; }
 
+/// A coefficient c below 1e-12 in magnitude is dropped from a row c*x + ... <= r: the term's
+/// least value over x in [xl, xu] moves into r, so the row still holds wherever x lies in its
+/// range. A huge x makes even such a c matter: 1e-13*x is 1e-6 at x = 1e7, the size of the
+/// other terms where the row bounds a reciprocal there. false (no row) when the range is
+/// unbounded on the side the term needs; larger coefficients are left alone.
+bool droptiny(double& c, double xl, double xu, double big, double& r);
+
 }  // namespace zancvxrules

@@ -59,7 +59,7 @@ void monoItem(const zancvxstruct::ZanCvxItem& it, const Array1<double>& xl,
     double lo = 0, up = 0;
     int ok = 0;
     zancvxmonobounds_(l, u, p, lo, up, big, ok);
-    if (ok == 1) zancvxinitoamono_(x, w, lo, up, p, q == 1 ? 1 : 2, a, big, b, 0, -1);
+    if (ok == 1) zancvxinitoamono_(x, w, lo, up, p, q == 1 ? 1 : 2, a, l, u, big, b, 0, -1);
   }
 }
 
@@ -79,7 +79,7 @@ void powItem(const zancvxstruct::ZanCvxItem& it, const Array1<double>& xl,
     double lo = 0, up = 0;
     int ok = 0;
     zancvxpowbounds_(l, u, p, lo, up, ok);
-    if (ok == 1) zancvxinitoapow_(x, w, lo, up, p, a, big, b);
+    if (ok == 1) zancvxinitoapow_(x, w, lo, up, p, a, l, u, big, b);
   }
 }
 
@@ -97,7 +97,7 @@ void logItem(const zancvxstruct::ZanCvxItem& it, const Array1<double>& xl,
     double lo = 0, up = 0;
     int ok = 0;
     zancvxlogbounds_(l, u, lo, up, ok);
-    if (ok == 1) zancvxinitoalog_(x, w, lo, up, a, big, b);
+    if (ok == 1) zancvxinitoalog_(x, w, lo, up, a, l, u, big, b);
   }
 }
 
@@ -121,21 +121,20 @@ void absItem(const zancvxstruct::ZanCvxItem& it, const Array1<double>& xl,
 }
 
 // The magnitude rule of a McCormick coefficient; false when it lies above 1e8 or in
-// [1e-12, 1e-8).
-bool bilCoef(double& c) {
+// [1e-12, 1e-8). One below 1e-12 is dropped with its range (zancvxrules::droptiny).
+bool bilCoef(double c) {
   const double m = std::fabs(c);
-  if (!(m <= 1e8)) return false;
-  if (m < 1e-12) {
-    c = 0;
-    return true;
-  }
-  return m >= 1e-8;
+  return m <= 1e8 && (m < 1e-12 || m >= 1e-8);
 }
 
-// One McCormick row cxv*x + cyv*y + cw*w <= r; strict: the ratio test excludes its ends.
+// One McCormick row cxv*x + cyv*y + cw*w <= r over the node's ranges [xl, xu] of x and
+// [yl, yu] of y; strict: the ratio test excludes its ends.
 void mccormick(ZanCvxRows& b, int x, int y, int w, double cxv, double cyv, double cw,
-               double r, double big, bool strict) {
+               double r, const Array1<double>& xl, const Array1<double>& xu, double big,
+               bool strict) {
   if (!bilCoef(cxv) || !bilCoef(cyv)) return;
+  using zancvxrules::droptiny;
+  if (!droptiny(cxv, xl(x), xu(x), big, r) || !droptiny(cyv, xl(y), xu(y), big, r)) return;
   if (std::isnan(r) || std::fabs(r) > 1e10) return;
   if (std::fabs(r) < 1e-12) r = 0;
   if (cxv == 0 && cyv == 0) return;
@@ -165,10 +164,10 @@ void quotient(ZanCvxRows& b, int u, int v, int w, double ud, double ul, double u
 void bilinearRows(int x, int y, int w, const Array1<double>& xl, const Array1<double>& xu,
                   double big, ZanCvxRows& b) {
   const double xlo = xl(x), xup = xu(x), ylo = xl(y), yup = xu(y);
-  mccormick(b, x, y, w, ylo, xlo, -1, xlo * ylo, big, false);
-  mccormick(b, x, y, w, yup, xup, -1, xup * yup, big, false);
-  mccormick(b, x, y, w, -yup, -xlo, 1, -xlo * yup, big, true);
-  mccormick(b, x, y, w, -ylo, -xup, 1, -xup * ylo, big, false);
+  mccormick(b, x, y, w, ylo, xlo, -1, xlo * ylo, xl, xu, big, false);
+  mccormick(b, x, y, w, yup, xup, -1, xup * yup, xl, xu, big, false);
+  mccormick(b, x, y, w, -yup, -xlo, 1, -xlo * yup, xl, xu, big, true);
+  mccormick(b, x, y, w, -ylo, -xup, 1, -xup * ylo, xl, xu, big, false);
   if (x < w && y < w) return;
   const double wl = xl(w), wu = xu(w);
   if (!(wl >= 1e-12)) return;

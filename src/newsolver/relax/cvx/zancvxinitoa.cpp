@@ -28,6 +28,13 @@ bool coefficientOk(double& c) {
   return m >= 1e-8;
 }
 
+// The magnitude rule of a tangent's x-coefficient: false when it lies above 1e8 or in
+// [1e-12, 1e-8); one below 1e-12 is dropped with its range (zancvxrules::droptiny).
+bool tangentCoefficientOk(double c) {
+  const double m = std::fabs(c);
+  return !std::isnan(c) && m <= 1e8 && (m < 1e-12 || m >= 1e-8);
+}
+
 // The right-hand side rule: false above 1e10, below 1e-12 it becomes 0.
 bool rhsOk(double& r) {
   if (std::isnan(r) || std::fabs(r) > 1e10) return false;
@@ -73,16 +80,17 @@ void zancvxinitoaaff_(int jx, int jw, double xl, double xu, double fl, double fu
 }
 
 void zancvxinitcut_(int jx, int jw, double x0, double f0, double s, int dir, double a,
-                    ZanCvxRows& b, double big, int negx) {
+                    double xl, double xu, ZanCvxRows& b, double big, int negx) {
   const double aa = std::fabs(a);
   double cx = s * aa;
-  if (!coefficientOk(cx)) return;
-  double r = (s * x0 - f0) * aa;
-  if (!rhsOk(r)) return;
+  if (!tangentCoefficientOk(cx)) return;
   if (negx == 1) cx = -cx;
   const double sign = dir == 1 ? 1.0 : -1.0;
   const double sw = a < 0 ? -1.0 : 1.0;
-  appendPair(b, jx, sign * cx, jw, -sign * sw, -big, sign * r);
+  cx *= sign;
+  double r = sign * (s * x0 - f0) * aa;
+  if (!zancvxrules::droptiny(cx, xl, xu, big, r) || !rhsOk(r)) return;
+  appendPair(b, jx, cx, jw, -sign * sw, -big, r);
 }
 
 void zancvxinitoaequiangle_(double s1, double s2, int nreq, int& n) {
@@ -112,7 +120,8 @@ namespace {
 // a slope outside the two end slopes (the single damped slope of one point) is moved to the
 // nearer end there.
 void monoTangents(int jx, int jw, double lo, double up, double p, int dir, double a,
-                  double big, ZanCvxRows& b, int negx, int nreq, bool within) {
+                  double xl, double xu, double big, ZanCvxRows& b, int negx, int nreq,
+                  bool within) {
   double gl = 0, gu = 0;
   monoValue(lo, p, big, gl);
   if (zancvxrules::missing(gl)) {
@@ -142,19 +151,20 @@ void monoTangents(int jx, int jw, double lo, double up, double p, int dir, doubl
     else xk = -std::pow(t, e);
     double g = 0;
     const double fk = monoValue(xk, p, big, g);
-    if (fk < big && !std::isnan(xk)) zancvxinitcut_(jx, jw, xk, fk, sk, dir, a, b, big, negx);
+    if (fk < big && !std::isnan(xk))
+      zancvxinitcut_(jx, jw, xk, fk, sk, dir, a, xl, xu, b, big, negx);
   }
 }
 
 }  // namespace
 
 void zancvxinitoamono_(int jx, int jw, double lo, double up, double p, int dir, double a,
-                       double big, ZanCvxRows& b, int negx, int nreq) {
-  monoTangents(jx, jw, lo, up, p, dir, a, big, b, negx, nreq, false);
+                       double xl, double xu, double big, ZanCvxRows& b, int negx, int nreq) {
+  monoTangents(jx, jw, lo, up, p, dir, a, xl, xu, big, b, negx, nreq, false);
 }
 
-void zancvxinitoapow_(int jx, int jw, double lo, double up, double p, double a, double big,
-                      ZanCvxRows& b) {
+void zancvxinitoapow_(int jx, int jw, double lo, double up, double p, double a, double xl,
+                      double xu, double big, ZanCvxRows& b) {
   const double L = std::log(p);
   double fl = 0, gl = 0, fu = 0, gu = 0;
   zanpowfg_(1, p, lo, fl, gl, kMissing, big);
@@ -169,12 +179,12 @@ void zancvxinitoapow_(int jx, int jw, double lo, double up, double p, double a, 
     const double xk = std::log(t) / L;
     double fk = 0, g = 0;
     zanpowfg_(1, p, xk, fk, g, kMissing, big);
-    if (fk < big) zancvxinitcut_(jx, jw, xk, fk, sk, 1, a, b, big, 0);
+    if (fk < big) zancvxinitcut_(jx, jw, xk, fk, sk, 1, a, xl, xu, b, big, 0);
   }
 }
 
-void zancvxinitoalog_(int jx, int jw, double lo, double up, double a, double big,
-                      ZanCvxRows& b) {
+void zancvxinitoalog_(int jx, int jw, double lo, double up, double a, double xl, double xu,
+                      double big, ZanCvxRows& b) {
   int n = 0;
   zancvxinitoaequiangle_(1 / lo, 1 / up, -1, n);
   const double aa = std::fabs(a);
@@ -184,11 +194,11 @@ void zancvxinitoalog_(int jx, int jw, double lo, double up, double a, double big
     const double xk = 1 / sk;
     const double Lk = xk <= 0 ? std::fabs(big) : std::log(xk);
     if (!(Lk < big)) continue;
-    double cx = sk * aa;
-    if (!coefficientOk(cx)) continue;
-    double r = (sk * xk - Lk) * aa;
-    if (!rhsOk(r)) continue;
-    appendPair(b, jx, -cx, jw, sw, -big, -r);   // w <= a*(Lk + sk*(x - xk))
+    double cx = -sk * aa;
+    if (!tangentCoefficientOk(cx)) continue;
+    double r = -(sk * xk - Lk) * aa;
+    if (!zancvxrules::droptiny(cx, xl, xu, big, r) || !rhsOk(r)) continue;
+    appendPair(b, jx, cx, jw, sw, -big, r);   // w <= a*(Lk + sk*(x - xk))
   }
 }
 
@@ -206,7 +216,7 @@ void zancvxinitoacc_(int jx, int jw, double xl, double xu, double p, int side, d
         double u = xu;
         if (xu > 1e8) u = 1e8;
         if (xu > 1e4 && xstar < 5000) u = 1e4;
-        monoTangents(jx, jw, xstar, u, p, 1, a, big, b, 0, -1, true);
+        monoTangents(jx, jw, xstar, u, p, 1, a, xl, xu, big, b, 0, -1, true);
       } else if (endsOk) {
         zancvxinitoaaff_(jx, jw, xl, xu, fl, fu, 2, a, big, b);
       }
@@ -224,7 +234,7 @@ void zancvxinitoacc_(int jx, int jw, double xl, double xu, double p, int side, d
     double l = xl;
     if (xl < -1e8) l = -1e8;
     if (xl < -1e4 && xstar > -5000) l = -1e4;
-    monoTangents(jx, jw, l, xstar, p, 2, a, big, b, 0, -1, true);
+    monoTangents(jx, jw, l, xstar, p, 2, a, xl, xu, big, b, 0, -1, true);
   }
 }
 

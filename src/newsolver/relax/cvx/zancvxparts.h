@@ -139,20 +139,22 @@ void zancvxendrows_(ZanCvxRows& b);
 void zancvxinitoaaff_(int jx, int jw, double xl, double xu, double fl, double fu, int dir,
                       double a, double big, ZanCvxRows& b);
 /// Tangent row of w = a*f(x) at (x0, f0) with slope s: dir 1 bounds w from below, dir 2 from
-/// above. negx 1 flips the sign of the x-coefficient only.
+/// above. negx 1 flips the sign of the x-coefficient only. [xl, xu] is the node's range of x,
+/// which an x-coefficient too small to keep moves into the right-hand side.
 void zancvxinitcut_(int jx, int jw, double x0, double f0, double s, int dir, double a,
-                    ZanCvxRows& b, double big, int negx);
+                    double xl, double xu, ZanCvxRows& b, double big, int negx);
 /// Equal-angle slopes between s1 and s2 into slope(1..n).
 void zancvxinitoaequiangle_(double s1, double s2, int nreq, int& n);
-/// Tangent rows of w = a*x^p at the equal-angle points of [lo, up].
+/// Tangent rows of w = a*x^p at the equal-angle points of [lo, up]; [xl, xu] is the node's
+/// range of x (as for zancvxinitcut_).
 void zancvxinitoamono_(int jx, int jw, double lo, double up, double p, int dir, double a,
-                       double big, ZanCvxRows& b, int negx, int nreq);
-/// Tangent rows (from below) of w = a*p^x over [lo, up].
-void zancvxinitoapow_(int jx, int jw, double lo, double up, double p, double a, double big,
-                      ZanCvxRows& b);
-/// Tangent rows (from above) of w = a*log x over [lo, up].
-void zancvxinitoalog_(int jx, int jw, double lo, double up, double a, double big,
-                      ZanCvxRows& b);
+                       double xl, double xu, double big, ZanCvxRows& b, int negx, int nreq);
+/// Tangent rows (from below) of w = a*p^x over [lo, up], x in [xl, xu] at the node.
+void zancvxinitoapow_(int jx, int jw, double lo, double up, double p, double a, double xl,
+                      double xu, double big, ZanCvxRows& b);
+/// Tangent rows (from above) of w = a*log x over [lo, up], x in [xl, xu] at the node.
+void zancvxinitoalog_(int jx, int jw, double lo, double up, double a, double xl, double xu,
+                      double big, ZanCvxRows& b);
 /// Envelope rows of w = a*x^p for an odd p > 1 with xl < 0 < xu.
 void zancvxinitoacc_(int jx, int jw, double xl, double xu, double p, int side, double a,
                      double big, ZanCvxRows& b);

@@ -116,13 +116,15 @@ Cut chooseCut(const Uni& u, int side, int q) {
   return {};
 }
 
-// The coefficient tests of a univariate row; false when the row is dropped.
-bool rowTests(Cut& c, bool ratioTest) {
+// The coefficient tests of a univariate row over x in [xl, xu]; false when the row is
+// dropped. An x-coefficient too small to keep leaves its range in the right-hand side.
+bool rowTests(Cut& c, bool ratioTest, double xl, double xu, double big) {
   if (std::fabs(c.cx) > 1e8 || std::fabs(c.cw) > 1e8 || std::fabs(c.r) > 1e10) return false;
   if (std::isnan(c.cx) || std::isnan(c.cw) || std::isnan(c.r)) return false;
   double mx = std::fabs(c.cx);
   if (mx < 1e-12) {
-    c.cx = 0;
+    if (!zancvxrules::droptiny(c.cx, xl, xu, big, c.r) || !(std::fabs(c.r) <= 1e10))
+      return false;
     mx = 1;
   } else if (mx < 1e-8) {
     return false;
@@ -161,7 +163,7 @@ void zancvxunivarcut_(double x0, double xl, double xu, double p, int kind, doubl
   if (q == -2) return;
   const Uni u{x0, xl, xu, p, kind, a, w0, big};
   Cut c = chooseCut(u, side, q);
-  if (!c.ok || !rowTests(c, true)) return;
+  if (!c.ok || !rowTests(c, true, xl, xu, big)) return;
   r = c.r;
   append(c, big, jx, jw, nrow, nnz, rowia, rowja, rowa, rowlr, rowur);
 }
@@ -209,7 +211,7 @@ void zancvxabscut_(double x0, double xl, double xu, double w0, double& r, int si
     if (side == 0 && !c.ok) return;
   }
   if (!c.ok) c = absUpper(x0, xl, xu, w0, big);
-  if (!c.ok || !rowTests(c, false)) return;
+  if (!c.ok || !rowTests(c, false, xl, xu, big)) return;
   r = c.r;
   append(c, big, jx, jw, nrow, nnz, rowia, rowja, rowa, rowlr, rowur);
 }

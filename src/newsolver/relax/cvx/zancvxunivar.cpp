@@ -27,6 +27,15 @@ Acceptance accept(double v, double a) {
   return r;
 }
 
+bool droptiny(double& c, double xl, double xu, double big, double& r) {
+  if (c == 0 || !(std::fabs(c) < 1e-12)) return true;
+  const double end = c > 0 ? xl : xu;
+  if (!(std::fabs(end) < big)) return false;
+  r -= c * end;
+  c = 0;
+  return true;
+}
+
 }  // namespace zancvxrules
 
 namespace {
