@@ -81,6 +81,8 @@ const VariantCase kVariants[] = {
     {"level_objective_min_without_local_searches", "level_objective_min", kNoLocal},
     {"level_objective_max_without_local_searches", "level_objective_max", kNoLocal},
     {"pool_blend_without_local_searches", "pool_blend", kNoLocal},
+    {"pool_roundnoise_without_local_searches", "pool_roundnoise", kNoLocal},
+    {"pool_steepcube_without_local_searches", "pool_steepcube", kNoLocal},
 };
 
 class Variant : public ::testing::TestWithParam<VariantCase> {

@@ -10,6 +10,8 @@ struct ZanSearchState {       // reset at the start of each solve: incumbent, bo
   double validlb = -1e51;     ///< reported lower bound, minimisation form; never lowered
   double validub = 1e51;      ///< reported upper bound, minimisation form; never raised
   double hizub = -1e51;       ///< acceptance threshold of the solution pool (numsol not 1)
+  double pointlb = 1e51;      ///< least bound of point-sized boxes dropped without a settling
+                              ///< point: the incumbent must reach it for a proof
   int numsolfound = 0;        ///< feasible points found
   int opennodes = 0;          ///< open nodes of the search
   int iiscall = 0;            ///< nonzero while the search runs inside the infeasibility analysis

@@ -32,8 +32,14 @@ constexpr std::array<std::string_view, 12> message = {
 };
 
 // Steps 8 and 9 of the settlement: an incumbent below the proven bound, integral objective.
+// A search that ran out of nodes proves its incumbent only when every point-sized box it
+// dropped unsettled lies within the tolerances of it; otherwise it ends as numerically
+// sensitive.
 void checkConsistency(double zub, int& status) {
   ZanSpace& s = zanspace;
+  if (status == 1 && s.opennodes == 0 && std::fabs(zub) < s.infinity &&
+      s.pointlb < s.infinity && zandel_(s.pointlb, zub, s.cutoff, s.epsa, s.epsr) == 0)
+    status = 5;
   const double tol = std::fabs(s.validlb) <= 1 ? 1e-5 : 1e-5 * std::fabs(s.validlb);
   if (zub < s.validlb - tol) {
     if (std::fabs(zub) < s.infinity) status = 5;

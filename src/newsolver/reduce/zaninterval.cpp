@@ -9,6 +9,8 @@ namespace {
 
 // Bound of a quotient whose denominator range holds zero.
 constexpr double kOpenRatio = 1e51;
+// A denominator end within this of zero counts as zero.
+constexpr double kZeroEnd = 1e-10;
 
 }  // namespace
 
@@ -68,6 +70,11 @@ void strictSignBounds(double a, double b, double e, double g, double& lo, double
 }  // namespace
 
 void zanintratio_(double a, double b, double e, double g, double& lo, double& up, int flag) {
+  // A denominator end this close to 0 is taken as 0: bounds computed in floating point leave
+  // -1e-16 where the range really ends at 0, and [0, 0] / [-1, -1e-16] would then be [0, 0]
+  // instead of every number (its callers count such an end as touching 0 as well).
+  if (std::fabs(e) < kZeroEnd) e = 0;
+  if (std::fabs(g) < kZeroEnd) g = 0;
   if (e > 0 || g < 0) {
     zanintprod_(a, b, 1 / g, 1 / e, lo, up);
     return;

@@ -28,25 +28,28 @@ void boundstable(const Array1<double>& lo, const Array1<double>& up, int n, int 
 
 }  // namespace
 
+int zancompletepoint_(const Array1<double>& lo, const Array1<double>& up, Array1<double>& x,
+                      int m, int n) {
+  zanconintro_(x, n);
+  int complete = 1;
+  for (int j = m + 1; j <= n; ++j) {
+    if (!std::isnan(x(j))) continue;
+    complete = 0;
+    x(j) = (lo(j) + up(j)) / 2;
+  }
+  if (complete == 0) return 0;
+  for (int j = m + 1; j <= n; ++j)
+    if (outside(x(j), lo(j), up(j))) return 0;
+  return 1;
+}
+
 void zancollapsed_(const Array1<double>& lo, const Array1<double>& up, Array1<double>& x,
                    int m, int n, int& collapsed, int& infeasible) {
   collapsed = 0, infeasible = 0;
   if (zanisapoint_(lo, up, m, zanspace.nodeboxtol) == 0) return;
   collapsed = 1;
   for (int j = 1; j <= m; ++j) x(j) = (lo(j) + up(j)) / 2;
-  zanconintro_(x, n);
-  for (int j = m + 1; j <= n; ++j) {
-    if (!std::isnan(x(j))) continue;
-    infeasible = 1;
-    x(j) = (lo(j) + up(j)) / 2;
-  }
-  if (infeasible != 0) return;
-  for (int j = m + 1; j <= n; ++j) {
-    if (outside(x(j), lo(j), up(j))) {
-      infeasible = 1;
-      return;
-    }
-  }
+  infeasible = zancompletepoint_(lo, up, x, m, n) == 0 ? 1 : 0;
 }
 
 void zancontractpoint_(Array1<double>& lo, Array1<double>& up, int n, int m) {

@@ -1,6 +1,7 @@
 // Hook 2: the lower bound of a node's box. A box collapsed to a point is settled at its
-// midpoint; any other box goes to the node lower bounding, whose solution is then repaired
-// and screened for undefined values.
+// midpoint when the midpoint is feasible; any other box, and a collapsed one whose midpoint
+// fails, goes to the node lower bounding, whose solution is then repaired and screened for
+// undefined values.
 #include <cmath>
 
 #include "newsolver/core/zanspace.h"
@@ -15,19 +16,40 @@ constexpr int kSolved = 0;
 constexpr int kInfeasible = 1;
 constexpr int kTrouble = 19;
 
-// The midpoint of a collapsed box: a feasible midpoint is the bound and the node's value.
-void settlepoint(const Array1<double>& ylo, const Array1<double>& yup, Array1<double>& ylevel,
+// A corner of a collapsed box in ylevel (its original variables 1..norig at their lower ends,
+// or at their upper ends), completed with its auxiliaries; false when they leave their ranges.
+bool corner(const Array1<double>& ylo, const Array1<double>& yup, Array1<double>& ylevel,
+            bool upper, int norig, int n) {
+  for (int j = 1; j <= norig; ++j) ylevel(j) = upper ? yup(j) : ylo(j);
+  return zancompletepoint_(ylo, yup, ylevel, norig, n) == 1;
+}
+
+// A collapsed box is settled by its midpoint, or else by one of its two corners, when that
+// point is feasible: it is the bound and the node's value; true when the box was settled. A
+// midpoint that fails proves nothing about the box: on a steep row (a cubic scaled by 1e4,
+// say) a feasible point at the box's end has a midpoint a few 1e-9 away whose residual is
+// beyond the tolerance. A box that no point settles is left to the relaxation, which bounds it
+// or proves it empty; the midpoint stays in ylevel.
+bool settlepoint(const Array1<double>& ylo, const Array1<double>& yup, Array1<double>& ylevel,
                  int& lbpoint, double& zlbrelax, double& ubnode, Array1<double>& marg, int n,
-                 int numint, int& lbstatus, int infeasible, int debug, int dout) {
+                 int norig, int numint, int& lbstatus, int infeasible, int debug, int dout) {
   if (infeasible == 0) zanuser3_(ylo, yup, ylevel, n, numint, lbpoint, debug, dout);
-  if (infeasible == 0 && lbpoint == 1) {
-    lbstatus = kSolved;
-    zanuser7_(ylevel, zlbrelax, n, numint, debug, dout);
-    ubnode = zlbrelax;
-  } else {
-    lbstatus = kInfeasible;
+  for (const bool upper : {false, true}) {
+    if (infeasible == 0 && lbpoint == 1) break;
+    Array1<double> mid = ylevel;
+    infeasible = corner(ylo, yup, ylevel, upper, norig, n) ? 0 : 1;
+    if (infeasible == 0) zanuser3_(ylo, yup, ylevel, n, numint, lbpoint, debug, dout);
+    if (infeasible != 0 || lbpoint != 1) ylevel = mid;
   }
+  if (infeasible != 0 || lbpoint != 1) {
+    lbpoint = 0;
+    return false;
+  }
+  lbstatus = kSolved;
+  zanuser7_(ylevel, zlbrelax, n, numint, debug, dout);
+  ubnode = zlbrelax;
   for (int i = 1; i <= n; ++i) marg(i) = 0;
+  return true;
 }
 
 // NaN in the relaxation value or the returned point: status 19, lower bounds in the point.
@@ -81,11 +103,9 @@ void zanuser2_(Array1<double>& ylo, Array1<double>& yup, Array1<double>& ylevel,
   lpobj = -inf;
   int collapsed = 0, infeasible = 0;
   zancollapsed_(ylo, yup, ylevel, norig, n, collapsed, infeasible);
-  if (collapsed != 0) {
-    settlepoint(ylo, yup, ylevel, lbpoint, zlbrelax, ubnode, marg, n, numint, lbstatus,
-                infeasible, debug, dout);
+  if (collapsed != 0 && settlepoint(ylo, yup, ylevel, lbpoint, zlbrelax, ubnode, marg, n,
+                                     norig, numint, lbstatus, infeasible, debug, dout))
     return;
-  }
   zannlpuser2_(zub, ylo, yup, ylevel, xlevel, xbest, xlo, xup, zlbrelax, lpobj, marg, tightened,
                n, lbstatus, ptype, pvar, newbound, pobj, nodelevel, mipsolved, nodeid,
                parentid, zubreducenode, zubnode, feasknown, itera, lbpoint, margloc, piloc,

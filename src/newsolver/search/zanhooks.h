@@ -12,9 +12,9 @@
 // ---- Hooks ----------------------------------------------------------------------------------
 
 /// Hook 2: lower bound of the box [ylo, yup]. A box whose original variables have collapsed
-/// to a point is settled at its midpoint (lbstatus 0 with zlbrelax = ubnode = the objective
-/// there when the point is feasible, else lbstatus 1; marg zeroed); otherwise the node lower
-/// bounding runs and its solution is repaired over the box it was solved in (for a fixing
+/// to a point is settled at its midpoint when the point is feasible (lbstatus 0 with zlbrelax =
+/// ubnode = the objective there; marg zeroed); otherwise, also for a collapsed box whose
+/// midpoint fails, the node lower bounding runs and its solution is repaired over the box it was solved in (for a fixing
 /// probe, ptype -1 or 1, the box with pvar's upper or lower side at newbound, so that pvar keeps
 /// its reduced cost at the split). NaN in lpobj or xlevel gives lbstatus 19 (NaN
 /// coordinates become the lower bounds). lbstatus: 0 solved, 1 infeasible, 19 trouble.

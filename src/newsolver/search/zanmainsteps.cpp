@@ -144,6 +144,16 @@ bool deletable(const ZanLoop& L) {
                        s.solindex) != 0;
 }
 
+// A point-sized box is dropped after its pass, whatever its bound. One that no feasible point
+// settled (its midpoint failed, so the relaxation bounded it) keeps its bound in pointlb: the
+// search's proof holds only once the incumbent comes within the tolerances of it.
+void notesettledpoint(const ZanLoop& L) {
+  ZanSpace& s = zanspace;
+  if (zanisapoint_(s.ylo, s.yup, s.norig, s.nodeboxtol) == 0) return;
+  if (zandel_(L.zlbnode, s.zub, s.cutoff, s.epsa, s.epsr) != 0) return;
+  s.pointlb = std::min(s.pointlb, L.zlbnode);
+}
+
 bool nodeDone(const ZanLoop& L) {
   const ZanSpace& s = zanspace;
   return L.nodealive == 0 || s.opennodes == 0 || s.numsolfound == s.firstfeas;
@@ -170,6 +180,7 @@ ZanNext boundSolved(ZanLoop& L, StepTimer& t) {
   if (L.nodeid == 1) s.zlbest = L.zlbnode;
   if (deletable(L)) {
     L.delmin = std::min(L.delmin, L.zlbnode);
+    notesettledpoint(L);
     zanloopfathom(L);
     return ZanNext::kFinish;
   }

@@ -30,6 +30,7 @@ void searchValues() {
   ZanSpace& s = zanspace;
   s.zub = kNone;
   s.hizub = -kNone;
+  s.pointlb = kNone;
   s.validlb = -kNone;
   s.validub = kNone;
   s.alowerbound = -kNone;

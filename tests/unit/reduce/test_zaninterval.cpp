@@ -65,6 +65,11 @@ const IntervalCase kRatios[] = {
     {"zero_numerator_end_one_sided", 0, 2, 0, 3, 1, true, 0, 1e51},
     {"one_sided_needs_flag", 0, 2, 0, 3, 0, true, -1e51, 1e51},
     {"one_sided_needs_rbt", 0, 2, 0, 3, 1, false, -1e51, 1e51},
+    // Denominator ends left a rounding error away from 0 touch 0: w = 0 over y in [-1, 0]
+    // leaves x free, where [0, 0] / [-1, -1e-16] taken exactly would pin x at 0.
+    {"zero_over_end_within_rounding_of_zero", 0, 0, -1, -1.1e-16, 0, false, -1e51, 1e51},
+    {"zero_over_start_within_rounding_of_zero", -0.0, 0, 1e-17, 2, 0, false, -1e51, 1e51},
+    {"positive_over_start_within_rounding_of_zero", 1, 2, 1e-17, 4, 0, false, 0.25, 1e51},
 };
 
 TEST_F(Intervals, Ratios) {
