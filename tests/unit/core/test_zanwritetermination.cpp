@@ -125,6 +125,39 @@ TEST_P(Settle, FinalPairAndStatus) {
 INSTANTIATE_TEST_SUITE_P(Report, Settle, ::testing::ValuesIn(kSettle),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A point-sized box that the search dropped with only its relaxation's bound: the run proves
+// its incumbent only when that bound meets it within the tolerances, and only a search that
+// ran out of open nodes is judged by it.
+struct PointBoxCase {
+  const char* name;
+  double pointlb, zub;
+  int opennodes, status_after;
+};
+
+constexpr PointBoxCase kPointBoxes[] = {
+    {"none_dropped", 1e51, 10, 0, 1},
+    {"dropped_within_the_gap", 9.9995, 10, 0, 1},
+    {"dropped_below_the_incumbent", 9, 10, 0, 5},
+    {"stopped_with_open_nodes", 9, 10, 3, 1},
+};
+
+class PointBox : public Termination, public ::testing::WithParamInterface<PointBoxCase> {};
+
+TEST_P(PointBox, UnsettledBoundKeepsTheProofOpen) {
+  const PointBoxCase& c = GetParam();
+  zanspace.pointlb = c.pointlb;
+  zanspace.opennodes = c.opennodes;
+  zanspace.maxtime = 500;
+  int st = 1;
+  const double zlbest = std::min(c.pointlb, c.zub);
+  EXPECT_EQ(zansettlefinalbounds_(zlbest, c.zub, 1e51, st, 4, 1), 0);
+  EXPECT_EQ(st, c.status_after);
+  EXPECT_LE(zanspace.validlb, zlbest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, PointBox, ::testing::ValuesIn(kPointBoxes),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(Termination, PoolThresholdLowersTheUpperBound) {
   zanspace.numsol = 3;
   zanspace.hizub = 15;
