@@ -127,7 +127,11 @@ TEST_P(Variant, ReachesTheKnownOptimum) {
   const double tol = 1e-4 / (1 - 1e-4) * std::max(1.0, std::fabs(want.objective)) * (1 + 1e-6);
   EXPECT_NEAR(hi, want.objective, want.abstol) << r.out;
   EXPECT_LE(lo, want.objective + tol) << r.out;
-  EXPECT_GE(lo, want.objective - tol) << r.out;
+  // The gap closed around the run's own point, which lies within abstol of the optimum: the
+  // bound may sit a full gap below that point (-585.0585 under -585.00003).
+  const double gap = 1e-4 * std::max(1.0, std::fabs(lo)) * (1 + 1e-6) + 1e-6;
+  EXPECT_GE(lo, hi - gap) << r.out;
+  EXPECT_GE(lo, want.objective - want.abstol - gap) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Variant, ::testing::ValuesIn(kVariants),
@@ -154,6 +158,44 @@ TEST(NearRoot, LoosenedToleranceTakesTheLocalPoint) {
   EXPECT_EQ(t[8], "1") << r.out;
   EXPECT_NEAR(std::stod(t[6]), 0, 1e-6) << r.out;
 }
+
+// A product equation whose node LPs are degenerate (a cut through the optimum with prices of
+// 1.8e13): the prices once certified a bound 0.04 above the optimum and the run ended
+// numerically sensitive. Its node bounds still pass the optimum by about 1e-6 relative, the
+// accuracy of such an LP, so it stays out of the node-bound check of expected.tsv: here each
+// run must end normally with its bounds bracketing the optimum within the gap tolerance.
+class DegenerateFactors : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { dir_ = e2e::test_scratch_dir("zan-degenerate-"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_P(DegenerateFactors, EndsAtTheOptimumWithinTheGap) {
+  constexpr double kOptimum = 496.3165392934262;
+  const std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / "int_factordegenerate.zan");
+  std::ofstream(dir_ / "m.zan", std::ios::binary) << "OPTIONS { " << GetParam() << " }\n"
+                                                  << text;
+  const e2e::Outcome r = e2e::run_binary(dir_, {"m"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
+  std::stringstream s(e2e::slurp(dir_ / "tim.lst"));
+  std::vector<std::string> t;
+  for (std::string w; s >> w;) t.push_back(w);
+  ASSERT_GE(t.size(), 9U);
+  EXPECT_EQ(t[8], "1") << r.out;
+  const double lo = std::stod(t[5]), hi = std::stod(t[6]), gap = 1e-4 * kOptimum;
+  EXPECT_NEAR(hi, kOptimum, gap) << r.out;
+  EXPECT_LE(lo, kOptimum + 1e-5 * kOptimum) << r.out;  // the LP accuracy, well inside the gap
+  EXPECT_GE(lo, hi - gap) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DegenerateFactors,
+                         ::testing::Values("maxtime: 60;", "numloc: 0; dolocal: 0;"),
+                         [](const auto& i) {
+                           const bool local = std::string(i.param).find("numloc") == std::string::npos;
+                           return std::string(local ? "default" : "without_local_searches");
+                         });
 
 // min x^2 + 2.0000000002*x*y + y^2 on [-1e5, 1e5]^2 has its least value -2 at (1e5, -1e5):
 // prices whose reduced-cost residual is ignored over so wide a box once proved about 0. Under

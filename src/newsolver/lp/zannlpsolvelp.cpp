@@ -86,6 +86,10 @@ double gaptol(double value) {
 }
 
 // Optimal result: verified by the dual check when prices came back, else by the primal one.
+// The prices bound the LP only from below its own value: a dual objective above the value of
+// the LP's optimal point shows the rounding of rows that hold a point within 1e-15 multiplied
+// by prices of 1e13, not a better bound (a degenerate node LP of a product equation gave
+// 496.355 over a box holding a point of value 496.3165), so the smaller of the two is taken.
 void checkoptimal(Array1<double>& x, Array1<double>& marg, int& status, double& value,
                   double& dualvalue, const Array1<double>& obj, const Array1<double>& lb,
                   const Array1<double>& ub, bool prices, int& quality) {
@@ -97,8 +101,8 @@ void checkoptimal(Array1<double>& x, Array1<double>& marg, int& status, double& 
   if (prices) {
     double dualobj = dualvalue;
     if (zanlpcheckdualfeas_(x, lb, ub, obj, marg, dualobj) == 1) {
-      dualvalue = dualobj;
-      if (std::fabs(dualvalue - value) > gaptol(value)) value = dualvalue, quality = 1;
+      dualvalue = std::fmin(dualobj, value);
+      if (value - dualvalue > gaptol(value)) value = dualvalue, quality = 1;
     } else {
       reject(status, quality);
     }
