@@ -2,6 +2,7 @@
 // already stands for the same relation.
 #include "frontend/zanrelations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -262,15 +263,46 @@ int zanidentifylinear(const term* list, int flag, double& factor) {
   return existing(result);
 }
 
+namespace {
+
+// The power of two by which a sum is divided before it gets its auxiliary: the one nearest
+// the largest coefficient of its variables when that exceeds 1e2, or nearest the largest of
+// those coefficients and the constant when that is below 1e-2; else 1. A sum such as
+// 1440*x - 288000 inside a quotient, power, product or logarithm then gets an auxiliary of
+// the variables' own size (1.40625*x - 281.25, times 1024) instead of one of size 1e6,
+// whose reciprocal (1e-6) no relaxation row or bound change can follow: its tangents'
+// slopes fall below the rows' coefficient threshold and its range below the reductions'
+// thresholds. A form of small coefficients is scaled up only when its constant is small as
+// well (1e-6*x + 1 stays). A power of two scales every coefficient exactly.
+double unit_scale(const term* list) {
+  if (list->kind != 2) return 1.0;
+  double variables = 0.0, constant = 0.0;
+  for (const term* t = list; t != nullptr; t = t->next) {
+    if (t->col != 0) variables = std::max(variables, std::fabs(t->coef));
+    else constant += t->coef;
+  }
+  const double all = std::max(variables, std::fabs(constant));
+  if (!std::isfinite(all)) return 1.0;
+  if (variables > 1e2) return std::exp2(std::round(std::log2(variables)));
+  if (all > 0.0 && all < 1e-2) return std::exp2(std::round(std::log2(all)));
+  return 1.0;
+}
+
+}  // namespace
+
 term* create_linear_constraint(term* list, int flag) {
   list = make_plain(list);
+  // The auxiliary stands for list / factor; the caller gets factor * auxiliary.
+  const double factor = flag >= 0 ? unit_scale(list) : 1.0;
+  if (factor != 1.0)
+    for (term* t = list; t != nullptr; t = t->next) t->coef /= factor;
   if (dolid != 0 && flag >= 0) {
     double k = 1.0;
     int z = zanidentifylinear(list, flag, k);
     if (z != 0 && (flag == 0 || k > 0.0)) {
       free_list(list);
       term* r = add_var(get_ind_col(z));
-      r->coef = k;
+      r->coef = k * factor;
       return r;
     }
   }
@@ -278,7 +310,9 @@ term* create_linear_constraint(term* list, int flag) {
   term* minus_z = add_var(z);
   minus_z->coef = -1.0;
   store_eqn_nlp(op_plus(list, minus_z), z->index, 4, 0.0, 0.0);
-  return add_var(z);
+  term* r = add_var(z);
+  r->coef = factor;
+  return r;
 }
 
 int check_poly(int x, double p) {

@@ -83,6 +83,9 @@ const VariantCase kVariants[] = {
     {"pool_blend_without_local_searches", "pool_blend", kNoLocal},
     {"pool_roundnoise_without_local_searches", "pool_roundnoise", kNoLocal},
     {"pool_steepcube_without_local_searches", "pool_steepcube", kNoLocal},
+    {"quot_largeform_without_local_searches", "quot_largeform", kNoLocal},
+    {"quot_largeform_with_ipopt", "quot_largeform", kIpopt},
+    {"quot_largeform_without_obbt_nor_local_searches", "quot_largeform", kNoObbtNoLocal},
 };
 
 class Variant : public ::testing::TestWithParam<VariantCase> {

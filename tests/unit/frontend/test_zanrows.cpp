@@ -194,3 +194,75 @@ TEST_F(Rows, NonlinearObjectiveListsOriginalVariablesOfItsTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The definition record of an auxiliary column, or nullptr.
+const lin_con* definition_of(int column) {
+  for (const lin_con* r = add_lin_con_first; r != nullptr; r = r->next)
+    if (r->defvar == column) return r;
+  return nullptr;
+}
+
+// A sum inside a quotient, power, product or logarithm gets an auxiliary of the variables'
+// own size: a form whose largest variable coefficient exceeds 1e2, or whose coefficients and
+// constant all lie below 1e-2, is divided by the power of two nearest the largest of them,
+// exactly, and the term carries that factor; other forms stay.
+struct ScaleCase {
+  const char* name;
+  const char* row;       ///< of x and y
+  Entries definition;    ///< the first auxiliary's record: x, y, then the auxiliary itself
+  double constant;       ///< of that record
+  int auxiliaries;
+};
+
+const ScaleCase kScales[] = {
+    {"large_denominator", "1e7/(1440*x - 288000) <= 8", {{1, 1.40625}, {3, -1.0}}, -281.25, 2},
+    {"multiple_reuses_the_auxiliary",
+     "1e7/(1440*x - 288000) + 2e7/(2880*x - 576000) <= 8", {{1, 1.40625}, {3, -1.0}}, -281.25,
+     2},
+    {"small_coefficients", "log(0.001*x + 0.003*y) <= 1",
+     {{1, 0.001 * 256}, {2, 0.003 * 256}, {3, -1.0}}, 0.0, 2},
+    {"square_of_large_form", "(300*x - 40*y)^2 <= 4", {{1, 300.0 / 256}, {2, -40.0 / 256},
+                                                       {3, -1.0}}, 0.0, 2},
+    {"unit_form_unchanged", "3/(2*x + 1) <= 8", {{1, 2.0}, {3, -1.0}}, 1.0, 2},
+    {"small_coefficients_with_unit_constant_unchanged", "1/(1e-6*x + 1) <= 8",
+     {{1, 1e-6}, {3, -1.0}}, 1.0, 2},
+    {"small_constant_and_coefficients", "1/(0.004*x - 0.001) <= 8",
+     {{1, 0.004 * 256}, {3, -1.0}}, -0.001 * 256, 2},
+    {"edge_of_the_window_unchanged", "(100*x + y)*y <= 8", {{1, 100.0}, {2, 1.0}, {3, -1.0}},
+     0.0, 2},
+};
+
+class LinearAuxiliaryScale : public ::testing::TestWithParam<ScaleCase> {
+ protected:
+  void SetUp() override { fetest::enter_scratch_directory(); }
+};
+
+TEST_P(LinearAuxiliaryScale, DefinitionIsOfUnitSize) {
+  const ScaleCase& c = GetParam();
+  auto r = fetest::run_model(model_of("", std::string("EQUATIONS e;\ne: ") + c.row + ";\n"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(new_var, c.auxiliaries);
+  const lin_con* d = definition_of(3);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(entries(d), c.definition);
+  EXPECT_EQ(d->constant, c.constant);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frontend, LinearAuxiliaryScale, ::testing::ValuesIn(kScales),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The row's own coefficient carries the factor: the quotient keeps its value.
+TEST_F(Rows, ScaledDenominatorKeepsTheQuotientsCoefficient) {
+  auto r = fetest::run_model(
+      model_of("", "EQUATIONS e;\ne: 1e7/(1440*x - 288000) + 2e7/(2880*x - 576000) <= 8;\n"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(poly_con_first, nullptr);
+  EXPECT_EQ(poly_con_first->x, 3);
+  EXPECT_EQ(poly_con_first->p, -1.0);
+  // 1e7/1024 + 2e7/2048 on the reciprocal of the unit-sized auxiliary.
+  EXPECT_EQ(entries(get_old_row("e")->linear), (Entries{{4, 1e7 / 1024 + 2e7 / 2048}}));
+}
+
+}  // namespace
