@@ -145,8 +145,12 @@ const EscapeCase kEscapes[] = {
      9, "ZANTRO: Internal error: invalid array length\n", "9"},
     {"failed_allocation",
      [] {
+       // The block is handed to an opaque store, so that an optimising build cannot elide
+       // the allocation together with its delete.
        volatile std::size_t n = std::size_t{1} << 62;
-       delete[] new char[n];
+       static char* volatile kept = nullptr;
+       kept = new char[n];
+       delete[] kept;
      },
      1, "ZANTRO: Out of Memory\n", "4"},
     {"library_exception", [] { throw std::out_of_range("vector::at"); }, 9,
