@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -385,6 +386,9 @@ void zanlpsolvemip_(int k, const Array1<double>& start, Array1<double>& x, doubl
     bound = objective = s.infinity;
     solve(kLpUsualFeasibilityTolerance);
   }
+  if (status == zanlpstatus::kTrouble && s.debug > 9)
+    zanio::writefree(s.dout, {">>> MIP solve of slot " + std::to_string(k) +
+                                  " failed: the node keeps its LP bound"});
 }
 
 void zanlpmipsoln_(int k, int i, Array1<double>& x, double& objective) {

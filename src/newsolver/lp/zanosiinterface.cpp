@@ -229,6 +229,7 @@ void zanosiinit_(int n, int threads) {
   s.osi_cnt = n;
   s.cbc_parallel = threads;
   s.mipsapart = false;
+  s.lostsolves = 0;
 }
 
 void zanosiinitlp_(int k) {

@@ -10,6 +10,7 @@
 #include <coin/CoinWarmStart.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,6 +74,7 @@ class ZanEventHandler : public CbcEventHandler {
 
 CbcEventHandler::CbcAction ZanEventHandler::event(CbcEvent whichEvent) {
   zanosi::OsiState& s = state();
+  if (s.eventhook != nullptr) s.eventhook();
   if (s.statusOfCbc == 0) redirectsigint();
   // An interrupt that the program's handler noted before SIGINT was redirected.
   if (zaninterrupt::pending() != 0) cancelAsap = 3;
@@ -155,9 +157,12 @@ void runcbc(CbcModel& model, double tlim, double epsa, double epsr, int maxnodes
   // The driver's preprocessing stays off: on relaxations that mix binaries with continuous
   // columns its model, with the mixed-integer rounding cuts separated on it, has been seen to
   // cut off the relaxation's optimum, which would give the node a bound above the true one.
-  std::vector<const char*> argv = {"mysolver", "-log",   "0",           "-slog",
-                                   "0",        "-threads", threads.c_str(), "-sec",
-                                   sec.c_str(), "-preprocess", "off"};
+  std::vector<const char*> argv = {"mysolver", "-log", "0",   "-slog",       "0",
+                                   "-sec",     sec.c_str(), "-preprocess", "off"};
+  // Cbc reads a thread count of 1 as its threaded test mode: one worker thread, started and
+  // joined for every solve, slower than the search in this thread. One thread asked for is
+  // the search in the calling thread, Cbc's default.
+  if (state().cbc_parallel > 1) argv.insert(argv.end(), {"-threads", threads.c_str()});
   if (maxnodes != -1) argv.insert(argv.end(), {"-maxN", nodes.c_str()});
   argv.insert(argv.end(), {"-solve", "-quit"});
   CbcMain1(static_cast<int>(argv.size()), argv.data(), model);
@@ -276,7 +281,6 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
   const int ncols = copy.getNumCols();
   const SharedArrays out = arrays(sh, ncols);
   try {
-    if (child && s.childhook != nullptr) s.childhook();
     CbcModel model(copy);
     ZanEventHandler handler;
     model.passInEventHandler(&handler);
@@ -399,11 +403,21 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   sigemptyset(&hold);
   sigaddset(&hold, SIGINT);
   sigprocmask(SIG_BLOCK, &hold, &old);
-  const bool apart = s.childhook != nullptr || s.mipsapart || badlyscaled(*copy);
+  const bool apart = s.mipsapart || badlyscaled(*copy);
   const pid_t pid = apart ? fork() : 0;
   if (pid == 0 && apart) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    _exit(childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, true));
+    // What a library writes on standard error (the message of an assertion that aborts the
+    // child) is not the run's: the parent reports a failed solve in its own words.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO), close(null);
+    // The child never returns into the parent's code, whatever escapes the solve.
+    int code = 3;
+    try {
+      code = childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, true);
+    } catch (...) {
+    }
+    _exit(code);
   }
   bool ok = false;
   if (!apart) {
@@ -428,6 +442,7 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
                        1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec));
       ok = WIFEXITED(wst) && WEXITSTATUS(wst) == 0 && sh->done == 1;
     }
+    if (!ok) s.lostsolves += 1;
   }
   if (saved) sigaction(SIGINT, &before, nullptr);
   if (ok) {

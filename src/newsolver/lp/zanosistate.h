@@ -35,7 +35,7 @@ struct OsiState {
   std::vector<std::unique_ptr<OsiClpSolverInterface>> osilp;  ///< solver interface per slot
   std::vector<MipRecord> osimodel;                        ///< the last MIP solve per slot
   std::vector<int> sol_cnt;                               ///< LP solves since the slot was made
-  int cbc_parallel = 1;                                   ///< thread count given to Cbc
+  int cbc_parallel = 1;  ///< threads asked for; Cbc gets a thread count only above 1
   int statusOfCbc = 0;     ///< 0 SIGINT not redirected, 1 redirected, 2 put back
   bool haveSaveSignal = false;                            ///< saveSignal holds a disposition
   struct sigaction saveSignal {};                         ///< disposition before redirection
@@ -43,7 +43,8 @@ struct OsiState {
   bool inchild = false;    ///< this process is the child that runs a MIP solve
   bool mipsapart = false;  ///< every MIP solve runs in a child (set once Cbc contradicted
                            ///< itself on one of the run's relaxations)
-  void (*childhook)() = nullptr;  ///< test hook: runs in the child before the solve
+  int lostsolves = 0;      ///< MIP solves whose child ended without writing its results
+  void (*eventhook)() = nullptr;  ///< test hook: runs at each event of a MIP solve's search
 };
 OsiState& state();
 

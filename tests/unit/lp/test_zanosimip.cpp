@@ -4,7 +4,9 @@
 #include <coin/CoinError.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <functional>
 #include <new>
@@ -19,6 +21,7 @@
 
 #include "lp_test_util.h"
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zanunits.h"
 #include "newsolver/lp/zanosi.h"
 #include "newsolver/lp/zanosistate.h"
 
@@ -437,41 +440,104 @@ TEST(LpInterrupt, SigintDuringMipEndsWithStatus130) {
 
 // Whatever goes wrong inside the MIP solve (an exception from Cbc's own code or from a cut
 // generator's allocation, an abort or a fault inside Clp) fails that solve only: status 19,
-// no pool kept, SIGINT back as before, the process alive; the next solve works.
+// no pool kept, SIGINT back as before, the process alive; the next solve works. The failure is
+// raised at the first event of Cbc's search, inside the solve, both in this process (where
+// every well-scaled MIP is solved) and in a child. A child's exception is caught in the child,
+// which still reports its result; only an abort or a fault loses the child.
+enum class Where { kHere, kChild };
+
 struct ThrowCase {
   const char* name;
   void (*raise)();
+  Where where;
 };
 
 const ThrowCase kThrows[] = {
-    {"invalid_array_length", [] { throw std::bad_array_new_length(); }},
-    {"failed_allocation", [] { throw std::bad_alloc(); }},
-    {"coin_error", [] { throw CoinError("test", "event", "Cbc"); }},
-    {"other_exception", [] { throw std::runtime_error("test"); }},
-    {"abort", [] { std::abort(); }},
-    {"fault", [] { std::raise(SIGSEGV); }},
+    {"invalid_array_length", [] { throw std::bad_array_new_length(); }, Where::kHere},
+    {"failed_allocation", [] { throw std::bad_alloc(); }, Where::kHere},
+    {"coin_error", [] { throw CoinError("test", "event", "Cbc"); }, Where::kHere},
+    {"other_exception", [] { throw std::runtime_error("test"); }, Where::kHere},
+    {"invalid_array_length_in_child", [] { throw std::bad_array_new_length(); }, Where::kChild},
+    {"failed_allocation_in_child", [] { throw std::bad_alloc(); }, Where::kChild},
+    {"coin_error_in_child", [] { throw CoinError("test", "event", "Cbc"); }, Where::kChild},
+    {"other_exception_in_child", [] { throw std::runtime_error("test"); }, Where::kChild},
+    {"abort_in_child",
+     [] {
+       std::fputs("test: Assertion `false' failed.\n", stderr);  // as a library's assert does
+       std::abort();
+     },
+     Where::kChild},
+    {"fault_in_child", [] { std::raise(SIGSEGV); }, Where::kChild},
 };
+
+// The failure of the case under test, raised once; calls of the hook counted.
+void (*raising)() = nullptr;
+int hookcalls = 0;
+void raiseonce() {
+  hookcalls += 1;
+  if (void (*r)() = raising) {
+    raising = nullptr;
+    r();
+  }
+}
+
+// Leak detection, when the test runs under it: what Cbc had allocated when the exception left
+// its search is not freed, and is not this program's leak.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
 
 class MipThrows : public LpTest, public ::testing::WithParamInterface<ThrowCase> {
  protected:
   void TearDown() override {
-    zanosi::state().childhook = nullptr;
+    zanosi::state().eventhook = nullptr;
+    zanosi::state().mipsapart = false;
+    raising = nullptr;
     LpTest::TearDown();
   }
 };
 
 TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
+  const ThrowCase& c = GetParam();
   const lptest::Form f = knapsack();
   lptest::load(f);
+  zanosi::OsiState& s = zanosi::state();
+  const bool child = c.where == Where::kChild;
+  const bool dies = std::string(c.name).rfind("abort", 0) == 0 ||
+                    std::string(c.name).rfind("fault", 0) == 0;
   struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
-  zanosi::state().childhook = GetParam().raise;
+  s.mipsapart = child;
+  s.lostsolves = 0;
+  hookcalls = 0;
+  raising = c.raise;
+  s.eventhook = raiseonce;
   const double cpu = zantime_();
+  if (!child && __lsan_disable != nullptr) __lsan_disable();
+  testing::internal::CaptureStderr();
+  const int debug = zanspace.debug;
+  zanspace.debug = 10;
+  zanio::startcapture(zanspace.dout);
   const Mip failed = solvemip(f, 3, 30, -1);
-  zanosi::state().childhook = nullptr;
+  const std::string trace = zanio::endcapture(zanspace.dout);
+  zanspace.debug = debug;
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (!child && __lsan_enable != nullptr) __lsan_enable();
+  s.eventhook = nullptr;
+  if (!child) {
+    EXPECT_EQ(hookcalls, 1);  // raised inside this process's search
+    EXPECT_EQ(raising, nullptr);
+  }
   EXPECT_EQ(failed.status, 19);
   EXPECT_EQ(failed.nsol, 0);
-  EXPECT_TRUE(zanosi::state().osimodel[1].pool.empty());
+  EXPECT_TRUE(s.osimodel[1].pool.empty());
+  // A child that caught its exception wrote its result; one that died did not. Nothing a
+  // dying child writes on standard error reaches the screen.
+  EXPECT_EQ(s.lostsolves, child && dies ? 1 : 0);
+  EXPECT_EQ(err, "");
+  // The debug output says so in the run's own words.
+  EXPECT_NE(trace.find(">>> MIP solve of slot 1 failed: the node keeps its LP bound"),
+            std::string::npos)
+      << trace;
   EXPECT_GE(zantime_(), cpu);
   Array1<double> pool = zeros(3);
   double obj = 12345;
@@ -480,6 +546,7 @@ TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+  s.mipsapart = false;
   const Mip again = solvemip(f, 3, 30, -1);
   ASSERT_EQ(again.status, 0);
   EXPECT_NEAR(again.value, -13, 1e-6);
@@ -487,6 +554,32 @@ TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
 
 INSTANTIATE_TEST_SUITE_P(Cbc, MipThrows, ::testing::ValuesIn(kThrows),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// Threads of this process, from the kernel's list of its tasks.
+int threadcount() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+int mostthreads = 0;
+void notethreads() { mostthreads = std::max(mostthreads, threadcount()); }
+
+// One thread asked for: Cbc searches in the calling thread, and starts no worker of its own
+// for a search of many nodes.
+TEST_F(LpTest, MipSolveRunsInTheCallingThread) {
+  const lptest::Form f = marketsplit(2);
+  lptest::load(f);
+  ASSERT_EQ(zanosi::state().cbc_parallel, 1);
+  const int threads = threadcount();
+  mostthreads = 0;
+  zanosi::state().eventhook = notethreads;
+  const Mip r = solvemip(f, 30, 60, 300);
+  zanosi::state().eventhook = nullptr;
+  EXPECT_GT(zanosi::state().osimodel[1].nodes, 10);  // a tree search, where workers would run
+  EXPECT_EQ(mostthreads, threads);
+  EXPECT_NE(r.status, -1);
+}
 
 TEST_F(LpTest, StrongBranchingKeepsBoundsAndBasis) {
   const lptest::Form f = lptest::smallform();
