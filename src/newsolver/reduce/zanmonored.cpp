@@ -141,15 +141,18 @@ void caseNegativeOdd(const Term& t, double& ylo, double& yup, double& xlo, doubl
   }
   if (yCrossed(ylo, yup)) return;
   if (ylo < 0 && yup > 0) return;
+  // x^p is never 0: a side of y at 0 bounds no x. Inverting it would end in the search for
+  // x^p = 0, which takes any x whose tiny power is within its tolerance of 0 (1e6 for x^-3)
+  // as the root, an end far inside the true range.
   double xl = 0, xu = 0;
   if (ylo < 0) {
     const double cap = xup >= -kZeroSide ? -kZeroSide : xup;
     xu = ylo <= -t.big ? 0.0 : t.inv(ylo, xlo, cap, 0.0);
-    xl = t.inv(yup, xlo, cap, -t.huge);
+    xl = yup < 0 ? t.inv(yup, xlo, cap, -t.huge) : -t.huge;
   } else {
     const double cap = xlo <= kZeroSide ? kZeroSide : xlo;
     xl = yup >= t.big ? 0.0 : t.inv(yup, cap, xup, 0.0);
-    xu = t.inv(ylo, cap, xup, t.huge);
+    xu = ylo > 0 ? t.inv(ylo, cap, xup, t.huge) : t.huge;
   }
   zanreduceit_(xlo, xup, xl, xu, changed);
 }
@@ -240,6 +243,17 @@ double zanmonoinvert_(double y, double p, int ip, int pint, int peven, double q,
   if (!std::isnan(v)) {
     fail = 0;
     return v;
+  }
+  // An odd integral power is odd in x: the root of a negative y is the negated root of -y,
+  // taken like the direct inverse, inside [lo, up] or not. The search below stops on an
+  // absolute tolerance that every x meets where the power is tiny (x^-3 above -1e-10 for x
+  // below -2200), and would return an end of its bracket as the root.
+  if (y < 0 && t.p.integral == 1 && t.p.even == 0) {
+    const double w = t.root(-y);
+    if (!std::isnan(w)) {
+      fail = 0;
+      return -w;
+    }
   }
   return bracketSearch(t, y, lo, up, ftol, xtol, fail);
 }

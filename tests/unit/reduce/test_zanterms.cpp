@@ -2,7 +2,9 @@
 // before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "newsolver/reduce/zanreduce.h"
@@ -164,6 +166,9 @@ const TermCase kMonomials[] = {
     {"inverse_square_negative_side", -2, -4, -0.5, 0.25, 1, -2, -1, 0.25, 1, 1},
     {"fourth_power_negative_box", 4, -3, -1, 0, 16, -2, -1, 1, 16, 1},
     {"odd_fraction_increasing", 1.5, 0, 4, 1, 100, 1, 4, 1, 8, 1},
+    // Far out, x^-3 is below 1e-18 and y's lower end reaches 0: no end of x follows from it.
+    {"inverse_cube_far_out", -3, 1e6, 1e51, -1e51, 1e51, 1e6, 1e51, 0, 1e-18, 1},
+    {"inverse_cube_far_out_negative", -3, -1e51, -1e6, -1e51, 1e51, -1e51, -1e6, -1e-18, 0, 1},
 };
 
 class MonomialTerm : public ::testing::TestWithParam<TermCase> {};
@@ -178,10 +183,46 @@ TEST_P(MonomialTerm, Propagates) {
 
 INSTANTIATE_TEST_SUITE_P(Zanmonored, MonomialTerm, ::testing::ValuesIn(kMonomials), caseName);
 
+// Random boxes of x (on one side of 0, out to 1e7 and beyond) and of y around x0^p for a point
+// x0 of the box: the point and its power survive the reduction.
+TEST(MonomialTerm, PointsSurviveRandomBoxes) {
+  std::mt19937 g(20261217);
+  const double kPowers[] = {-1, -2, -3, -5, -0.5, -1.5, -1.0 / 3, 0.5, 1.5, 2, 3, 1.0 / 3};
+  std::uniform_real_distribution<double> unit(0, 1);
+  int trials = 0;
+  for (double p : kPowers) {
+    for (int k = 0; k < 400; ++k) {
+      const double a = std::pow(10.0, -3 + 10 * unit(g));
+      const double b = unit(g) < 0.2 ? 1e51 : a * (1 + std::pow(10.0, -3 + 6 * unit(g)));
+      const bool negative = unit(g) < 0.3 && p == std::floor(p);
+      double xlo = negative ? -b : a, xup = negative ? -a : b;
+      const double hi = std::min(xup, 1e8), lo = std::max(xlo, -1e8);
+      const double x0 = lo + (hi - lo) * unit(g);
+      const double y0 = std::pow(x0, p);
+      // y's box: around the point, one end often at 0 or unbounded.
+      const double w = std::fabs(y0) * std::pow(10.0, -4 + 6 * unit(g));
+      const double r = unit(g);
+      double ylo = r < 0.25 ? 0 : r < 0.4 ? -1e51 : y0 - w * unit(g);
+      double yup = r > 0.85 ? 1e51 : y0 + w * unit(g);
+      if (ylo > y0) ylo = y0;
+      if (yup < y0) yup = y0;
+      int changed = 0;
+      zanmonored_(ylo, yup, xlo, xup, p, changed, 0, 90, 1e51);
+      const double tx = 1e-9 * std::max(1.0, std::fabs(x0)), ty = 1e-9 * std::fabs(y0) + 1e-300;
+      EXPECT_TRUE(xlo <= x0 + tx && x0 - tx <= xup)
+          << "p " << p << " x0 " << x0 << " y0 " << y0 << ": x box [" << xlo << ", " << xup << "]";
+      EXPECT_TRUE(ylo <= y0 + ty && y0 - ty <= yup)
+          << "p " << p << " x0 " << x0 << ": y box [" << ylo << ", " << yup << "]";
+      ++trials;
+    }
+  }
+  EXPECT_EQ(trials, 4800);
+}
+
 TEST(MonomialInversion, FailsWithoutSignChange) {
   int fail = 0;
-  // x^-3 = -1 has no root in [1, 2] and no direct inverse of a negative number.
-  const double x = zanmonoinvert_(-1, -3, -3, 1, 0, -1.0 / 3, 0, 0, 0, 1, 2, 1e-8, 1e-8, 1e31, 1e51,
+  // x^-2 = -1 has no root in [1, 2] and no direct inverse of a negative number.
+  const double x = zanmonoinvert_(-1, -2, -2, 1, 1, -0.5, 0, 0, 0, 1, 2, 1e-8, 1e-8, 1e31, 1e51,
                                   fail, 0, 90);
   EXPECT_EQ(fail, 1);
   EXPECT_EQ(x, 0);
@@ -189,6 +230,21 @@ TEST(MonomialInversion, FailsWithoutSignChange) {
       zanmonoinvert_(-8, 3, 3, 1, 0, 1.0 / 3, 0, 0, 0, -3, 1, 1e-8, 1e-8, 1e31, 1e51, fail, 0, 90);
   EXPECT_EQ(fail, 0);
   EXPECT_NEAR(r, -2, 1e-7);
+}
+
+// An odd integral power of a negative x: the root of a negative y is the negated root of -y,
+// exact where the power is tiny (a search on an absolute tolerance would take an end of its
+// bracket), and taken like the direct inverse whether or not it lies in the bracket.
+TEST(MonomialInversion, OddPowerOfANegativeValue) {
+  int fail = 1;
+  const double tiny = zanmonoinvert_(-1e-18, -3, -3, 1, 0, -1.0 / 3, 0, 0, 0, -1e9, -1e3, 1e-8,
+                                     1e-8, 1e31, 1e51, fail, 0, 90);
+  EXPECT_EQ(fail, 0);
+  EXPECT_NEAR(tiny, -1e6, 1e-3);
+  const double outside = zanmonoinvert_(-1, -3, -3, 1, 0, -1.0 / 3, 0, 0, 0, 1, 2, 1e-8, 1e-8,
+                                        1e31, 1e51, fail, 0, 90);
+  EXPECT_EQ(fail, 0);
+  EXPECT_NEAR(outside, -1, 1e-12);
 }
 
 TEST(MonomialPower, GuardedForms) {
