@@ -299,7 +299,7 @@ class Draw {
   ExprPtr term(Family f);
   ExprPtr objectiveTerms();
   void nonlinearRow(const std::string& name);
-  void gapRow(const std::string& name, const ExprPtr& lhs);
+  void gapRow(const std::string& name, const ExprPtr& lhs, double spread = 0);
   ExprPtr integerPowerTerm(int x, int y);
   int addVariable(Variable v) {
     m_->vars.push_back(std::move(v));
@@ -449,16 +449,19 @@ void Draw::nonlinearRow(const std::string& name) {
 }
 
 // A row through the middle of a gap between the left side's values at the domain's points, so
-// that no point meets it only to a tolerance.
-void Draw::gapRow(const std::string& name, const ExprPtr& lhs) {
+// that no point meets it only to a tolerance. A spread above 0 asks for a gap of at least that
+// part of the largest value as well: where the side grows steeply (exponentials of integers), a
+// point that an integer tolerance moves off the domain must not meet it either.
+void Draw::gapRow(const std::string& name, const ExprPtr& lhs, double spread) {
   std::vector<double> v = sideValues(*m_, lhs);
   v.erase(std::unique(v.begin(), v.end()), v.end());
   if (v.size() < 2) return;
+  const double widest = std::max(std::fabs(v.front()), std::fabs(v.back()));
   const std::size_t start = static_cast<std::size_t>(
       uniform(static_cast<int>(v.size() / 4), static_cast<int>(v.size()) - 2));
   for (std::size_t k = start; k + 1 < v.size(); ++k) {
     const double gap = v[k + 1] - v[k];
-    if (gap < 1e-3 * std::max(1.0, std::fabs(v[k]))) continue;
+    if (gap < 1e-3 * std::max(1.0, std::fabs(v[k])) || gap < spread * widest) continue;
     // A short decimal inside the gap: the file holds the side exactly as enumerated.
     double rhs = 0.5 * (v[k] + v[k + 1]);
     const double unit = std::pow(10.0, std::floor(std::log10(gap)) - 1);
@@ -567,8 +570,8 @@ std::unique_ptr<Model> Draw::integerPowerModel() {
   static const std::vector<double> kRate{0.25, 0.5, 0.75, 1, 1.5};
   ExprPtr row = mul(powerOf(x, chance(0.7) ? 3 : 1), expof(mul(num(pick(kRate)), var(y))));
   if (chance(0.3)) row = add(row, mul(num(coefficient()), integerPowerTerm(other(y), y)));
-  gapRow("c1", row);
-  if (chance(0.3)) gapRow("c2", integerPowerTerm(pick(ints_), y));
+  gapRow("c1", row, 1e-3);
+  if (chance(0.3)) gapRow("c2", integerPowerTerm(pick(ints_), y), 1e-3);
   m_->maximize = chance(0.7);
   const double scale = 0.5 * uniform(1, 6) * (m_->maximize ? 1 : -1);
   ExprPtr f = mul(mul(num(scale), logof(shifted(x, positiveShift(x, 1)))),
@@ -589,19 +592,23 @@ std::unique_ptr<Model> Draw::integerPowerModel() {
 // couples x and n through an exponential and their product; the objective has a cube of n and
 // the product x*n, at times as the defining row of a free variable.
 std::unique_ptr<Model> Draw::factorModel() {
+  // Half the draws keep close to one badly conditioned shape: four factors of similar
+  // coefficients around x = 3 + sqrt(20 - 0.68*n), whose rows span 0.009 to 1e7.
+  const bool close = chance(0.5);
   Variable vn{"n", VarKind::kInteger, 0, 0, true, true, nullptr, 0};
-  vn.lo = uniform(8, 20), vn.up = vn.lo + uniform(4, 10);
+  vn.lo = close ? uniform(12, 15) : uniform(8, 20);
+  vn.up = vn.lo + (close ? 10 : uniform(4, 10));
   const int n = addVariable(vn);
   ints_ = {n};
   int k = -1;  // a second integer in the quadratic, at times
-  if (chance(0.3)) {
+  if (!close && chance(0.3)) {
     k = addVariable(Variable{"k", VarKind::kInteger, 0, static_cast<double>(uniform(1, 2)),
                              true, true, nullptr, 0});
     ints_.push_back(k);
   }
-  const double c = 0.25 * uniform(8, 14);
+  const double c = close ? 3 : 0.25 * uniform(8, 14);
   static const std::vector<double> kSlope{0.68, 1, 0.5, 0.75, -0.4, -0.6};
-  const double alpha = pick(kSlope);
+  const double alpha = close ? 0.68 : pick(kSlope);
   const double gamma = k >= 0 ? coefficient() : 0;
   const auto gap = [&](double beta, double at, double atk) {
     return c * c - beta - alpha * at - gamma * atk;
@@ -628,21 +635,24 @@ std::unique_ptr<Model> Draw::factorModel() {
   if (k >= 0) quadratic = add(quadratic, mul(num(gamma), var(k)));
   ExprPtr lhs = add(quadratic, num(beta));
   // Sums of squares (a x - b n)^2 + (e n + x - d)^2 of a few units at a root, bounded below by
-  // 0.05 over the whole line of x for every n.
+  // 0.01 over the whole line of x for every n.
   const double x0 = roots[roots.size() / 2];
   double n0 = vn.lo;
   for (double a = vn.lo; a <= vn.up; a += 1)
     if (std::isfinite(evaluate(*vx.definition, std::vector<double>{a, 0})) &&
         std::fabs(evaluate(*vx.definition, std::vector<double>{a, 0}) - x0) < 1e-12)
       n0 = a;
-  for (int f = uniform(1, 4), made = 0, tries = 0; made < f && tries < 40; ++tries) {
-    const double a = 0.01 * uniform(100, 370), e = 0.05 * uniform(2, 8);
-    const double b = std::round(100 * (a * x0 - 0.5 * uniform(1, 6)) / n0) / 100;
-    const double dd = std::round(100 * (e * n0 + x0 + 0.5 * uniform(-8, 8))) / 100;
+  for (int f = close ? 4 : uniform(1, 4), made = 0, tries = 0; made < f && tries < 40; ++tries) {
+    const double a = 0.01 * (close ? uniform(330, 370) : uniform(100, 370));
+    const double e = close ? 0.2 : 0.05 * uniform(2, 8);
+    const double b = close ? 0.01 * uniform(60, 80)
+                           : std::round(100 * (a * x0 - 0.5 * uniform(1, 6)) / n0) / 100;
+    const double dd = close ? 0.01 * uniform(650, 800)
+                            : std::round(100 * (e * n0 + x0 + 0.5 * uniform(-8, 8))) / 100;
     bool away = true;
     for (double t = vn.lo; t <= vn.up; t += 1) {
       const double r = a * (dd - e * t) - b * t;
-      if (r * r / (a * a + 1) < 0.05) away = false;
+      if (r * r / (a * a + 1) < 0.01) away = false;
     }
     if (!away) continue;
     const ExprPtr sq = add(power(add(mul(num(a), var(x)), mul(num(-b), var(n))), 2),
@@ -650,26 +660,26 @@ std::unique_ptr<Model> Draw::factorModel() {
     lhs = mul(lhs, sq);
     made += 1;
   }
-  if (chance(0.5)) lhs = mul(num(10), lhs);
+  if (!close && chance(0.5)) lhs = mul(num(10), lhs);
   m_->rows.push_back(Row{"e1", lhs, 0, 0});
-  if (chance(0.7)) {
+  if (close || chance(0.7)) {
     ExprPtr couple = add(mul(num(0.1 * uniform(1, 8)), var(n)),
                          mul(num(-0.1 * uniform(1, 4)), mul(var(x), var(n))));
-    if (chance(0.6)) couple = add(couple, expof(add(var(x), num(-c))));
+    if (close || chance(0.6)) couple = add(couple, expof(add(var(x), num(-c))));
     gapRow("e2", couple);
   }
-  if (chance(0.3)) gapRow("e3", power(var(x), 3));
+  if (!close && chance(0.3)) gapRow("e3", power(var(x), 3));
   static const std::vector<double> kSquare{0.5, 1, 2, -2}, kCross{1, 2.5, 4, -2.5};
   ExprPtr f = add(add(mul(num(pick(kSquare)), power(var(x), 2)),
                       mul(num((chance(0.5) ? 1 : -1) * 0.001 * uniform(1, 10)), power(var(n), 3))),
                   add(mul(num(pick(kCross)), mul(var(x), var(n))), mul(num(coefficient()), var(n))));
   if (k >= 0 && chance(0.5)) f = add(f, mul(num(coefficient()), var(k)));
-  if (chance(0.5)) {
+  if (close || chance(0.5)) {
     const int o = addVariable(Variable{"objvar", VarKind::kDefined, 0, 0, false, false, f, 0});
     m_->rows.push_back(Row{"e4", add(var(o), mul(num(-1), f)), 0, 0});
     f = var(o);
   }
-  m_->maximize = chance(0.3);
+  m_->maximize = !close && chance(0.3);
   m_->objective = f;
   return finish();
 }

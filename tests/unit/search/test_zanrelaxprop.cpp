@@ -405,6 +405,8 @@ const SeedCase kSeeds[] = {
     {3, relaxprop::Family::kLogPowers},  {4, relaxprop::Family::kQuotients},
     {5, relaxprop::Family::kTrilinear},  {6, relaxprop::Family::kQuadratic},
     {7, relaxprop::Family::kPacking},    {8, relaxprop::Family::kUnivariateProducts},
+    // A product of a logarithm and a reciprocal in a row and to a later power in a definition.
+    {1179, relaxprop::Family::kLogPowers},
     // Exponentials of integer variables times cubes, with a logarithm times an integer in the
     // objective: tangents of the exponential at points next to an integer.
     {106, relaxprop::Family::kIntegerPowers}, {109, relaxprop::Family::kIntegerPowers},
