@@ -409,7 +409,7 @@ const SeedCase kSeeds[] = {
     {1179, relaxprop::Family::kLogPowers},
     // Exponentials of integer variables times cubes, with a logarithm times an integer in the
     // objective: tangents of the exponential at points next to an integer.
-    {106, relaxprop::Family::kIntegerPowers}, {109, relaxprop::Family::kIntegerPowers},
+    {106, relaxprop::Family::kIntegerPowers}, {312, relaxprop::Family::kIntegerPowers},
     // Pooling with qualities and flows held to a few values by polynomial equations: bilinear
     // tightening of a quality sum that ends at zero, and boxes collapsed onto such a value.
     {18, relaxprop::Family::kPooling},   {21, relaxprop::Family::kPooling},
