@@ -253,6 +253,11 @@ void enumerate(const Model& m, Visit visit) {
 std::vector<Point> Model::feasiblePoints() const {
   std::vector<Point> points;
   enumerate(*this, [&](const std::vector<double>& x) {
+    for (std::size_t j = 0; j < vars.size(); ++j) {  // a defined variable within its bounds
+      const Variable& v = vars[j];
+      if (v.kind == VarKind::kDefined && ((v.haslo && x[j] < v.lo) || (v.hasup && x[j] > v.up)))
+        return;
+    }
     for (const Row& r : rows)
       if (!meets(r, x)) return;
     const double f = evaluate(*objective, x);
@@ -310,6 +315,7 @@ class Draw {
     return std::move(m_);
   }
   std::unique_ptr<Model> factorModel();
+  std::unique_ptr<Model> fourFactorModel();
   std::unique_ptr<Model> integerPowerModel();
   std::unique_ptr<Model> poolingModel();
   void knapsackRow(const std::string& name);
@@ -595,6 +601,7 @@ std::unique_ptr<Model> Draw::factorModel() {
   // Half the draws keep close to one badly conditioned shape: four factors of similar
   // coefficients around x = 3 + sqrt(20 - 0.68*n), whose rows span 0.009 to 1e7.
   const bool close = chance(0.5);
+  if (close && chance(0.5)) return fourFactorModel();
   Variable vn{"n", VarKind::kInteger, 0, 0, true, true, nullptr, 0};
   vn.lo = close ? uniform(12, 15) : uniform(8, 20);
   vn.up = vn.lo + (close ? 10 : uniform(4, 10));
@@ -681,6 +688,46 @@ std::unique_ptr<Model> Draw::factorModel() {
   }
   m_->maximize = !close && chance(0.3);
   m_->objective = f;
+  return finish();
+}
+
+// The shape above with its coefficients drawn within 0.03 of one badly conditioned model: n in
+// [13, 23], x in [3, 5.4] (the bound removes the roots of the smaller n), four factors, the
+// coupling row and the objective as the defining row of a free variable.
+std::unique_ptr<Model> Draw::fourFactorModel() {
+  const auto near = [&](double v) { return v + 0.01 * uniform(-3, 3); };
+  const int n = addVariable(Variable{"n", VarKind::kInteger, 13, 23, true, true, nullptr, 0});
+  ints_ = {n};
+  const double cut = 0.68 + 0.01 * uniform(-3, 3);
+  const double beta = near(-11);
+  const ExprPtr d = add(num(9 - beta), mul(num(-cut), var(n)));
+  const int x = addVariable(Variable{"x", VarKind::kDefined, 3, near(5.4), true, true,
+                                     add(num(3), power(d, 0.5)), 0});
+  ExprPtr lhs = add(add(add(power(var(x), 2), mul(num(-6), var(x))), mul(num(cut), var(n))),
+                    num(beta));
+  static const double kFactors[4][3] = {
+      {3.41, 0.76, 6.52}, {3.63, 0.6, 6.6}, {3.34, 0.64, 7.49}, {3.31, 0.8, 7.91}};
+  for (const auto& f : kFactors) {
+    const double a = near(f[0]), b = near(f[1]), dd = near(f[2]);
+    // Away from zero on the box for every n.
+    for (double t = 13; t <= 23; t += 1)
+      for (double u = 3; u <= 5.4; u += 0.01) {
+        const double p = a * u - b * t, q = 0.2 * t + u - dd;
+        if (p * p + q * q < 0.005) return nullptr;
+      }
+    lhs = mul(lhs, add(power(add(mul(num(a), var(x)), mul(num(-b), var(n))), 2),
+                       power(add(add(mul(num(0.2), var(n)), var(x)), num(-dd)), 2)));
+  }
+  m_->rows.push_back(Row{"e1", lhs, 0, 0});
+  gapRow("e2", add(add(mul(num(near(0.6)), var(n)), mul(num(-near(0.2)), mul(var(x), var(n)))),
+                   expof(add(var(x), num(-3)))));
+  const ExprPtr f = add(add(mul(num(near(2)), power(var(x), 2)),
+                            mul(num(near(0.009)), power(var(n), 3))),
+                        add(mul(num(-near(2.5)), mul(var(x), var(n))),
+                            mul(num(-near(2)), var(n))));
+  const int o = addVariable(Variable{"objvar", VarKind::kDefined, 0, 0, false, false, f, 0});
+  m_->rows.push_back(Row{"e3", add(var(o), mul(num(-1), f)), 0, 0});
+  m_->objective = var(o);
   return finish();
 }
 
