@@ -778,7 +778,7 @@ std::unique_ptr<Model> Draw::poolingModel() {
   for (const auto& [f, g, tag] : {std::tuple{f1, g1, "1"}, std::tuple{f2, g2, "2"}}) {
     m_->rows.push_back(Row{std::string("cap") + tag, add(var(f), var(g)), -1,
                            most(f) + most(g) - 0.5 * uniform(1, 3)});
-    m_->rows.push_back(Row{std::string("spec") + tag,
+    m_->rows.push_back(Row{std::string("qual") + tag,
                            add(mul(quality(0, 8, 0.5 * uniform(1, 7)), var(f)),
                                mul(num(0.5 * uniform(-1, 1)), var(g))),
                            -1, 0});
