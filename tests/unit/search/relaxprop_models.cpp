@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 namespace relaxprop {
 
@@ -35,6 +36,8 @@ ExprPtr divide(ExprPtr a, ExprPtr b) {
 ExprPtr power(ExprPtr a, double p) { return make(Expr::Kind::kPow, {std::move(a)}, p); }
 ExprPtr expof(ExprPtr a) { return make(Expr::Kind::kExp, {std::move(a)}); }
 ExprPtr logof(ExprPtr a) { return make(Expr::Kind::kLog, {std::move(a)}); }
+// v^p, or v alone when p is 1.
+ExprPtr powerOf(int j, int p) { return p == 1 ? var(j) : power(var(j), p); }
 // v + s, or v alone when s is 0.
 ExprPtr shifted(int j, double s) { return s == 0 ? var(j) : add(var(j), num(s)); }
 
@@ -126,7 +129,8 @@ constexpr FamilyName kFamilies[] = {
     {Family::kMixed, "mixed"},        {Family::kUnivariateProducts, "uniprod"},
     {Family::kLogPowers, "logpow"},   {Family::kQuotients, "quotient"},
     {Family::kTrilinear, "trilinear"}, {Family::kQuadratic, "quadratic"},
-    {Family::kPacking, "packing"},
+    {Family::kPacking, "packing"},    {Family::kFactorProducts, "factorprod"},
+    {Family::kIntegerPowers, "intpow"}, {Family::kPooling, "pooling"},
 };
 
 }  // namespace
@@ -159,7 +163,8 @@ std::string Model::text(const std::string& options) const {
   declare("BINARY_VARIABLES", [](const Variable& v) { return v.kind == VarKind::kBinary; });
   declare("INTEGER_VARIABLES", [](const Variable& v) { return v.kind == VarKind::kInteger; });
   declare("VARIABLES", [](const Variable& v) {
-    return v.kind == VarKind::kDefined || v.kind == VarKind::kSeparable;
+    return v.kind == VarKind::kDefined || v.kind == VarKind::kSeparable ||
+           v.kind == VarKind::kDiscrete;
   });
   const auto bounds = [&](const char* section, bool lower) {
     std::string list;
@@ -199,32 +204,47 @@ void complete(const Model& m, std::vector<double>& x) {
 bool meets(const Row& r, const std::vector<double>& x) {
   const double v = evaluate(*r.lhs, x);
   if (!std::isfinite(v)) return false;
-  if (r.sense == 0) return true;  // defining rows hold by construction
+  // Defining rows hold by construction up to rounding; the others are met exactly or missed by
+  // far more than the tolerance.
+  if (r.sense == 0) return std::fabs(v - r.rhs) <= 1e-6 * std::max(1.0, std::fabs(r.rhs));
   return r.sense < 0 ? v <= r.rhs : v >= r.rhs;
 }
 
-// Calls visit with every assignment of the integer variables (others filled in).
+// Calls visit with every assignment of the integer and discrete variables (others filled in),
+// the first of them changing fastest.
 template <class Visit>
 void enumerate(const Model& m, Visit visit) {
   std::vector<double> x(m.vars.size(), 0);
-  std::vector<std::size_t> ints;
+  std::vector<std::size_t> free;
+  std::vector<std::vector<double>> domain;
   for (std::size_t j = 0; j < m.vars.size(); ++j) {
-    const VarKind k = m.vars[j].kind;
-    if (k == VarKind::kBinary || k == VarKind::kInteger) ints.push_back(j), x[j] = m.vars[j].lo;
+    const Variable& v = m.vars[j];
+    if (v.kind == VarKind::kDiscrete) {
+      domain.push_back(v.values);
+    } else if (v.kind == VarKind::kBinary || v.kind == VarKind::kInteger) {
+      domain.emplace_back();
+      for (double t = v.lo; t <= v.up; t += 1) domain.back().push_back(t);
+    } else {
+      continue;
+    }
+    if (domain.back().empty()) return;
+    free.push_back(j);
+    x[j] = domain.back().front();
   }
+  std::vector<std::size_t> at(free.size(), 0);
   for (;;) {
     complete(m, x);
     visit(x);
     std::size_t i = 0;
-    for (; i < ints.size(); ++i) {
-      const Variable& v = m.vars[ints[i]];
-      if (x[ints[i]] < v.up) {
-        x[ints[i]] += 1;
+    for (; i < free.size(); ++i) {
+      if (at[i] + 1 < domain[i].size()) {
+        x[free[i]] = domain[i][++at[i]];
         break;
       }
-      x[ints[i]] = v.lo;
+      at[i] = 0;
+      x[free[i]] = domain[i].front();
     }
-    if (i == ints.size()) return;
+    if (i == free.size()) return;
   }
 }
 
@@ -233,6 +253,11 @@ void enumerate(const Model& m, Visit visit) {
 std::vector<Point> Model::feasiblePoints() const {
   std::vector<Point> points;
   enumerate(*this, [&](const std::vector<double>& x) {
+    for (std::size_t j = 0; j < vars.size(); ++j) {  // a defined variable within its bounds
+      const Variable& v = vars[j];
+      if (v.kind == VarKind::kDefined && ((v.haslo && x[j] < v.lo) || (v.hasup && x[j] > v.up)))
+        return;
+    }
     for (const Row& r : rows)
       if (!meets(r, x)) return;
     const double f = evaluate(*objective, x);
@@ -279,6 +304,20 @@ class Draw {
   ExprPtr term(Family f);
   ExprPtr objectiveTerms();
   void nonlinearRow(const std::string& name);
+  void gapRow(const std::string& name, const ExprPtr& lhs, double spread = 0);
+  ExprPtr integerPowerTerm(int x, int y);
+  int addVariable(Variable v) {
+    m_->vars.push_back(std::move(v));
+    return static_cast<int>(m_->vars.size()) - 1;
+  }
+  std::unique_ptr<Model> finish() {
+    if (m_->feasiblePoints().empty()) return nullptr;
+    return std::move(m_);
+  }
+  std::unique_ptr<Model> factorModel();
+  std::unique_ptr<Model> fourFactorModel();
+  std::unique_ptr<Model> integerPowerModel();
+  std::unique_ptr<Model> poolingModel();
   void knapsackRow(const std::string& name);
   void packingRow(const std::string& name);
   Family termFamily() {
@@ -381,6 +420,9 @@ ExprPtr Draw::term(Family f) {
       if (b != 0) form = add(form, mul(num(sign * b), mul(var(x), var(y))));
       return add(form, mul(num(sign * c), power(var(y), 2)));
     }
+    case Family::kIntegerPowers: return integerPowerTerm(x, y);
+    case Family::kFactorProducts:
+    case Family::kPooling:
     case Family::kPacking:
     case Family::kMixed: return term(Family::kUnivariateProducts);
   }
@@ -406,19 +448,26 @@ std::vector<double> sideValues(const Model& m, const ExprPtr& lhs) {
   return v;
 }
 
-// A row through the middle of a gap between the left side's values at the domain's points, so
-// that no point meets it only to a tolerance.
 void Draw::nonlinearRow(const std::string& name) {
   ExprPtr lhs = term(termFamily());
   if (chance(0.4)) lhs = add(lhs, mul(num(coefficient()), term(termFamily())));
+  gapRow(name, lhs);
+}
+
+// A row through the middle of a gap between the left side's values at the domain's points, so
+// that no point meets it only to a tolerance. A spread above 0 asks for a gap of at least that
+// part of the largest value as well: where the side grows steeply (exponentials of integers), a
+// point that an integer tolerance moves off the domain must not meet it either.
+void Draw::gapRow(const std::string& name, const ExprPtr& lhs, double spread) {
   std::vector<double> v = sideValues(*m_, lhs);
   v.erase(std::unique(v.begin(), v.end()), v.end());
   if (v.size() < 2) return;
+  const double widest = std::max(std::fabs(v.front()), std::fabs(v.back()));
   const std::size_t start = static_cast<std::size_t>(
       uniform(static_cast<int>(v.size() / 4), static_cast<int>(v.size()) - 2));
   for (std::size_t k = start; k + 1 < v.size(); ++k) {
     const double gap = v[k + 1] - v[k];
-    if (gap < 1e-3 * std::max(1.0, std::fabs(v[k]))) continue;
+    if (gap < 1e-3 * std::max(1.0, std::fabs(v[k])) || gap < spread * widest) continue;
     // A short decimal inside the gap: the file holds the side exactly as enumerated.
     double rhs = 0.5 * (v[k] + v[k + 1]);
     const double unit = std::pow(10.0, std::floor(std::log10(gap)) - 1);
@@ -456,6 +505,9 @@ void Draw::packingRow(const std::string& name) {
 std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
   m_ = std::make_unique<Model>();
   m_->seed = seed;
+  if (family_ == Family::kFactorProducts) return factorModel();
+  if (family_ == Family::kPooling) return poolingModel();
+  if (family_ == Family::kIntegerPowers) return integerPowerModel();
   variables();
   // Continuous variables defined by equality rows, some without bounds.
   for (int k = uniform(0, 2); k > 0; --k) {
@@ -493,6 +545,252 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
   }
   if (m_->feasiblePoints().empty()) return nullptr;
   return std::move(m_);
+}
+
+// Integer variables inside cubes, exponentials, logarithms and powers of products.
+ExprPtr Draw::integerPowerTerm(int x, int y) {
+  static const std::vector<double> kRate{0.25, 0.5, 0.75, 1, -0.5};
+  switch (uniform(0, 3)) {
+    case 0: return mul(powerOf(x, uniform(1, 3)), expof(mul(num(pick(kRate)), var(y))));
+    case 1: return mul(logof(shifted(x, positiveShift(x, 1))), powerOf(y, uniform(1, 2)));
+    case 2: return mul(expof(mul(num(pick(kRate)), var(x))), var(y));
+    default: return mul(power(var(x), uniform(2, 3)), powerOf(y, uniform(1, 2)));
+  }
+}
+
+// A row x^p*exp(c*y) <= r and an objective log(x + s)*y^q over two integer variables, at times
+// with a third one and further products of powers: tangents of the exponential at points
+// next to an integer must stay below the curve at the integer.
+std::unique_ptr<Model> Draw::integerPowerModel() {
+  Variable vx{"x", VarKind::kInteger, 0, 0, true, true, nullptr, 0};
+  vx.lo = uniform(-3, 0), vx.up = vx.lo + uniform(3, 5);
+  Variable vy{"y", VarKind::kInteger, 0, 0, true, true, nullptr, 0};
+  vy.lo = uniform(-4, 0), vy.up = uniform(3, 6);
+  const int x = addVariable(vx), y = addVariable(vy);
+  ints_ = {x, y};
+  if (chance(0.3)) {
+    ints_.push_back(addVariable(Variable{"z", VarKind::kInteger, 0,
+                                         static_cast<double>(uniform(2, 4)), true, true,
+                                         nullptr, 0}));
+  }
+  static const std::vector<double> kRate{0.25, 0.5, 0.75, 1, 1.5};
+  ExprPtr row = mul(powerOf(x, chance(0.7) ? 3 : 1), expof(mul(num(pick(kRate)), var(y))));
+  if (chance(0.3)) row = add(row, mul(num(coefficient()), integerPowerTerm(other(y), y)));
+  gapRow("c1", row, 1e-3);
+  if (chance(0.3)) gapRow("c2", integerPowerTerm(pick(ints_), y), 1e-3);
+  m_->maximize = chance(0.7);
+  const double scale = 0.5 * uniform(1, 6) * (m_->maximize ? 1 : -1);
+  ExprPtr f = mul(mul(num(scale), logof(shifted(x, positiveShift(x, 1)))),
+                  powerOf(y, uniform(1, 2)));
+  if (chance(0.4)) {
+    const int u = pick(ints_);
+    f = add(f, mul(num(coefficient()), integerPowerTerm(u, other(u))));
+  }
+  for (int j : ints_)
+    if (chance(0.3)) f = add(f, mul(num(coefficient()), var(j)));
+  m_->objective = f;
+  return finish();
+}
+
+// An equation that is a quadratic in x and an integer n times sums of two squares that stay
+// away from zero, so that x = c + sqrt(D(n)) on the box x >= c for the n with
+// D(n) = c^2 - beta - alpha*n >= 0 (no point comes near a double root or a near miss). A row
+// couples x and n through an exponential and their product; the objective has a cube of n and
+// the product x*n, at times as the defining row of a free variable.
+std::unique_ptr<Model> Draw::factorModel() {
+  // Half the draws keep close to one badly conditioned shape: four factors of similar
+  // coefficients around x = 3 + sqrt(20 - 0.68*n), whose rows span 0.009 to 1e7.
+  const bool close = chance(0.5);
+  if (close && chance(0.5)) return fourFactorModel();
+  Variable vn{"n", VarKind::kInteger, 0, 0, true, true, nullptr, 0};
+  vn.lo = close ? uniform(12, 15) : uniform(8, 20);
+  vn.up = vn.lo + (close ? 10 : uniform(4, 10));
+  const int n = addVariable(vn);
+  ints_ = {n};
+  int k = -1;  // a second integer in the quadratic, at times
+  if (!close && chance(0.3)) {
+    k = addVariable(Variable{"k", VarKind::kInteger, 0, static_cast<double>(uniform(1, 2)),
+                             true, true, nullptr, 0});
+    ints_.push_back(k);
+  }
+  const double c = close ? 3 : 0.25 * uniform(8, 14);
+  static const std::vector<double> kSlope{0.68, 1, 0.5, 0.75, -0.4, -0.6};
+  const double alpha = close ? 0.68 : pick(kSlope);
+  const double gamma = k >= 0 ? coefficient() : 0;
+  const auto gap = [&](double beta, double at, double atk) {
+    return c * c - beta - alpha * at - gamma * atk;
+  };
+  double beta = 0;
+  bool apart = false;
+  for (int tries = 0; tries < 30 && !apart; ++tries) {
+    const double nstar = vn.lo + uniform(0, static_cast<int>(vn.up - vn.lo));
+    beta = std::round(100 * (c * c - 0.05 * uniform(2, 40) - alpha * nstar)) / 100;
+    apart = true;
+    for (double a = vn.lo; a <= vn.up; a += 1)
+      for (double b = 0; b <= (k >= 0 ? m_->vars[static_cast<std::size_t>(k)].up : 0); b += 1)
+        if (gap(beta, a, b) > -0.3 && gap(beta, a, b) < 0.05) apart = false;
+  }
+  if (!apart) return nullptr;
+  ExprPtr d = add(num(c * c - beta), mul(num(-alpha), var(n)));
+  if (k >= 0) d = add(d, mul(num(-gamma), var(k)));
+  Variable vx{"x", VarKind::kDefined, c, 0, true, true, add(num(c), power(d, 0.5)), 0};
+  const std::vector<double> roots = sideValues(*m_, vx.definition);
+  if (roots.empty()) return nullptr;
+  vx.up = std::ceil(100 * roots.back()) / 100 + 0.01 * uniform(0, 50);
+  const int x = addVariable(vx);
+  ExprPtr quadratic = add(add(power(var(x), 2), mul(num(-2 * c), var(x))), mul(num(alpha), var(n)));
+  if (k >= 0) quadratic = add(quadratic, mul(num(gamma), var(k)));
+  ExprPtr lhs = add(quadratic, num(beta));
+  // Sums of squares (a x - b n)^2 + (e n + x - d)^2 of a few units at a root, bounded below by
+  // 0.01 over the whole line of x for every n.
+  const double x0 = roots[roots.size() / 2];
+  double n0 = vn.lo;
+  for (double a = vn.lo; a <= vn.up; a += 1)
+    if (std::isfinite(evaluate(*vx.definition, std::vector<double>{a, 0})) &&
+        std::fabs(evaluate(*vx.definition, std::vector<double>{a, 0}) - x0) < 1e-12)
+      n0 = a;
+  for (int f = close ? 4 : uniform(1, 4), made = 0, tries = 0; made < f && tries < 40; ++tries) {
+    const double a = 0.01 * (close ? uniform(330, 370) : uniform(100, 370));
+    const double e = close ? 0.2 : 0.05 * uniform(2, 8);
+    const double b = close ? 0.01 * uniform(60, 80)
+                           : std::round(100 * (a * x0 - 0.5 * uniform(1, 6)) / n0) / 100;
+    const double dd = close ? 0.01 * uniform(650, 800)
+                            : std::round(100 * (e * n0 + x0 + 0.5 * uniform(-8, 8))) / 100;
+    bool away = true;
+    for (double t = vn.lo; t <= vn.up; t += 1) {
+      const double r = a * (dd - e * t) - b * t;
+      if (r * r / (a * a + 1) < 0.01) away = false;
+    }
+    if (!away) continue;
+    const ExprPtr sq = add(power(add(mul(num(a), var(x)), mul(num(-b), var(n))), 2),
+                           power(add(add(mul(num(e), var(n)), var(x)), num(-dd)), 2));
+    lhs = mul(lhs, sq);
+    made += 1;
+  }
+  if (!close && chance(0.5)) lhs = mul(num(10), lhs);
+  m_->rows.push_back(Row{"e1", lhs, 0, 0});
+  if (close || chance(0.7)) {
+    ExprPtr couple = add(mul(num(0.1 * uniform(1, 8)), var(n)),
+                         mul(num(-0.1 * uniform(1, 4)), mul(var(x), var(n))));
+    if (close || chance(0.6)) couple = add(couple, expof(add(var(x), num(-c))));
+    gapRow("e2", couple);
+  }
+  if (!close && chance(0.3)) gapRow("e3", power(var(x), 3));
+  static const std::vector<double> kSquare{0.5, 1, 2, -2}, kCross{1, 2.5, 4, -2.5};
+  ExprPtr f = add(add(mul(num(pick(kSquare)), power(var(x), 2)),
+                      mul(num((chance(0.5) ? 1 : -1) * 0.001 * uniform(1, 10)), power(var(n), 3))),
+                  add(mul(num(pick(kCross)), mul(var(x), var(n))), mul(num(coefficient()), var(n))));
+  if (k >= 0 && chance(0.5)) f = add(f, mul(num(coefficient()), var(k)));
+  if (close || chance(0.5)) {
+    const int o = addVariable(Variable{"objvar", VarKind::kDefined, 0, 0, false, false, f, 0});
+    m_->rows.push_back(Row{"e4", add(var(o), mul(num(-1), f)), 0, 0});
+    f = var(o);
+  }
+  m_->maximize = !close && chance(0.3);
+  m_->objective = f;
+  return finish();
+}
+
+// The shape above with its coefficients drawn within 0.03 of one badly conditioned model: n in
+// [13, 23], x in [3, 5.4] (the bound removes the roots of the smaller n), four factors, the
+// coupling row and the objective as the defining row of a free variable.
+std::unique_ptr<Model> Draw::fourFactorModel() {
+  const auto near = [&](double v) { return v + 0.01 * uniform(-3, 3); };
+  const int n = addVariable(Variable{"n", VarKind::kInteger, 13, 23, true, true, nullptr, 0});
+  ints_ = {n};
+  const double cut = 0.68 + 0.01 * uniform(-3, 3);
+  const double beta = near(-11);
+  const ExprPtr d = add(num(9 - beta), mul(num(-cut), var(n)));
+  const int x = addVariable(Variable{"x", VarKind::kDefined, 3, near(5.4), true, true,
+                                     add(num(3), power(d, 0.5)), 0});
+  ExprPtr lhs = add(add(add(power(var(x), 2), mul(num(-6), var(x))), mul(num(cut), var(n))),
+                    num(beta));
+  static const double kFactors[4][3] = {
+      {3.41, 0.76, 6.52}, {3.63, 0.6, 6.6}, {3.34, 0.64, 7.49}, {3.31, 0.8, 7.91}};
+  for (const auto& f : kFactors) {
+    const double a = near(f[0]), b = near(f[1]), dd = near(f[2]);
+    // Away from zero on the box for every n.
+    for (double t = 13; t <= 23; t += 1)
+      for (double u = 3; u <= 5.4; u += 0.01) {
+        const double p = a * u - b * t, q = 0.2 * t + u - dd;
+        if (p * p + q * q < 0.005) return nullptr;
+      }
+    lhs = mul(lhs, add(power(add(mul(num(a), var(x)), mul(num(-b), var(n))), 2),
+                       power(add(add(mul(num(0.2), var(n)), var(x)), num(-dd)), 2)));
+  }
+  m_->rows.push_back(Row{"e1", lhs, 0, 0});
+  gapRow("e2", add(add(mul(num(near(0.6)), var(n)), mul(num(-near(0.2)), mul(var(x), var(n)))),
+                   expof(add(var(x), num(-3)))));
+  const ExprPtr f = add(add(mul(num(near(2)), power(var(x), 2)),
+                            mul(num(near(0.009)), power(var(n), 3))),
+                        add(mul(num(-near(2.5)), mul(var(x), var(n))),
+                            mul(num(-near(2)), var(n))));
+  const int o = addVariable(Variable{"objvar", VarKind::kDefined, 0, 0, false, false, f, 0});
+  m_->rows.push_back(Row{"e3", add(var(o), mul(num(-1), f)), 0, 0});
+  m_->objective = var(o);
+  return finish();
+}
+
+// Pooling: qualities q of a pool's inflows that sum to one, flows f from the pool and g around
+// it to two products, with sulphur-like rows (sum c*q - s)*f + t*g <= 0, a supply row of the
+// first stream and the profit (sum cost*q - price)*f + h*g. The qualities and some flows are
+// continuous variables that polynomial equations v*(v - a)*(v - b) = 0 (scaled up to 1e4) hold
+// to a few values, the other flows small integers. Every value and coefficient is a multiple
+// of 0.5, so that the rows are evaluated exactly.
+std::unique_ptr<Model> Draw::poolingModel() {
+  const auto discrete = [&](const std::string& name, std::vector<double> values) {
+    Variable v{name, VarKind::kDiscrete, values.front(), values.back(), true, true, nullptr, 0};
+    v.values = values;
+    const int j = addVariable(v);
+    static const std::vector<double> kScale{1, 100, 1000, 10000};
+    ExprPtr poly = var(j);
+    for (std::size_t i = 1; i < values.size(); ++i) poly = mul(poly, shifted(j, -values[i]));
+    const double s = pick(kScale);
+    m_->rows.push_back(Row{"p_" + name, s == 1 ? poly : mul(num(s), poly), 0, 0});
+    return j;
+  };
+  std::vector<int> q;
+  for (int k = uniform(2, 3); k > 0; --k) {
+    const std::string name = "q" + std::to_string(q.size() + 1);
+    q.push_back(discrete(name, chance(0.2) ? std::vector<double>{0, 1}
+                                           : std::vector<double>{0, 0.5, 1}));
+  }
+  const auto flow = [&](const std::string& name) {
+    if (chance(0.3)) {
+      Variable v{name, VarKind::kInteger, 0, static_cast<double>(uniform(1, 2)), true, true,
+                 nullptr, 0};
+      return addVariable(v);
+    }
+    return discrete(name, chance(0.5) ? std::vector<double>{0, 1, 2}
+                                      : std::vector<double>{0, 0.5, 1});
+  };
+  const int f1 = flow("f1"), f2 = flow("f2"), g1 = flow("g1"), g2 = flow("g2");
+  ExprPtr sum = var(q[0]);
+  for (std::size_t k = 1; k < q.size(); ++k) sum = add(sum, var(q[k]));
+  m_->rows.push_back(Row{"sum", sum, 0, 1});
+  // The quality sum_k w_k q_k - s.
+  const auto quality = [&](int lo, int up, double s) {
+    ExprPtr e = mul(num(0.5 * uniform(lo, up)), var(q[0]));
+    for (std::size_t k = 1; k < q.size(); ++k) e = add(e, mul(num(0.5 * uniform(lo, up)), var(q[k])));
+    return add(e, num(-s));
+  };
+  const auto most = [&](int j) { return m_->vars[static_cast<std::size_t>(j)].up; };
+  for (const auto& [f, g, tag] : {std::tuple{f1, g1, "1"}, std::tuple{f2, g2, "2"}}) {
+    m_->rows.push_back(Row{std::string("cap") + tag, add(var(f), var(g)), -1,
+                           most(f) + most(g) - 0.5 * uniform(1, 3)});
+    m_->rows.push_back(Row{std::string("qual") + tag,
+                           add(mul(quality(0, 8, 0.5 * uniform(1, 7)), var(f)),
+                               mul(num(0.5 * uniform(-1, 1)), var(g))),
+                           -1, 0});
+  }
+  if (chance(0.7))
+    m_->rows.push_back(Row{"avail", add(mul(var(q[0]), var(f1)), mul(var(q[0]), var(f2))), -1,
+                           0.5 * uniform(1, 4)});
+  m_->objective = add(add(mul(quality(2, 40, uniform(6, 20)), var(f1)),
+                          mul(num(uniform(-4, 2)), var(g1))),
+                      add(mul(quality(2, 40, uniform(6, 20)), var(f2)),
+                          mul(num(uniform(-4, 2)), var(g2))));
+  return finish();
 }
 
 }  // namespace

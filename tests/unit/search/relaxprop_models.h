@@ -3,7 +3,12 @@
 // and continuous variables that enter the objective alone through a square with a known least
 // point. The terms are the ones the relaxation families treat: products of univariate
 // functions, powers of logarithms, fractional powers and logarithms of quotients, products of
-// three variables, quadratic forms, knapsack and set-packing rows.
+// three variables, quadratic forms, knapsack and set-packing rows. Three families draw whole
+// models of one shape: an equation that is a product of a quadratic and sums of two squares in
+// an integer and a continuous variable; integer variables inside cubes, exponentials and
+// logarithms of a product row and objective; and pooling rows, qualities times flows with the
+// qualities summing to one, where continuous variables take a few values fixed by polynomial
+// equations.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +33,8 @@ struct Expr {
 std::string print(const Expr& e);
 double evaluate(const Expr& e, const std::vector<double>& x);
 
-enum class VarKind { kBinary, kInteger, kDefined, kSeparable };
+// kDiscrete: a continuous variable that an equation of the model holds to the listed values.
+enum class VarKind { kBinary, kInteger, kDefined, kSeparable, kDiscrete };
 
 struct Variable {
   std::string name;
@@ -37,18 +43,20 @@ struct Variable {
   bool haslo = true, hasup = true; // declared bounds; a missing one is left out of the file
   ExprPtr definition;              // kDefined: the variable equals it
   double least = 0;                // kSeparable: the least point of its square
+  std::vector<double> values{};    // kDiscrete: the values enumerated, ascending
 };
 
 struct Row {
   std::string name;
   ExprPtr lhs;
-  int sense = -1;  // -1: lhs <= rhs, 1: lhs >= rhs, 0: lhs == rhs
+  int sense = -1;  // -1: lhs <= rhs, 1: lhs >= rhs, 0: lhs == rhs (to 1e-6)
   double rhs = 0;
 };
 
 /// What the generator draws from: one kind of term, or all of them.
 enum class Family {
-  kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking
+  kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
+  kFactorProducts, kIntegerPowers, kPooling
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);
@@ -67,8 +75,8 @@ struct Model {
 
   /// The model file, with the options given in its options block.
   std::string text(const std::string& options) const;
-  /// Every point meeting the rows: integer variables over their domains, defined variables
-  /// at their definitions, separable ones at their least points.
+  /// Every point meeting the rows: integer and discrete variables over their domains, defined
+  /// variables at their definitions, separable ones at their least points.
   std::vector<Point> feasiblePoints() const;
 };
 

@@ -405,6 +405,15 @@ const SeedCase kSeeds[] = {
     {3, relaxprop::Family::kLogPowers},  {4, relaxprop::Family::kQuotients},
     {5, relaxprop::Family::kTrilinear},  {6, relaxprop::Family::kQuadratic},
     {7, relaxprop::Family::kPacking},    {8, relaxprop::Family::kUnivariateProducts},
+    // A product of a logarithm and a reciprocal in a row and to a later power in a definition.
+    {1179, relaxprop::Family::kLogPowers},
+    // Exponentials of integer variables times cubes, with a logarithm times an integer in the
+    // objective: tangents of the exponential at points next to an integer.
+    {106, relaxprop::Family::kIntegerPowers}, {312, relaxprop::Family::kIntegerPowers},
+    // Pooling with qualities and flows held to a few values by polynomial equations: bilinear
+    // tightening of a quality sum that ends at zero, and boxes collapsed onto such a value.
+    {18, relaxprop::Family::kPooling},   {21, relaxprop::Family::kPooling},
+    {60, relaxprop::Family::kPooling},
 };
 
 void report(const Tally& t) {
