@@ -12,7 +12,8 @@ Usage: bench/bench_relaxprop.py [--bin build/tests/unit/search/test_relaxprop]
                                 [--seeds FIRST:COUNT] [--time SECONDS] [--model FAMILY]
                                 [--jobs J] [--out DIR]
 
-FAMILY is one of mixed (default), uniprod, logpow, quotient, trilinear, quadratic, packing.
+FAMILY is one of mixed (default), uniprod, logpow, quotient, trilinear, quadratic, packing,
+quotbelow.
 --time stops drawing new models after that many seconds (per job). --jobs splits the seeds
 over J test processes.
 """

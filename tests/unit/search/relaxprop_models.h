@@ -3,7 +3,9 @@
 // and continuous variables that enter the objective alone through a square with a known least
 // point. The terms are the ones the relaxation families treat: products of univariate
 // functions, powers of logarithms, fractional powers and logarithms of quotients, products of
-// three variables, quadratic forms, knapsack and set-packing rows.
+// three variables, quadratic forms, knapsack and set-packing rows. One family works far from 0:
+// continuous variables bounded below only that step in large strides with integer ones
+// (s = 900 + 97*k), in reciprocals, fractional powers and logarithms of quotients of them.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +50,8 @@ struct Row {
 
 /// What the generator draws from: one kind of term, or all of them.
 enum class Family {
-  kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking
+  kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
+  kQuotientsBelow
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);
