@@ -405,6 +405,10 @@ const SeedCase kSeeds[] = {
     {3, relaxprop::Family::kLogPowers},  {4, relaxprop::Family::kQuotients},
     {5, relaxprop::Family::kTrilinear},  {6, relaxprop::Family::kQuadratic},
     {7, relaxprop::Family::kPacking},    {8, relaxprop::Family::kUnivariateProducts},
+    // Reciprocals and negative powers of variables far out (1e5 to 1e7): their tangents have
+    // x-coefficients below 1e-12.
+    {14, relaxprop::Family::kQuotientsBelow}, {32, relaxprop::Family::kQuotientsBelow},
+    {82, relaxprop::Family::kQuotientsBelow},
 };
 
 void report(const Tally& t) {
