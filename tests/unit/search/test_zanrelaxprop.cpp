@@ -409,6 +409,9 @@ const SeedCase kSeeds[] = {
     // x-coefficients below 1e-12.
     {14, relaxprop::Family::kQuotientsBelow}, {32, relaxprop::Family::kQuotientsBelow},
     {82, relaxprop::Family::kQuotientsBelow},
+    // A product of a variable from 3e6 up and its own power -2, of size 1e-13: the bounds of
+    // that power are coefficients of McCormick rows too small to keep.
+    {61, relaxprop::Family::kQuotientsBelow},
 };
 
 void report(const Tally& t) {
