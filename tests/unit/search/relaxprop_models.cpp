@@ -131,6 +131,7 @@ constexpr FamilyName kFamilies[] = {
     {Family::kTrilinear, "trilinear"}, {Family::kQuadratic, "quadratic"},
     {Family::kPacking, "packing"},    {Family::kFactorProducts, "factorprod"},
     {Family::kIntegerPowers, "intpow"}, {Family::kPooling, "pooling"},
+    {Family::kQuotientsBelow, "quotbelow"},
 };
 
 }  // namespace
@@ -270,6 +271,8 @@ std::vector<Point> Model::feasiblePoints() const {
 
 namespace {
 
+std::vector<double> sideValues(const Model& m, const ExprPtr& lhs);
+
 class Draw {
  public:
   Draw(std::uint64_t seed, Family family) : rng_(seed), family_(family) {}
@@ -288,6 +291,10 @@ class Draw {
   }
 
   void variables();
+  void farVariables();
+  double low(int j) const { return m_->vars[static_cast<std::size_t>(j)].lo; }
+  ExprPtr farForm(int j);
+  ExprPtr farTerm();
   int integer() { return pick(ints_); }
   int other(int j) {
     for (int tries = 0; tries < 20; ++tries) {
@@ -333,6 +340,7 @@ class Draw {
   std::unique_ptr<Model> m_;
   std::vector<int> ints_, bins_;  // the integer and binary variables (0-based)
   std::vector<int> used_;         // variables that may appear in polynomial terms
+  std::vector<int> far_;          // continuous variables in large strides, bounded below only
   std::vector<ExprPtr> logproducts_;  // products of a log and a reciprocal drawn so far
 };
 
@@ -353,6 +361,106 @@ void Draw::variables() {
   }
   used_ = ints_;
   used_.insert(used_.end(), bins_.begin(), bins_.end());
+  if (family_ == Family::kQuotientsBelow) farVariables();
+}
+
+// Continuous variables s = a + b*(k - lo(k)) of an integer k, declared with the lower bound a
+// only: the first far from 0 (900 up to 1e7), the second near 10, a third of either kind. Their
+// defining rows come first.
+void Draw::farVariables() {
+  static const std::vector<double> kFar{900, 2e4, 3e5, 1e6, 1.3e6, 3e6, 1e7};
+  static const std::vector<double> kNear{10, 20, 45};
+  static const std::vector<double> kStride{0.097, 0.13, 0.41, 0.75};
+  const int n = uniform(2, 3);
+  for (int k = 0; k < n; ++k) {
+    const int j = ints_[static_cast<std::size_t>(k) % ints_.size()];
+    const Variable& kv = m_->vars[static_cast<std::size_t>(j)];
+    const double a = k == 1 || (k == 2 && chance(0.5)) ? pick(kNear) : pick(kFar);
+    const double b = std::max(1.0, std::round(a * pick(kStride)));
+    Variable s{"s" + std::to_string(k + 1), VarKind::kDefined, a, a + b * (kv.up - kv.lo),
+               true, false, nullptr, 0};
+    s.definition = add(mul(num(b), var(j)), num(a - b * kv.lo));
+    m_->vars.push_back(s);
+    far_.push_back(static_cast<int>(m_->vars.size()) - 1);
+    m_->rows.push_back(Row{"ds" + std::to_string(k + 1),
+                           add(var(far_.back()), mul(num(-1), s.definition)), 0, 0});
+  }
+}
+
+// c*s - d with c from 0.25 to 1500, positive on the whole range of s.
+ExprPtr Draw::farForm(int j) {
+  static const std::vector<double> kScale{1, 3, 0.25, 1500, 97};
+  static const std::vector<double> kOff{0, 0.2, 0.5, 0.9};
+  const double c = pick(kScale), d = std::floor(c * low(j) * pick(kOff));
+  return d == 0 ? mul(num(c), var(j)) : add(mul(num(c), var(j)), num(-d));
+}
+
+// Reciprocals, powers and logarithms of quotients of the far variables, some of them scaled
+// to values near 1..100 over the integer points and some as they stand (1e-6 and less).
+ExprPtr Draw::farTerm() {
+  const int s = pick(far_);
+  const int t = far_[s == far_[1] ? 0 : 1];
+  static const std::vector<double> kFrac{0.7, 0.5, 0.3, -0.5, 1.5};
+  static const std::vector<double> kRecip{-1, -2, -0.5, -1};
+  // The draws in a fixed order: one per statement.
+  const auto formOverNear = [&] {
+    const ExprPtr f = farForm(s);
+    return divide(f, shifted(t, 0.5 * uniform(0, 4)));
+  };
+  ExprPtr e;
+  double constant = 1;  // the largest constant factor of the term
+  switch (uniform(0, 8)) {
+    case 0: {
+      const ExprPtr q = formOverNear();
+      e = power(q, pick(kFrac));
+      break;
+    }
+    case 1:
+      if (chance(0.5)) {  // log(t/c) with c above t's lower bound
+        e = logof(divide(var(t), num(std::round(1.5 * low(t)) + uniform(0, 9))));
+      } else {
+        e = logof(formOverNear());
+      }
+      break;
+    case 2: e = power(var(s), pick(kRecip)); break;
+    case 3: {
+      constant = std::pow(10.0, uniform(0, 6));
+      e = divide(num(constant), farForm(s));
+      break;
+    }
+    case 4: {  // c/(form of s)/(s/t + d), to a fractional power
+      constant = std::pow(10.0, uniform(3, 7));
+      const ExprPtr f = farForm(s);
+      const ExprPtr d = add(divide(var(s), var(t)), num(uniform(1, 5)));
+      e = power(divide(divide(num(constant), f), d), pick(kFrac));
+      break;
+    }
+    case 5: {
+      const int k = integer();
+      e = chance(0.5) ? mul(var(k), power(var(s), -1)) : mul(var(k), divide(var(s), var(t)));
+      break;
+    }
+    case 6: e = mul(var(s), power(var(t), -1)); break;
+    case 7: {  // of size 1e-12 and less for s far out
+      const int r = pick(far_);
+      e = mul(var(r), power(var(s), pick(kRecip) - 1));
+      break;
+    }
+    default: {
+      static const std::vector<double> kPart{0.28, 0.5, 0.9};
+      const double c = coefficient();
+      e = divide(mul(num(c), var(s)), shifted(s, -std::floor(low(s) * pick(kPart))));
+    }
+  }
+  if (chance(0.5)) return e;
+  const std::vector<double> v = sideValues(*m_, e);
+  if (v.empty()) return e;
+  const double most = std::max(std::fabs(v.front()), std::fabs(v.back()));
+  if (!(most > 0) || !std::isfinite(most)) return e;
+  // Model files take coefficients of nonlinear terms below 1e10 only.
+  const double scale =
+      std::min(std::pow(10.0, std::round(std::log10(30 / most))), 1e8 / constant);
+  return scale == 1 ? e : mul(num(scale), e);
 }
 
 // A univariate function of v, defined on its whole box.
@@ -420,6 +528,7 @@ ExprPtr Draw::term(Family f) {
       if (b != 0) form = add(form, mul(num(sign * b), mul(var(x), var(y))));
       return add(form, mul(num(sign * c), power(var(y), 2)));
     }
+    case Family::kQuotientsBelow: return farTerm();
     case Family::kIntegerPowers: return integerPowerTerm(x, y);
     case Family::kFactorProducts:
     case Family::kPooling:
@@ -530,6 +639,10 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
   m_->objective = objectiveTerms();
   for (std::size_t r = 0; r < defining; ++r) {  // a defined variable that is used somewhere
     const int j = m_->rows[r].lhs->args[0]->var;
+    if (std::find(far_.begin(), far_.end(), j) != far_.end()) {  // scaled to its size
+      if (chance(0.5)) m_->objective = add(m_->objective, mul(num(coefficient() / low(j)), var(j)));
+      continue;
+    }
     if (std::find(used_.begin(), used_.end(), j) == used_.end() || chance(0.5))
       m_->objective = add(m_->objective, mul(num(coefficient()), var(j)));
   }

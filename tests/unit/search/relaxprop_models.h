@@ -8,7 +8,9 @@
 // an integer and a continuous variable; integer variables inside cubes, exponentials and
 // logarithms of a product row and objective; and pooling rows, qualities times flows with the
 // qualities summing to one, where continuous variables take a few values fixed by polynomial
-// equations.
+// equations. One family works far from 0: continuous variables bounded below only that step in
+// large strides with integer ones (s = 900 + 97*k), in reciprocals, fractional powers and
+// logarithms of quotients of them.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +58,7 @@ struct Row {
 /// What the generator draws from: one kind of term, or all of them.
 enum class Family {
   kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
-  kFactorProducts, kIntegerPowers, kPooling
+  kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);

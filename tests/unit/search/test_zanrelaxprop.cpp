@@ -414,6 +414,13 @@ const SeedCase kSeeds[] = {
     // tightening of a quality sum that ends at zero, and boxes collapsed onto such a value.
     {18, relaxprop::Family::kPooling},   {21, relaxprop::Family::kPooling},
     {60, relaxprop::Family::kPooling},
+    // Reciprocals and negative powers of variables far out (1e5 to 1e7): their tangents have
+    // x-coefficients below 1e-12.
+    {14, relaxprop::Family::kQuotientsBelow}, {32, relaxprop::Family::kQuotientsBelow},
+    {82, relaxprop::Family::kQuotientsBelow},
+    // A product of a variable from 3e6 up and its own power -2, of size 1e-13: the bounds of
+    // that power are coefficients of McCormick rows too small to keep.
+    {61, relaxprop::Family::kQuotientsBelow},
 };
 
 void report(const Tally& t) {
