@@ -187,10 +187,10 @@ INSTANTIATE_TEST_SUITE_P(Zanmonored, MonomialTerm, ::testing::ValuesIn(kMonomial
 // x0 of the box: the point and its power survive the reduction.
 TEST(MonomialTerm, PointsSurviveRandomBoxes) {
   std::mt19937 g(20261217);
-  const double kPowers[] = {-1, -2, -3, -5, -0.5, -1.5, -1.0 / 3, 0.5, 1.5, 2, 3, 1.0 / 3};
+  const double kExponents[] = {-1, -2, -3, -5, -0.5, -1.5, -1.0 / 3, 0.5, 1.5, 2, 3, 1.0 / 3};
   std::uniform_real_distribution<double> unit(0, 1);
   int trials = 0;
-  for (double p : kPowers) {
+  for (double p : kExponents) {
     for (int k = 0; k < 400; ++k) {
       const double a = std::pow(10.0, -3 + 10 * unit(g));
       const double b = unit(g) < 0.2 ? 1e51 : a * (1 + std::pow(10.0, -3 + 6 * unit(g)));
