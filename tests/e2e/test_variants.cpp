@@ -9,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,12 +88,35 @@ const VariantCase kVariants[] = {
     {"quot_largeform_without_obbt_nor_local_searches", "quot_largeform", kNoObbtNoLocal},
 };
 
-class Variant : public ::testing::TestWithParam<VariantCase> {
+// A run of a model of tests/models with options joined to its own: the outcome and the words
+// of the time record (6 and 7 the final bounds, 8 the status, 9 the model status).
+struct Run {
+  e2e::Outcome r;
+  std::vector<std::string> tim;
+};
+
+Run runWithOptions(const fs::path& dir, const std::string& model, const std::string& options) {
+  std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / (model + ".zan"));
+  // A model has one options block: the run's options join the model's own.
+  const std::size_t at = text.find("OPTIONS {");
+  if (at == std::string::npos) text = "OPTIONS { " + options + " }\n" + text;
+  else text.insert(at + 9, " " + options);
+  std::ofstream(dir / (model + ".zan"), std::ios::binary) << text;
+  Run run{e2e::run_binary(dir, {model}), {}};
+  run.tim = e2e::words_of(e2e::slurp(dir / "tim.lst"));
+  return run;
+}
+
+// A parameterised test that runs in a scratch directory of its own.
+template <class Param>
+class InScratch : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override { dir_ = e2e::test_scratch_dir("zan-variant-"); }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
 };
+
+class Variant : public InScratch<VariantCase> {};
 
 TEST_P(Variant, ReachesTheKnownOptimum) {
   const VariantCase& c = GetParam();
@@ -102,19 +124,9 @@ TEST_P(Variant, ReachesTheKnownOptimum) {
   for (const e2e::Expected& e : e2e::expectedRows(ZANTRO_MODELS))
     if (e.model == c.model) want = e;
   ASSERT_EQ(want.model, c.model) << "no row in expected.tsv";
-  std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / (want.model + ".zan"));
-  // A model has one options block: the variant's options join the model's own.
-  const std::size_t at = text.find("OPTIONS {");
-  if (at == std::string::npos) text = "OPTIONS { " + std::string(c.options) + " }\n" + text;
-  else text.insert(at + 9, " " + std::string(c.options));
-  std::ofstream(dir_ / (want.model + ".zan"), std::ios::binary) << text;
-  const e2e::Outcome r = e2e::run_binary(dir_, {want.model});
+  const auto [r, t] = runWithOptions(dir_, want.model, c.options);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
-  // The time record: tokens 6 and 7 the final bounds, 8 the status, 9 the model status.
-  std::stringstream s(e2e::slurp(dir_ / "tim.lst"));
-  std::vector<std::string> t;
-  for (std::string w; s >> w;) t.push_back(w);
   ASSERT_GE(t.size(), 9U);
   EXPECT_EQ(t[7], "1");
   EXPECT_EQ(t[8], std::to_string(want.modelstatus)) << r.out;
@@ -148,16 +160,11 @@ INSTANTIATE_TEST_SUITE_P(Models, Variant, ::testing::ValuesIn(kVariants),
 // the local point and not from a search that never returns one.
 TEST(NearRoot, LoosenedToleranceTakesTheLocalPoint) {
   const fs::path dir = e2e::test_scratch_dir("zan-nearroot-");
-  std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / "near_root_infeasible.zan");
-  text.insert(text.find("OPTIONS {") + 9, " allowipopt: 1; allowfiltersd: 0; absconfeastol: 1e-3;");
-  std::ofstream(dir / "near_root_infeasible.zan", std::ios::binary) << text;
-  const e2e::Outcome r = e2e::run_binary(dir, {"near_root_infeasible"});
+  const auto [r, t] = runWithOptions(dir, "near_root_infeasible",
+                                     "allowipopt: 1; allowfiltersd: 0; absconfeastol: 1e-3;");
+  fs::remove_all(dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Preprocessing found feasible solution"), std::string::npos) << r.out;
-  std::stringstream s(e2e::slurp(dir / "tim.lst"));
-  std::vector<std::string> t;
-  for (std::string w; s >> w;) t.push_back(w);
-  fs::remove_all(dir);
   ASSERT_GE(t.size(), 9U);
   EXPECT_EQ(t[8], "1") << r.out;
   EXPECT_NEAR(std::stod(t[6]), 0, 1e-6) << r.out;
@@ -168,24 +175,13 @@ TEST(NearRoot, LoosenedToleranceTakesTheLocalPoint) {
 // numerically sensitive. Its node bounds still pass the optimum by about 1e-6 relative, the
 // accuracy of such an LP, so it stays out of the node-bound check of expected.tsv: here each
 // run must end normally with its bounds bracketing the optimum within the gap tolerance.
-class DegenerateFactors : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override { dir_ = e2e::test_scratch_dir("zan-degenerate-"); }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+class DegenerateFactors : public InScratch<const char*> {};
 
 TEST_P(DegenerateFactors, EndsAtTheOptimumWithinTheGap) {
   constexpr double kOptimum = 496.3165392934262;
-  const std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / "int_factordegenerate.zan");
-  std::ofstream(dir_ / "m.zan", std::ios::binary) << "OPTIONS { " << GetParam() << " }\n"
-                                                  << text;
-  const e2e::Outcome r = e2e::run_binary(dir_, {"m"});
+  const auto [r, t] = runWithOptions(dir_, "int_factordegenerate", GetParam());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
-  std::stringstream s(e2e::slurp(dir_ / "tim.lst"));
-  std::vector<std::string> t;
-  for (std::string w; s >> w;) t.push_back(w);
   ASSERT_GE(t.size(), 9U);
   EXPECT_EQ(t[8], "1") << r.out;
   const double lo = std::stod(t[5]), hi = std::stod(t[6]), gap = 1e-4 * kOptimum;
@@ -204,24 +200,12 @@ INSTANTIATE_TEST_SUITE_P(Models, DegenerateFactors,
 // min x^2 + 2.0000000002*x*y + y^2 on [-1e5, 1e5]^2 has its least value -2 at (1e5, -1e5):
 // prices whose reduced-cost residual is ignored over so wide a box once proved about 0. Under
 // each option set the best point found is the optimum and the lower bound stays below it.
-class NearSingular : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override { dir_ = e2e::test_scratch_dir("zan-nearsingular-"); }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+class NearSingular : public InScratch<const char*> {};
 
 TEST_P(NearSingular, LowerBoundStaysBelowTheOptimum) {
-  const std::string text = e2e::slurp(fs::path(ZANTRO_MODELS) / "qcp_nearsingular.zan");
-  std::ofstream(dir_ / "qcp_nearsingular.zan", std::ios::binary)
-      << "OPTIONS { " << GetParam() << " }\n"
-      << text;
-  const e2e::Outcome r = e2e::run_binary(dir_, {"qcp_nearsingular"});
+  const auto [r, t] = runWithOptions(dir_, "qcp_nearsingular", GetParam());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("*** Normal completion ***"), std::string::npos) << r.out;
-  std::stringstream s(e2e::slurp(dir_ / "tim.lst"));
-  std::vector<std::string> t;
-  for (std::string w; s >> w;) t.push_back(w);
   ASSERT_GE(t.size(), 9U);
   const double lo = std::stod(t[5]), hi = std::stod(t[6]);
   EXPECT_NEAR(hi, -2, 1e-5) << r.out;

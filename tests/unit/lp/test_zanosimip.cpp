@@ -444,7 +444,9 @@ TEST(LpInterrupt, SigintDuringMipEndsWithStatus130) {
 // raised at the first event of Cbc's search, inside the solve, both in this process (where
 // every well-scaled MIP is solved) and in a child. A child's exception is caught in the child,
 // which still reports its result; only an abort or a fault loses the child.
-enum class Where { kHere, kChild };
+// Where the failure is raised: in this process, in a child that catches it, or in a child that
+// it ends (an abort or a fault, which leave no result behind).
+enum class Where { kHere, kChild, kChildDies };
 
 struct ThrowCase {
   const char* name;
@@ -466,8 +468,8 @@ const ThrowCase kThrows[] = {
        std::fputs("test: Assertion `false' failed.\n", stderr);  // as a library's assert does
        std::abort();
      },
-     Where::kChild},
-    {"fault_in_child", [] { std::raise(SIGSEGV); }, Where::kChild},
+     Where::kChildDies},
+    {"fault_in_child", [] { std::raise(SIGSEGV); }, Where::kChildDies},
 };
 
 // The failure of the case under test, raised once; calls of the hook counted.
@@ -501,9 +503,8 @@ TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
   const lptest::Form f = knapsack();
   lptest::load(f);
   zanosi::OsiState& s = zanosi::state();
-  const bool child = c.where == Where::kChild;
-  const bool dies = std::string(c.name).rfind("abort", 0) == 0 ||
-                    std::string(c.name).rfind("fault", 0) == 0;
+  const bool child = c.where != Where::kHere;
+  const bool dies = c.where == Where::kChildDies;
   struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
   s.mipsapart = child;

@@ -349,15 +349,13 @@ void Draw::variables() {
   const int nint = uniform(family_ == Family::kTrilinear ? 3 : 2, 3);
   for (int k = 0; k < nbin; ++k) {
     Variable v{"b" + std::to_string(k + 1), VarKind::kBinary, 0, 1, true, true, nullptr, 0};
-    m_->vars.push_back(v);
-    bins_.push_back(static_cast<int>(m_->vars.size()) - 1);
+    bins_.push_back(addVariable(v));
   }
   for (int k = 0; k < nint; ++k) {
     Variable v{"x" + std::to_string(k + 1), VarKind::kInteger, 0, 0, true, true, nullptr, 0};
     v.lo = uniform(-3, 1);
     v.up = v.lo + uniform(1, nint > 2 ? 4 : 6);
-    m_->vars.push_back(v);
-    ints_.push_back(static_cast<int>(m_->vars.size()) - 1);
+    ints_.push_back(addVariable(v));
   }
   used_ = ints_;
   used_.insert(used_.end(), bins_.begin(), bins_.end());
@@ -380,8 +378,7 @@ void Draw::farVariables() {
     Variable s{"s" + std::to_string(k + 1), VarKind::kDefined, a, a + b * (kv.up - kv.lo),
                true, false, nullptr, 0};
     s.definition = add(mul(num(b), var(j)), num(a - b * kv.lo));
-    m_->vars.push_back(s);
-    far_.push_back(static_cast<int>(m_->vars.size()) - 1);
+    far_.push_back(addVariable(s));
     m_->rows.push_back(Row{"ds" + std::to_string(k + 1),
                            add(var(far_.back()), mul(num(-1), s.definition)), 0, 0});
   }
@@ -626,8 +623,7 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
     if (v.empty()) continue;
     z.lo = std::floor(v.front()) - 1, z.up = std::ceil(v.back()) + 1;
     z.haslo = chance(0.6), z.hasup = chance(0.6);
-    m_->vars.push_back(z);
-    const int j = static_cast<int>(m_->vars.size()) - 1;
+    const int j = addVariable(z);
     m_->rows.push_back(Row{"d" + std::to_string(k), add(var(j), mul(num(-1), z.definition)), 0, 0});
     if (chance(0.5)) used_.push_back(j);
   }
@@ -652,12 +648,11 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
     c.least = 0.5 * uniform(-4, 4);
     c.lo = c.least - uniform(1, 3), c.up = c.least + uniform(1, 3);
     c.haslo = chance(0.7), c.hasup = chance(0.7);
-    m_->vars.push_back(c);
+    const int w = addVariable(c);
     const double q = 0.5 * uniform(1, 4) * (m_->maximize ? -1 : 1);
-    m_->objective = add(m_->objective, mul(num(q), power(shifted(static_cast<int>(m_->vars.size()) - 1, -c.least), 2)));
+    m_->objective = add(m_->objective, mul(num(q), power(shifted(w, -c.least), 2)));
   }
-  if (m_->feasiblePoints().empty()) return nullptr;
-  return std::move(m_);
+  return finish();
 }
 
 // Integer variables inside cubes, exponentials, logarithms and powers of products.
@@ -758,10 +753,10 @@ std::unique_ptr<Model> Draw::factorModel() {
   // 0.01 over the whole line of x for every n.
   const double x0 = roots[roots.size() / 2];
   double n0 = vn.lo;
-  for (double a = vn.lo; a <= vn.up; a += 1)
-    if (std::isfinite(evaluate(*vx.definition, std::vector<double>{a, 0})) &&
-        std::fabs(evaluate(*vx.definition, std::vector<double>{a, 0}) - x0) < 1e-12)
-      n0 = a;
+  for (double a = vn.lo; a <= vn.up; a += 1) {
+    const double at = evaluate(*vx.definition, std::vector<double>{a, 0});
+    if (std::isfinite(at) && std::fabs(at - x0) < 1e-12) n0 = a;
+  }
   for (int f = close ? 4 : uniform(1, 4), made = 0, tries = 0; made < f && tries < 40; ++tries) {
     const double a = 0.01 * (close ? uniform(330, 370) : uniform(100, 370));
     const double e = close ? 0.2 : 0.05 * uniform(2, 8);
