@@ -84,6 +84,7 @@ const VariantCase kVariants[] = {
     {"pool_steepcube_without_local_searches", "pool_steepcube", kNoLocal},
     {"quot_largeform_without_local_searches", "quot_largeform", kNoLocal},
     {"pow_tinycube_without_local_searches", "pow_tinycube", kNoLocal},
+    {"quot_tinyaux_without_local_searches", "quot_tinyaux", kNoLocal},
     {"quot_largeform_with_ipopt", "quot_largeform", kIpopt},
     {"quot_largeform_without_obbt_nor_local_searches", "quot_largeform", kNoObbtNoLocal},
 };

@@ -30,6 +30,21 @@ OsiState& state() {
   return s;
 }
 
+double colscale(int k, int j) {
+  const OsiState& s = state();
+  if (k < 0 || k >= static_cast<int>(s.colscale.size())) return 1.0;
+  const std::vector<double>& c = s.colscale[static_cast<std::size_t>(k)];
+  return j >= 0 && j < static_cast<int>(c.size()) ? c[static_cast<std::size_t>(j)] : 1.0;
+}
+
+void unscalepoint(int k, double* x, int n) {
+  const OsiState& s = state();
+  if (k < 0 || k >= static_cast<int>(s.colscale.size())) return;
+  const std::vector<double>& c = s.colscale[static_cast<std::size_t>(k)];
+  const int m = std::min(n, static_cast<int>(c.size()));
+  for (int j = 0; j < m; ++j) x[j] *= c[static_cast<std::size_t>(j)];
+}
+
 OsiClpSolverInterface* slot(int k) {
   OsiState& s = state();
   if (k < 0 || k >= static_cast<int>(s.osilp.size())) return nullptr;
@@ -178,26 +193,111 @@ bool rowray(OsiClpSolverInterface& si, double* out) {
 // True when some column's lower bound lies above its upper one by more than the box tests'
 // crossing tolerance (kZanCrossingTol); a smaller crossing is closed (the lower bound moved
 // down to the upper one), as before the solves of a node's box.
-bool crossedbounds(OsiClpSolverInterface& si) {
+bool crossedbounds(OsiClpSolverInterface& si, int k) {
   const int n = si.getNumCols();
   const double* cl = si.getColLower();
   const double* cu = si.getColUpper();
   for (int j = 0; j < n; ++j) {
     if (!(cl[j] > cu[j])) continue;
-    if (cl[j] > cu[j] + kZanCrossingTol) return true;
+    if ((cl[j] - cu[j]) * zanosi::colscale(k, j) > kZanCrossingTol) return true;
     si.setColLower(j, cu[j]);
   }
   return false;
 }
 
+// A column whose bounds all lie below this in magnitude (and not both at 0) is handed to the
+// solver scaled up by a power of two: its whole range would otherwise lie within the solver's
+// feasibility tolerance (1e-7 at most), and the solver takes such a column for fixed. An
+// auxiliary s^-2 in [7.8e-13, 1e-12] tied to the objective by a coefficient of 1.7e13 was
+// left at 0 by the simplex, which then reported a value 17 above the LP's optimum, and the MIP
+// solver proved such a node infeasible under a cutoff that a feasible point met.
+constexpr double kTinyColumn = 1e-6;
+
+// The factor of a column with these bounds: 2^e with its largest bound magnitude in
+// [2^(e-1), 2^e), or 1 when nothing is to be gained (a missing or larger bound, or both 0).
+// Powers of two keep every scaled coefficient, bound and value exact.
+double tinyscale(double lo, double up) {
+  const double big = std::fmax(std::fabs(lo), std::fabs(up));
+  if (!(big > 0) || !(big < kTinyColumn)) return 1.0;
+  return std::ldexp(1.0, std::ilogb(big) + 1);
+}
+
+std::vector<double>& scalesof(int k) {
+  zanosi::OsiState& s = zanosi::state();
+  std::vector<std::vector<double>>& c = s.colscale;
+  if (c.size() < s.osilp.size()) c.resize(s.osilp.size());
+  return c[static_cast<std::size_t>(k)];
+}
+
+// The factor change of each column of slot k that its present bounds call for (1: none),
+// empty when no column changes. A column changes between 1 and a power of two, or by 2^16 or
+// more; integer columns and columns fixed at 0 keep theirs.
+std::vector<double> factorchanges(const OsiClpSolverInterface& si, const std::vector<double>& f) {
+  const int n = si.getNumCols();
+  const double* cl = si.getColLower();
+  const double* cu = si.getColUpper();
+  std::vector<double> ratio;
+  for (int j = 0; j < n; ++j) {
+    const double now = j < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(j)] : 1.0;
+    if (now == 1.0 && si.isInteger(j)) continue;  // integrality holds in the layer's units
+    if (cl[j] == 0 && cu[j] == 0) continue;  // a fixed 0 may be tiny again at the next node
+    const double want = tinyscale(cl[j] * now, cu[j] * now);
+    const double r = want / now;
+    if (want == now || !(now == 1.0 || want == 1.0 || r >= 0x1p16 || r <= 0x1p-16)) continue;
+    if (ratio.empty()) ratio.assign(static_cast<std::size_t>(n), 1.0);
+    ratio[static_cast<std::size_t>(j)] = r;
+  }
+  return ratio;
+}
+
+// Gives the columns of slot k the factors their present bounds call for by loading the
+// problem again with them; integer marks and the basis stay. Called before each solve, so
+// that the solver works on the box in units it resolves.
+void fitcolumns(OsiClpSolverInterface& si, int k) {
+  std::vector<double>& f = scalesof(k);
+  const std::vector<double> ratio = factorchanges(si, f);
+  if (ratio.empty()) return;
+  const int n = si.getNumCols(), m = si.getNumRows();
+  f.resize(static_cast<std::size_t>(n), 1.0);
+  CoinPackedMatrix a(*si.getMatrixByCol());
+  if (!a.isColOrdered()) a.reverseOrdering();
+  const double* obj = si.getObjCoefficients();
+  std::vector<double> lo(si.getColLower(), si.getColLower() + n);
+  std::vector<double> up(si.getColUpper(), si.getColUpper() + n);
+  std::vector<double> c(obj, obj + n);
+  const CoinBigIndex* start = a.getVectorStarts();
+  const int* len = a.getVectorLengths();
+  double* val = a.getMutableElements();
+  for (int j = 0; j < n; ++j) {
+    const auto u = static_cast<std::size_t>(j);
+    const double r = ratio[u];
+    if (r == 1.0) continue;
+    lo[u] /= r, up[u] /= r, c[u] *= r, f[u] *= r;
+    for (CoinBigIndex p = start[j]; p < start[j] + len[j]; ++p) val[p] *= r;
+  }
+  std::vector<double> rl(si.getRowLower(), si.getRowLower() + m);
+  std::vector<double> ru(si.getRowUpper(), si.getRowUpper() + m);
+  std::vector<char> integer(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) integer[static_cast<std::size_t>(j)] = si.isInteger(j) ? 1 : 0;
+  std::unique_ptr<CoinWarmStart> basis(si.getWarmStart());
+  si.loadProblem(a, lo.data(), up.data(), c.data(), rl.data(), ru.data());
+  for (int j = 0; j < n; ++j)
+    if (integer[static_cast<std::size_t>(j)] != 0) si.setInteger(j);
+  if (basis) si.setWarmStart(basis.get());
+  silence(si);
+}
+
 void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, double& objective,
-                 int& gotsol, double* duals) {
+                 int& gotsol, double* duals, int k) {
   const int n = si.getNumCols(), m = si.getNumRows();
   if (status == zanlpstatus::kOptimal || status == zanlpstatus::kLimitStop) {
     const double* cx = si.getColSolution();
     const double* rc = si.getReducedCost();
     const double* pi = si.getRowPrice();
-    for (int j = 0; j < n; ++j) x[j] = cx[j], dj[j] = rc[j];
+    for (int j = 0; j < n; ++j) {
+      const double f = zanosi::colscale(k, j);
+      x[j] = cx[j] * f, dj[j] = rc[j] / f;
+    }
     for (int i = 0; i < m; ++i) duals[i] = pi[i];
     objective = si.getObjValue();
     gotsol = 1;
@@ -212,12 +312,18 @@ void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, 
   } else if (status == zanlpstatus::kUnbounded) {
     const double* cx = si.getColSolution();
     for (int j = 0; j < n; ++j) x[j] = cx[j];
+    zanosi::unscalepoint(k, x, n);
     std::vector<double*> rays = si.getPrimalRays(1);
+    if (!rays.empty() && rays[0] != nullptr) zanosi::unscalepoint(k, rays[0], n);
     if (!takeray(rays, n, dj, 1.0)) status = zanlpstatus::kTrouble;
   }
 }
 
 }  // namespace
+
+void zanosi::fitscales(int k) {
+  if (OsiClpSolverInterface* si = slot(k)) fitcolumns(*si, k);
+}
 
 void zanosiinit_(int n, int threads) {
   zanosi::OsiState& s = zanosi::state();
@@ -226,6 +332,7 @@ void zanosiinit_(int n, int threads) {
   s.osilp.resize(static_cast<std::size_t>(n > 0 ? n : 0));
   s.osimodel.resize(s.osilp.size());
   s.sol_cnt.assign(s.osilp.size(), 0);
+  s.colscale.assign(s.osilp.size(), {});
   s.osi_cnt = n;
   s.cbc_parallel = threads;
   s.mipsapart = false;
@@ -239,12 +346,14 @@ void zanosiinitlp_(int k) {
   silence(*si);
   s.osilp[static_cast<std::size_t>(k)] = std::move(si);
   s.sol_cnt[static_cast<std::size_t>(k)] = 0;
+  scalesof(k).clear();
 }
 
 void zanosifree_(int k) {
   zanosi::OsiState& s = zanosi::state();
   if (k < 0 || k >= static_cast<int>(s.osilp.size())) return;
   s.osilp[static_cast<std::size_t>(k)].reset();
+  scalesof(k).clear();
 }
 
 void zanosiexit_() {
@@ -252,6 +361,7 @@ void zanosiexit_() {
   s.osilp.clear();
   s.osimodel.clear();
   s.sol_cnt.clear();
+  s.colscale.clear();
   s.osi_cnt = 0;
 }
 
@@ -287,6 +397,7 @@ void zanosicloneprob_(int k, int j) {
   if (clp == nullptr) return;
   copy.release();
   s.osilp[static_cast<std::size_t>(j)].reset(clp);
+  scalesof(j) = scalesof(k);
   silence(*clp);
 }
 
@@ -303,22 +414,45 @@ void zanosichgrowbound_(int k, int i, double lo, double up) {
   if (OsiClpSolverInterface* si = slot(k)) si->setRowBounds(i, lo, up);
 }
 
+// The layer's bounds, objective and row entries go to the solver in its units: divided by a
+// column's factor (bounds) or multiplied by it (costs and entries).
 void zanosichgcolbound_(int k, int j, double lo, double up) {
-  if (OsiClpSolverInterface* si = slot(k)) si->setColBounds(j, lo, up);
+  if (OsiClpSolverInterface* si = slot(k)) {
+    const double f = zanosi::colscale(k, j);
+    si->setColBounds(j, lo / f, up / f);
+  }
 }
 
 void zanosichgobj_(int k, const double* cost) {
-  if (OsiClpSolverInterface* si = slot(k)) si->setObjective(cost);
+  OsiClpSolverInterface* si = slot(k);
+  if (si == nullptr) return;
+  const std::vector<double>& f = scalesof(k);
+  if (f.empty()) {
+    si->setObjective(cost);
+    return;
+  }
+  std::vector<double> c(cost, cost + si->getNumCols());
+  for (std::size_t j = 0; j < c.size() && j < f.size(); ++j) c[j] *= f[j];
+  si->setObjective(c.data());
 }
 
 void zanosichgcoef_(int k, int i, int j, double v) {
-  if (OsiClpSolverInterface* si = slot(k)) si->getModelPtr()->modifyCoefficient(i, j, v, false);
+  if (OsiClpSolverInterface* si = slot(k))
+    si->getModelPtr()->modifyCoefficient(i, j, v * zanosi::colscale(k, j), false);
 }
 
 void zanosiaddrows_(int k, int n, const int* starts, const int* cols, const double* vals,
                     const double* lo, const double* up) {
-  if (OsiClpSolverInterface* si = slot(k); si != nullptr && n > 0)
+  OsiClpSolverInterface* si = slot(k);
+  if (si == nullptr || n <= 0) return;
+  if (scalesof(k).empty()) {
     si->addRows(n, starts, cols, vals, lo, up);
+    return;
+  }
+  std::vector<double> v(vals, vals + starts[n]);
+  for (int p = 0; p < starts[n]; ++p)
+    v[static_cast<std::size_t>(p)] *= zanosi::colscale(k, cols[p]);
+  si->addRows(n, starts, cols, v.data(), lo, up);
 }
 
 void zanosiloadprob_(int k, int ncols, int nrows, const int* colstarts, const int* rows,
@@ -329,6 +463,7 @@ void zanosiloadprob_(int k, int ncols, int nrows, const int* colstarts, const in
   // An empty matrix still needs its ncols + 1 starts.
   std::vector<int> zero;
   if (colstarts == nullptr) zero.assign(static_cast<std::size_t>(ncols) + 1, 0), colstarts = zero.data();
+  scalesof(k).clear();  // the solves give each column the factor of its bounds then
   si->loadProblem(ncols, nrows, colstarts, rows, vals, collo, colup, obj, rowlo, rowup);
 }
 
@@ -348,7 +483,8 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
   int& count = zanosi::state().sol_cnt[static_cast<std::size_t>(k)];
   // Clp asserts on a column whose lower bound lies above its upper one; such an LP is
   // infeasible over its box, which the caller's certificate check reads off the bounds.
-  if (crossedbounds(*si)) {
+  fitcolumns(*si, k);
+  if (crossedbounds(*si, k)) {
     status = zanlpstatus::kInfeasible;
     return;
   }
@@ -373,7 +509,7 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
       takeinterrupt(status);
       return;
     }
-    copyresults(*si, status, x, dj, objective, gotsol, duals);
+    copyresults(*si, status, x, dj, objective, gotsol, duals, k);
   } catch (const CoinError&) {
     status = zanlpstatus::kTrouble;
   }

@@ -376,6 +376,7 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   zanosi::MipRecord& rec = s.osimodel[static_cast<std::size_t>(k)];
   rec = zanosi::MipRecord{};
   s.myosiinfo = {relgap, absgap, cutoff, minnodes, 0};
+  zanosi::fitscales(k);
   std::unique_ptr<OsiClpSolverInterface> copy = copyofslot(*from);
   // The rows and bounds hold at the caller's feasibility tolerance, as in its LP solves.
   if (feastol > 0) copy->setDblParam(OsiPrimalTolerance, feastol);
@@ -455,10 +456,15 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
     bound = sh->bound;
     objective = sh->objective;
     const SharedArrays in = arrays(sh, ncols);
-    if (sh->found != 0) std::copy(in.best, in.best + ncols, x);
+    // The solver's values of scaled columns, back in the layer's units.
+    if (sh->found != 0) {
+      std::copy(in.best, in.best + ncols, x);
+      zanosi::unscalepoint(k, x, ncols);
+    }
     for (int i = 0; i < sh->nsol; ++i) {
       const double* p = in.pool + static_cast<std::size_t>(i) * ncols;
       rec.pool.emplace_back(p, p + ncols);
+      zanosi::unscalepoint(k, rec.pool.back().data(), ncols);
       rec.poolobj.push_back(in.poolobj[i]);
     }
     nsol = sh->nsol;

@@ -35,6 +35,10 @@ struct OsiState {
   std::vector<std::unique_ptr<OsiClpSolverInterface>> osilp;  ///< solver interface per slot
   std::vector<MipRecord> osimodel;                        ///< the last MIP solve per slot
   std::vector<int> sol_cnt;                               ///< LP solves since the slot was made
+  /// Per slot, the factor of each column: the solver's column j holds x_j / colscale[j].
+  /// Columns whose bounds all lie far below the solver's tolerances get a power of two, so
+  /// that the solver resolves them; empty or 1 elsewhere.
+  std::vector<std::vector<double>> colscale;
   int cbc_parallel = 1;  ///< threads asked for; Cbc gets a thread count only above 1
   int statusOfCbc = 0;     ///< 0 SIGINT not redirected, 1 redirected, 2 put back
   bool haveSaveSignal = false;                            ///< saveSignal holds a disposition
@@ -50,6 +54,13 @@ OsiState& state();
 
 /// The solver interface of slot k, or nullptr when k is out of range or the slot is empty.
 OsiClpSolverInterface* slot(int k);
+
+/// The factor of column j of slot k (x_j is the factor times the solver's value).
+[[nodiscard]] double colscale(int k, int j);
+/// Rescales the columns of slot k whose bounds call for another factor; before every solve.
+void fitscales(int k);
+/// The solver's values of slot k's n columns (a point or a ray) into the layer's, in place.
+void unscalepoint(int k, double* x, int n);
 
 /// Interrupt flags, written by the SIGINT handler of a Cbc solve.
 extern volatile std::sig_atomic_t cancelAsap;

@@ -128,6 +128,90 @@ void expectknapsackoptimum(const Mip& r) {
   EXPECT_NEAR(-5 * pool(1) - 4 * pool(2) - 3 * pool(3), obj, 1e-6);  // the pool's own point
 }
 
+// A column far below the solver's tolerances: v (like s^-2 for s near 1e6) in
+// [7.8e-13, 1e-12], w = 1.13e12 v by two rows, w + b <= 1.2 with b in [0, 1], and the
+// objective -15 w + b. The optimum is b = 0, v = 1e-12, w = 1.13, value -16.95; a solver that
+// takes v's range for a point leaves v at an end of its choosing.
+lptest::Form tinycolumn() {
+  lptest::Form f;
+  f.n = 3;  // b, v, w
+  f.r = 4;
+  f.a = reals({1.13e12, -1, -1.13e12, 1, 1, 1, 1, -15});
+  f.ia = ints({1, 3, 5, 7, 9});
+  f.ja = ints({2, 3, 2, 3, 1, 3, 1, 3});
+  f.lr = reals({-1e51, -1e51, -1e51, -1e51});
+  f.ur = reals({0, 0, 1.2, 1e51});
+  f.lb = reals({0, 7.8e-13, 0});
+  f.ub = reals({1, 1e-12, 1.13});
+  f.obj = reals({1, 0, -15});
+  return f;
+}
+
+// The LP of the tiny column, through the certified node solve and then after the changes a
+// search makes to a loaded LP: a row added on top of the scaled column, the column's range
+// widened to ordinary size and narrowed again. Each optimum comes back in the layer's units.
+TEST_F(LpTest, ColumnsFarBelowTheTolerancesKeepTheirOptimum) {
+  lptest::Form f = tinycolumn();
+  lptest::load(f);
+  const lptest::Solved s = lptest::solve(f);
+  ASSERT_EQ(s.status, 0);
+  EXPECT_NEAR(s.value, -16.95, 1e-6);
+  EXPECT_EQ(s.quality, 0);  // the prices agree with the LP's own value
+  EXPECT_NEAR(s.x(3), 1.13, 1e-6);
+  struct Step {
+    const char* what;
+    double vlo, vup;
+    bool addrow;  // w <= 1
+    double value, w;
+  };
+  const Step steps[] = {
+      {"a row on the scaled column", 7.8e-13, 1e-12, true, -15, 1},
+      {"the column widened", 0, 1e-3, false, -15, 1},
+      {"narrowed again", 7.8e-13, 9.5e-13, false, -15, 1},
+      {"below the row", 1e-13, 5e-13, false, -8.475, 0.565},
+  };
+  for (const Step& t : steps) {
+    SCOPED_TRACE(t.what);
+    if (t.addrow) {
+      Array1<double> lo = reals({-1e51}), up = reals({1}), a = reals({1});
+      Array1<int> ia = ints({1, 2}), ja = ints({3});
+      zanlpaddrows_(0, 1, 1, lo, up, a, ia, ja);
+    }
+    zanlpchgbd_(0, 2, t.vlo, t.vup);
+    Array1<double> x = zeros(3), dj = zeros(3), y = zeros(5);
+    int status = -1, got = 0;
+    double obj = 0;
+    zanlpchgobj_(0, 3, f.obj);
+    zanlpsolvelp_(0, x, dj, 10, status, obj, got, y, 1e51);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(obj, t.value, 1e-6);
+    EXPECT_NEAR(x(3), t.w, 1e-6);
+    EXPECT_NEAR(x(1), 0, 1e-9);
+    EXPECT_NEAR(1.13e12 * x(2), x(3), 1e-6);  // the point is the layer's, not the solver's
+    EXPECT_NEAR(-15 * x(3) + x(1), obj, 1e-6);
+  }
+}
+
+// The MIP of the tiny column under a cutoff that its optimum meets. Its point and pool come
+// back in the layer's units.
+TEST_F(LpTest, MipOfATinyColumnKeepsItsOptimumUnderACutoff) {
+  const lptest::Form f = tinycolumn();
+  lptest::load(f);
+  const Mip r = solvemip(f, 1, 30, -1, 10, -10);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NEAR(r.value, -16.95, 1e-6);
+  EXPECT_NEAR(r.x(1), 0, 1e-9);
+  EXPECT_NEAR(r.x(2), 1e-12, 1e-18);
+  EXPECT_NEAR(r.x(3), 1.13, 1e-6);
+  EXPECT_LE(r.bound, -16.95 + 1e-6);
+  ASSERT_GE(r.nsol, 1);
+  Array1<double> pool = zeros(3);
+  double obj = 0;
+  zanlpmipsoln_(1, 1, pool, obj);
+  EXPECT_NEAR(-15 * pool(3) + pool(1), obj, 1e-6);
+  EXPECT_NEAR(1.13e12 * pool(2), pool(3), 1e-6);
+}
+
 TEST_F(LpTest, SmallMilpReachesItsOptimumSilently) {
   const lptest::Form f = knapsack();
   lptest::load(f);
