@@ -10,6 +10,9 @@
 namespace {
 
 constexpr double kTiny = 2.7755575615628914e-17;  // 2^-55: terms at such |x| are left out
+// Share of the summed magnitudes that an infeasibility proof must clear, well above the
+// rounding of its sums.
+constexpr double kFarkasRounding = 1e-12;
 
 // One row of the node LP as the checks see it.
 struct LpRow {
@@ -163,20 +166,25 @@ int zanlpcheckinfeas_(const Array1<double>&, const Array1<double>& lb,
   if (!scratch(n)) return 0;
   Array1<double>& g = zanspace.xcoeff;
   for (int j = 1; j <= g.size(); ++j) g(j) = 0;
-  double s = 0;
+  // The margin grows with the magnitude of what is summed: a row of side 3.4e9 that its box
+  // misses by 7e-6 is missed by rounding, not proven out of reach.
+  double s = 0, size = 0;
   eachrow([&](const LpRow& row) {
     const double y = price(row);
     if (y == 0) return true;
-    s -= y > 0 ? y * row.lo : y * row.up;
+    const double side = y > 0 ? y * row.lo : y * row.up;
+    s -= side;
+    size += std::fabs(side);
     for (int p = 0; p < row.len; ++p) g(row.ja[p]) -= y * row.a[p];
     return true;
   });
   double t = 0;
   for (int j = 1; j <= n; ++j) {
-    if (g(j) > 0) t += g(j) * lb(j);
-    else if (g(j) < 0) t += g(j) * ub(j);
+    const double term = g(j) > 0 ? g(j) * lb(j) : g(j) < 0 ? g(j) * ub(j) : 0.0;
+    t += term;
+    size += std::fabs(term);
   }
-  return s < t - 1e-8 ? 1 : 0;
+  return s < t - std::fmax(1e-8, kFarkasRounding * size) ? 1 : 0;
 }
 
 int zanlpcheckfeas_(const Array1<double>& x, const Array1<double>& marg, double& value,

@@ -447,12 +447,12 @@ void zanosiaddrows_(int k, int n, const int* starts, const int* cols, const doub
   if (si == nullptr || n <= 0) return;
   if (scalesof(k).empty()) {
     si->addRows(n, starts, cols, vals, lo, up);
-    return;
+  } else {
+    std::vector<double> v(vals, vals + starts[n]);
+    for (int p = 0; p < starts[n]; ++p)
+      v[static_cast<std::size_t>(p)] *= zanosi::colscale(k, cols[p]);
+    si->addRows(n, starts, cols, v.data(), lo, up);
   }
-  std::vector<double> v(vals, vals + starts[n]);
-  for (int p = 0; p < starts[n]; ++p)
-    v[static_cast<std::size_t>(p)] *= zanosi::colscale(k, cols[p]);
-  si->addRows(n, starts, cols, v.data(), lo, up);
 }
 
 void zanosiloadprob_(int k, int ncols, int nrows, const int* colstarts, const int* rows,

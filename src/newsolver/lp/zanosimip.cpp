@@ -120,14 +120,38 @@ class DerivedHandler : public CoinMessageHandler {
   int print() override { return 0; }
 };
 
+// A finite side of 1e5 or more goes to the MIP solver moved out by this share of its
+// magnitude. The MIP solver holds rows to an absolute tolerance (1e-7 at most), while a row
+// through a point computed in floating point misses it by rounding relative to its side: a
+// tangent of x^0.7 with side -3.4e9, at a node whose variables were fixed at that point, was
+// 7e-6 short of it, and the MIP solver called the node infeasible, a verdict that no prices
+// can check. Below 1e5 the rounding stays below the tightest tolerance, and such sides stay
+// as they are. The share relaxes no row by more than rounding would. (An LP solve's verdict
+// of infeasibility is checked by its ray instead.)
+constexpr double kRowRounding = 1e-12;
+constexpr double kLeastMovedSide = 1e5;
+
+double outer(double side, double sign) {
+  const double a = std::fabs(side);
+  if (!(a >= kLeastMovedSide && a < 1e30)) return side;  // missing sides stay missing
+  return side + sign * kRowRounding * a;
+}
+
 // A local solver holding the problem of slot k with its integer marks.
 std::unique_ptr<OsiClpSolverInterface> copyofslot(OsiClpSolverInterface& from) {
   auto copy = std::make_unique<OsiClpSolverInterface>();
   copy->messageHandler()->setLogLevel(0);
   copy->getModelPtr()->setLogLevel(0);
   copy->setHintParam(OsiDoReducePrint, true, OsiHintTry);
+  const int m = from.getNumRows();
+  std::vector<double> lo(from.getRowLower(), from.getRowLower() + m);
+  std::vector<double> up(from.getRowUpper(), from.getRowUpper() + m);
+  for (std::size_t i = 0; i < lo.size(); ++i) {
+    lo[i] = outer(lo[i], -1.0);
+    up[i] = outer(up[i], 1.0);
+  }
   copy->loadProblem(*from.getMatrixByCol(), from.getColLower(), from.getColUpper(),
-                    from.getObjCoefficients(), from.getRowLower(), from.getRowUpper());
+                    from.getObjCoefficients(), lo.data(), up.data());
   for (int j = 0; j < from.getNumCols(); ++j)
     if (from.isInteger(j)) copy->setInteger(j);
   return copy;

@@ -223,6 +223,13 @@ TEST_F(LpTest, FarkasCheckNeedsAMargin) {
   const Array1<double> wide = reals({3, 3});
   zanrowmngtstruct.duals = reals({1});
   EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, wide), 0);  // a feasible box
+  // Far out the margin is relative: a side of 3.4e9 missed by 7e-6 is rounding; by 1e-2 it
+  // is out of reach.
+  for (const auto& [room, proven] : {std::pair{7e-6, 0}, std::pair{1e-2, 1}}) {
+    const Array1<double> far = reals({1.7e9, 1.7e9 - room});
+    zanrowmngtstruct.rootlr(1) = 3.4e9;
+    EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, far), proven) << room;
+  }
 }
 
 // ---- Smoothing ----------------------------------------------------------------------------

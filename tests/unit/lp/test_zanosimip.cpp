@@ -212,6 +212,32 @@ TEST_F(LpTest, MipOfATinyColumnKeepsItsOptimumUnderACutoff) {
   EXPECT_NEAR(1.13e12 * pool(2), pool(3), 1e-6);
 }
 
+// A tangent of u = v^0.7 with a side of -3.4e9, at a box fixed at its point of contact, which
+// the row misses by 7e-6 through rounding alone: the LP solver may call it infeasible, but its
+// ray proves nothing at that size, and the MIP of the box is feasible.
+TEST_F(LpTest, RowsMissedOnlyByRoundingLeaveTheBoxFeasible) {
+  lptest::Form f;
+  f.n = 2;  // v, u
+  f.r = 2;
+  f.a = reals({129143.9351200005185092, -5038327.0203076899051666, 1, 0});
+  f.ia = ints({1, 3, 5});
+  f.ja = ints({1, 2, 1, 2});
+  f.lr = reals({-1e51, -1e51});
+  f.ur = reals({-3386400516.9134287834167480, 1e51});
+  f.lb = reals({66545.4545454545441316, 2377.8413614229648374});
+  f.ub = f.lb;
+  f.obj = reals({1, 0});
+  lptest::load(f);
+  const lptest::Solved s = lptest::solve(f);
+  EXPECT_NE(s.status, 1);  // not a proven infeasible node
+  if (s.status == 0) {
+    EXPECT_LE(s.value, 66545.4545454545441316 + 1e-6);
+  }
+  const Mip r = solvemip(f, 0, 30, -1);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NEAR(r.value, 66545.4545454545441316, 1e-6);
+}
+
 TEST_F(LpTest, SmallMilpReachesItsOptimumSilently) {
   const lptest::Form f = knapsack();
   lptest::load(f);
