@@ -148,7 +148,7 @@ void zannlpconintro_(Array1<double>& x) {
     const int code = s.nlinvar(i), k = code / 10, kind = code % 10;
     switch (kind) {
       case 1: x(s.logy(k)) = std::log(x(s.logx(k))); break;
-      case 2: x(s.powy(k)) = zanpower_(s.powp(k), x(s.powx(k))); break;
+      case 2: x(s.powy(k)) = zanbasepower_(s.powp(k), x(s.powx(k))); break;
       case 3: x(s.monoy(k)) = zanpower_(x(s.monox(k)), s.monop(k)); break;
       case 4:
         if (i == s.bilw(k)) x(i) = x(s.bilx(k)) * x(s.bily(k));

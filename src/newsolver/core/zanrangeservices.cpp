@@ -7,6 +7,14 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 
+// A variable in the exponent is not rounded: next to an integer k, b^k is off from b^x by
+// about |x - k| log b of itself (3e-6 for e^(4x) at 8e-7 from k), beyond the feasibility
+// tolerances of rows through b^x, and a point completed with it could meet them falsely.
+double zanbasepower_(double base, double x) {
+  if (!(base > 0)) return zanpower_(base, x);
+  return std::fabs(base - 2.718281828) < 1e-6 ? std::exp(x) : std::pow(base, x);
+}
+
 double zanpower_(double base, double exponent) {
   if (std::isnan(base)) return base;
   if (std::isnan(exponent)) return exponent;

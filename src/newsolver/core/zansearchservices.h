@@ -35,6 +35,9 @@ inline constexpr double kZanCrossingTol = 1e-6;
 [[nodiscard]] int zaninf_(const Array1<double>& xlo, const Array1<double>& xup, int n);
 /// base^exponent for power and monomial auxiliaries (NaN passed through, e^x, integer powers).
 [[nodiscard]] double zanpower_(double base, double exponent);
+/// b^x for a constant base b > 0 and a variable's value x, taken at x itself (not at an
+/// integer next to it); other bases as zanpower_.
+[[nodiscard]] double zanbasepower_(double base, double x);
 
 // ---- Root preprocessing, local solve and infeasibility analysis -------------------------
 

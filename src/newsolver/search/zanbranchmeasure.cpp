@@ -55,7 +55,7 @@ void termresiduals(const Box& b, int norig, int n, Array1<double>& v) {
       const double e = std::fabs(std::log(b.x(s.logx(k))) - b.x(s.logy(k)));
       if (e > 1e-9) raise(v(s.logy(k)), e);
     } else if (kind == 2) {
-      const double e = std::fabs(zanpower_(s.powp(k), b.x(s.powx(k))) - b.x(s.powy(k)));
+      const double e = std::fabs(zanbasepower_(s.powp(k), b.x(s.powx(k))) - b.x(s.powy(k)));
       if (e > 1e-9) raise(v(s.powy(k)), e);
     } else if (kind == 3) {
       const int mx = s.monox(k), my = s.monoy(k);

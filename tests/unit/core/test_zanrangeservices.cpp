@@ -93,4 +93,20 @@ TEST(Power, Cases) {
   EXPECT_TRUE(std::isnan(zanpower_(-2, 0.5)));
 }
 
+// b^x of a variable x is taken at x itself, next to an integer too; a base that is not
+// positive has values at integers only, as in zanpower_.
+TEST(Power, VariableExponent) {
+  const PowerCase cases[] = {
+      {"near_integer", 2, 3 + 1e-7, std::pow(2.0, 3 + 1e-7)},
+      {"e_near_integer", 2.718281828, 2 - 8e-7, std::exp(2 - 8e-7)},
+      {"steep_near_integer", std::exp(4.0), 1 + 8e-7, std::pow(std::exp(4.0), 1 + 8e-7)},
+      {"negative_base_integer", -2, 3, -8},
+      {"negative_base_near_integer", -2, 3 + 1e-7, -8},
+  };
+  for (const PowerCase& c : cases)
+    EXPECT_DOUBLE_EQ(zanbasepower_(c.base, c.exponent), c.expect) << c.name;
+  EXPECT_NE(zanbasepower_(2, 3 + 1e-7), 8.0);
+  EXPECT_TRUE(std::isnan(zanbasepower_(2, kNaN)));
+}
+
 }  // namespace
