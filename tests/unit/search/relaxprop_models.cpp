@@ -131,7 +131,7 @@ constexpr FamilyName kFamilies[] = {
     {Family::kTrilinear, "trilinear"}, {Family::kQuadratic, "quadratic"},
     {Family::kPacking, "packing"},    {Family::kFactorProducts, "factorprod"},
     {Family::kIntegerPowers, "intpow"}, {Family::kPooling, "pooling"},
-    {Family::kQuotientsBelow, "quotbelow"},
+    {Family::kQuotientsBelow, "quotbelow"}, {Family::kExponentsNearIntegers, "expnear"},
 };
 
 }  // namespace
@@ -325,6 +325,8 @@ class Draw {
   std::unique_ptr<Model> fourFactorModel();
   std::unique_ptr<Model> integerPowerModel();
   std::unique_ptr<Model> poolingModel();
+  std::unique_ptr<Model> nearIntegerExponentModel();
+  ExprPtr nearIntegerExponentTerm(const std::vector<int>& near, const std::vector<int>& others);
   void knapsackRow(const std::string& name);
   void packingRow(const std::string& name);
   Family termFamily() {
@@ -529,6 +531,7 @@ ExprPtr Draw::term(Family f) {
     case Family::kIntegerPowers: return integerPowerTerm(x, y);
     case Family::kFactorProducts:
     case Family::kPooling:
+    case Family::kExponentsNearIntegers:
     case Family::kPacking:
     case Family::kMixed: return term(Family::kUnivariateProducts);
   }
@@ -614,6 +617,7 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
   if (family_ == Family::kFactorProducts) return factorModel();
   if (family_ == Family::kPooling) return poolingModel();
   if (family_ == Family::kIntegerPowers) return integerPowerModel();
+  if (family_ == Family::kExponentsNearIntegers) return nearIntegerExponentModel();
   variables();
   // Continuous variables defined by equality rows, some without bounds.
   for (int k = uniform(0, 2); k > 0; --k) {
@@ -696,6 +700,71 @@ std::unique_ptr<Model> Draw::integerPowerModel() {
   }
   for (int j : ints_)
     if (chance(0.3)) f = add(f, mul(num(coefficient()), var(j)));
+  m_->objective = f;
+  return finish();
+}
+
+// exp(c*t) for a variable t a hair off an integer times a second factor: an integer, its
+// square, another such variable or a small exponential of an integer. The rate keeps c*t
+// within 9, so that no value grows beyond about 1e5.
+ExprPtr Draw::nearIntegerExponentTerm(const std::vector<int>& near,
+                                      const std::vector<int>& others) {
+  const int t = pick(near);
+  const Variable& tv = m_->vars[static_cast<std::size_t>(t)];
+  const double most = std::max(std::fabs(tv.lo), std::fabs(tv.up));
+  std::vector<double> rates;
+  for (double r : {2.0, 3.0, 4.0, 2.5, 1.5, -2.0, -3.0})
+    if (std::fabs(r) * most <= 9) rates.push_back(r);
+  const ExprPtr e = expof(mul(num(pick(rates)), var(t)));
+  const int y = pick(others);
+  if (y == t) return mul(e, var(other(t)));
+  switch (uniform(0, 3)) {
+    case 0:
+    case 1: return mul(e, var(y));
+    case 2: return mul(e, power(var(y), 2));
+    default: return mul(e, expof(mul(num(0.25 * uniform(1, 2)), var(other(t)))));
+  }
+}
+
+// Exponentials of continuous variables t = n + d held a hair off the integer n (d of 2e-7 to
+// 9.5e-7, either sign; the power routine reads an exponent within 1e-6 of an integer as that
+// integer) in products with integers and with each other: the corners of t's box sit at such
+// values, and envelopes through the corner values must take b^t at t itself. The products
+// enter a maximised objective (or a minimised one with negative weights) and rows from either
+// side, with linear terms and a knapsack row on the integers.
+std::unique_ptr<Model> Draw::nearIntegerExponentModel() {
+  static const std::vector<double> kOff{2e-7, 5e-7, 8e-7, 9.5e-7};
+  std::vector<int> near;
+  const int nnear = uniform(1, 2);
+  for (int k = 0; k < 3; ++k) {
+    Variable v{"x" + std::to_string(k + 1), VarKind::kInteger, 0, 0, true, true, nullptr, 0};
+    v.lo = uniform(-2, k < nnear ? 0 : 1);
+    v.up = v.lo + uniform(2, k < nnear ? 3 : 4);
+    ints_.push_back(addVariable(v));
+  }
+  for (int k = 0; k < nnear; ++k) {
+    const int n = ints_[static_cast<std::size_t>(k)];
+    const Variable& nv = m_->vars[static_cast<std::size_t>(n)];
+    const double d = (chance(0.7) ? 1 : -1) * pick(kOff);
+    Variable t{"t" + std::to_string(k + 1), VarKind::kDefined, nv.lo + d, nv.up + d, true, true,
+               add(var(n), num(d)), 0};
+    near.push_back(addVariable(t));
+    m_->rows.push_back(
+        Row{"dt" + std::to_string(k + 1), add(var(near.back()), mul(num(-1), t.definition)), 0, 0});
+  }
+  std::vector<int> others = ints_;
+  others.insert(others.end(), near.begin(), near.end());
+  for (int k = uniform(0, 2); k > 0; --k) {
+    const ExprPtr row = nearIntegerExponentTerm(near, others);
+    gapRow("c" + std::to_string(k), chance(0.5) ? row : mul(num(-1), row), 1e-3);
+  }
+  if (chance(0.5)) knapsackRow("knap");
+  m_->maximize = chance(0.7);
+  const double sign = m_->maximize ? 1 : -1;
+  ExprPtr f = mul(num(sign * 0.5 * uniform(1, 6)), nearIntegerExponentTerm(near, others));
+  if (chance(0.4)) f = add(f, mul(num(coefficient()), nearIntegerExponentTerm(near, others)));
+  for (int j : ints_)
+    if (chance(0.4)) f = add(f, mul(num(coefficient()), var(j)));
   m_->objective = f;
   return finish();
 }

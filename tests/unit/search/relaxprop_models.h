@@ -10,7 +10,10 @@
 // qualities summing to one, where continuous variables take a few values fixed by polynomial
 // equations. One family works far from 0: continuous variables bounded below only that step in
 // large strides with integer ones (s = 900 + 97*k), in reciprocals, fractional powers and
-// logarithms of quotients of them.
+// logarithms of quotients of them. One family puts exponentials of continuous variables that
+// sit a hair off an integer (t = n + d, |d| below 1e-6) into products with integer and other
+// such variables, so that the box corners of the exponents lie next to integers without being
+// integers.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +61,7 @@ struct Row {
 /// What the generator draws from: one kind of term, or all of them.
 enum class Family {
   kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
-  kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow
+  kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow, kExponentsNearIntegers
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);
