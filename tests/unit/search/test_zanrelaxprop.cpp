@@ -27,7 +27,6 @@
 #include "../frontend/fe_harness.h"
 #include "frontend/zansymtab.h"
 #include "newsolver/core/zanentry.h"
-#include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/search/zannodecheck.h"
 #include "relaxprop_models.h"
@@ -96,33 +95,6 @@ double searchOptimum(const Check& c) {
   return best - zanspace.objadd;
 }
 
-// The auxiliaries of a point from their definitions, in index order, as the search's own
-// routine computes them except for b^t: the search reads an exponent within 1e-6 of an
-// integer as that integer, while a feasible point's auxiliary is b^t at t itself.
-void introduce(Array1<double>& y) {
-  const ZanSpace& s = zanspace;
-  for (int i = s.norig + 1; i <= s.n && i <= y.size(); ++i) {
-    const int code = s.nlinvar(i), k = code / 10, kind = code % 10;
-    if (kind == 2) {
-      y(i) = std::pow(s.powp(k), y(s.powx(k)));
-    } else if (kind == 3) {
-      y(i) = zanpower_(y(s.monox(k)), s.monop(k));
-    } else if (kind == 1) {
-      y(i) = std::log(y(s.logx(k)));
-    } else if (kind == 4) {
-      if (i == s.bilw(k)) y(i) = y(s.bilx(k)) * y(s.bily(k));
-      else if (i == s.bily(k)) y(i) = y(s.bilw(k)) / y(s.bilx(k));
-      else y(s.bilx(k)) = y(s.bilw(k)) / y(s.bily(k));
-    } else {
-      const int r = s.introrow(i);
-      y(i) = 0;
-      double sum = 0;
-      for (int j = s.ialin(r); j < s.ialin(r + 1); ++j) sum += s.alin(j) * y(s.jalin(j));
-      y(i) = (s.urlin(r) - sum) / s.introcoeff(i);
-    }
-  }
-}
-
 // The enumerated points in the search's variables: the original columns by name, the
 // auxiliaries from their definitions.
 void mapPoints(Check& c, const ZanNodeBound& b) {
@@ -148,7 +120,7 @@ void mapPoints(Check& c, const ZanNodeBound& b) {
     SearchPoint q{b.ylo, sign * p.f - s.objadd, optimal};
     for (int i = 1; i <= b.n; ++i) q.y(i) = 0;
     for (std::size_t j = 0; j < column.size(); ++j) q.y(column[j]) = p.x[j];
-    introduce(q.y);
+    zanconintro_(q.y, b.n);
     c.search.push_back(std::move(q));
   }
   c.optimum = searchOptimum(c);
