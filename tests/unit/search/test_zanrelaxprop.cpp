@@ -421,6 +421,11 @@ const SeedCase kSeeds[] = {
     // A product of a variable from 3e6 up and its own power -2, of size 1e-13: the bounds of
     // that power are coefficients of McCormick rows too small to keep.
     {61, relaxprop::Family::kQuotientsBelow},
+    // A product of a quadratic and five sums of two squares: on its badly conditioned node MIP
+    // relaxations the MIP solver reports as optimal values far above the objective at its own
+    // best point, which must not become node bounds.
+    {126, relaxprop::Family::kConditionedProducts},
+    {237, relaxprop::Family::kConditionedProducts},
 };
 
 void report(const Tally& t) {
