@@ -132,6 +132,7 @@ constexpr FamilyName kFamilies[] = {
     {Family::kPacking, "packing"},    {Family::kFactorProducts, "factorprod"},
     {Family::kIntegerPowers, "intpow"}, {Family::kPooling, "pooling"},
     {Family::kQuotientsBelow, "quotbelow"}, {Family::kExponentsNearIntegers, "expnear"},
+    {Family::kConditionedProducts, "condprod"},
 };
 
 }  // namespace
@@ -154,7 +155,7 @@ std::string Model::text(const std::string& options) const {
   names = &vars;
   std::ostringstream o;
   o << "// Random model " << seed << ".\n";
-  o << "OPTIONS { " << options << " }\n";
+  o << "OPTIONS { " << options << (limits.empty() ? "" : " " + limits) << " }\n";
   const auto declare = [&](const char* section, auto keep) {
     std::string list;
     for (const Variable& v : vars)
@@ -323,6 +324,7 @@ class Draw {
   }
   std::unique_ptr<Model> factorModel();
   std::unique_ptr<Model> fourFactorModel();
+  std::unique_ptr<Model> conditionedModel();
   std::unique_ptr<Model> integerPowerModel();
   std::unique_ptr<Model> poolingModel();
   std::unique_ptr<Model> nearIntegerExponentModel();
@@ -530,6 +532,7 @@ ExprPtr Draw::term(Family f) {
     case Family::kQuotientsBelow: return farTerm();
     case Family::kIntegerPowers: return integerPowerTerm(x, y);
     case Family::kFactorProducts:
+    case Family::kConditionedProducts:
     case Family::kPooling:
     case Family::kExponentsNearIntegers:
     case Family::kPacking:
@@ -615,6 +618,7 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
   m_ = std::make_unique<Model>();
   m_->seed = seed;
   if (family_ == Family::kFactorProducts) return factorModel();
+  if (family_ == Family::kConditionedProducts) return conditionedModel();
   if (family_ == Family::kPooling) return poolingModel();
   if (family_ == Family::kIntegerPowers) return integerPowerModel();
   if (family_ == Family::kExponentsNearIntegers) return nearIntegerExponentModel();
@@ -905,6 +909,58 @@ std::unique_ptr<Model> Draw::fourFactorModel() {
   const int o = addVariable(Variable{"objvar", VarKind::kDefined, 0, 0, false, false, f, 0});
   m_->rows.push_back(Row{"e3", add(var(o), mul(num(-1), f)), 0, 0});
   m_->objective = var(o);
+  return finish();
+}
+
+// The badly conditioned shape of the four-factor model with four or five sums of two squares,
+// n in [23 - w, 23] for w from 4 to 10 and the factors' coefficients within 0.03, 0.1 or 0.3
+// of the model's: the node MIP relaxations span coefficients from 0.009 to 1e7, and on such
+// relaxations the MIP solver has reported as optimal values above the objective at its own
+// best point. The coupling row and the objective row are those of the four-factor model, the
+// cube's coefficient from 0.006 to 0.012.
+std::unique_ptr<Model> Draw::conditionedModel() {
+  static const std::vector<int> kSpread{3, 10, 30};
+  const int spread = pick(kSpread);
+  const auto near = [&](double v, int by) { return v + 0.01 * uniform(-by, by); };
+  const int w = uniform(4, 10);
+  const int n = addVariable(Variable{"n", VarKind::kInteger, 23.0 - w, 23, true, true, nullptr, 0});
+  ints_ = {n};
+  const double cut = near(0.68, 3), beta = near(-11, 3);
+  const ExprPtr d = add(num(9 - beta), mul(num(-cut), var(n)));
+  const int x = addVariable(Variable{"x", VarKind::kDefined, 3, near(5.4, 3), true, true,
+                                     add(num(3), power(d, 0.5)), 0});
+  ExprPtr lhs = add(add(add(power(var(x), 2), mul(num(-6), var(x))), mul(num(cut), var(n))),
+                    num(beta));
+  static const double kFactors[5][3] = {
+      {3.41, 0.76, 6.52}, {3.63, 0.6, 6.6}, {3.34, 0.64, 7.49}, {3.31, 0.8, 7.91}, {3.5, 0.7, 7}};
+  const int factors = uniform(4, 5);
+  for (int k = 0; k < factors; ++k) {
+    const double* f = kFactors[k];
+    const double a = near(f[0], spread), b = near(f[1], spread), dd = near(f[2], spread);
+    // Away from zero on the box for every n.
+    for (double t = 23.0 - w; t <= 23; t += 1)
+      for (double u = 3; u <= 5.4; u += 0.01) {
+        const double p = a * u - b * t, q = 0.2 * t + u - dd;
+        if (p * p + q * q < 0.005) return nullptr;
+      }
+    lhs = mul(lhs, add(power(add(mul(num(a), var(x)), mul(num(-b), var(n))), 2),
+                       power(add(add(mul(num(0.2), var(n)), var(x)), num(-dd)), 2)));
+  }
+  m_->rows.push_back(Row{"e1", lhs, 0, 0});
+  // The draws one per statement, in a fixed order.
+  const double p = near(0.6, 3), q = near(0.2, 3);
+  gapRow("e2", add(add(mul(num(p), var(n)), mul(num(-q), mul(var(x), var(n)))),
+                   expof(add(var(x), num(-3)))));
+  const double square = near(2, 3), cube = 0.001 * uniform(6, 12), cross = near(2.5, 3),
+               linear = near(2, 3);
+  const ExprPtr f = add(add(mul(num(square), power(var(x), 2)), mul(num(cube), power(var(n), 3))),
+                        add(mul(num(-cross), mul(var(x), var(n))), mul(num(-linear), var(n))));
+  const int o = addVariable(Variable{"objvar", VarKind::kDefined, 0, 0, false, false, f, 0});
+  m_->rows.push_back(Row{"e3", add(var(o), mul(num(-1), f)), 0, 0});
+  m_->objective = var(o);
+  // With the MIP family alone the search does not close in on the roots of the product, and
+  // 5000 iterations take 10 s; the unsound bounds come within the first few nodes.
+  m_->limits = "maxiter: 1000;";
   return finish();
 }
 

@@ -3,17 +3,19 @@
 // and continuous variables that enter the objective alone through a square with a known least
 // point. The terms are the ones the relaxation families treat: products of univariate
 // functions, powers of logarithms, fractional powers and logarithms of quotients, products of
-// three variables, quadratic forms, knapsack and set-packing rows. Three families draw whole
+// three variables, quadratic forms, knapsack and set-packing rows. Four families draw whole
 // models of one shape: an equation that is a product of a quadratic and sums of two squares in
 // an integer and a continuous variable; integer variables inside cubes, exponentials and
 // logarithms of a product row and objective; and pooling rows, qualities times flows with the
 // qualities summing to one, where continuous variables take a few values fixed by polynomial
-// equations. One family works far from 0: continuous variables bounded below only that step in
-// large strides with integer ones (s = 900 + 97*k), in reciprocals, fractional powers and
-// logarithms of quotients of them. One family puts exponentials of continuous variables that
-// sit a hair off an integer (t = n + d, |d| below 1e-6) into products with integer and other
-// such variables, so that the box corners of the exponents lie next to integers without being
-// integers.
+// equations. The fourth keeps to one badly conditioned form of the first: the quadratic times
+// four or five such sums, an exponential row and a cubic objective row, whose node MIP
+// relaxations span coefficients from 0.009 to 1e7. One family works far from 0: continuous
+// variables bounded below only that step in large strides with integer ones (s = 900 + 97*k),
+// in reciprocals, fractional powers and logarithms of quotients of them. One family puts
+// exponentials of continuous variables that sit a hair off an integer (t = n + d, |d| below
+// 1e-6) into products with integer and other such variables, so that the box corners of the
+// exponents lie next to integers without being integers.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +63,8 @@ struct Row {
 /// What the generator draws from: one kind of term, or all of them.
 enum class Family {
   kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
-  kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow, kExponentsNearIntegers
+  kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow, kExponentsNearIntegers,
+  kConditionedProducts
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);
@@ -77,8 +80,9 @@ struct Model {
   std::vector<Row> rows;  // the defining rows of kDefined variables come first
   ExprPtr objective;
   bool maximize = false;
+  std::string limits;  // options of the family, after the given ones (a later value wins)
 
-  /// The model file, with the options given in its options block.
+  /// The model file, with the options given and then the limits in its options block.
   std::string text(const std::string& options) const;
   /// Every point meeting the rows: integer and discrete variables over their domains, defined
   /// variables at their definitions, separable ones at their least points.

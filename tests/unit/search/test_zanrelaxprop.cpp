@@ -428,6 +428,11 @@ const SeedCase kSeeds[] = {
     {132, relaxprop::Family::kExponentsNearIntegers},
     {279, relaxprop::Family::kExponentsNearIntegers},
     {607, relaxprop::Family::kExponentsNearIntegers},
+    // A product of a quadratic and five sums of two squares: on its badly conditioned node MIP
+    // relaxations the MIP solver reports as optimal values far above the objective at its own
+    // best point, which must not become node bounds.
+    {126, relaxprop::Family::kConditionedProducts},
+    {237, relaxprop::Family::kConditionedProducts},
 };
 
 void report(const Tally& t) {
