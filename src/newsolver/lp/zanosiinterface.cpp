@@ -229,10 +229,22 @@ std::vector<double>& scalesof(int k) {
   return c[static_cast<std::size_t>(k)];
 }
 
+// The largest change that column j can make over its bounds (bound magnitude big, in the
+// layer's units) to a row or to the objective.
+double reach(const OsiClpSolverInterface& si, int j, double big, double now) {
+  const CoinShallowPackedVector col = si.getMatrixByCol()->getVector(j);
+  double a = std::fabs(si.getObjCoefficients()[j]);
+  for (int p = 0; p < col.getNumElements(); ++p) a = std::fmax(a, std::fabs(col.getElements()[p]));
+  return a / now * big;
+}
+
 // The factor change of each column of slot k that its present bounds call for (1: none),
 // empty when no column changes. A column changes between 1 and a power of two, or by 2^16 or
-// more; integer columns and columns fixed at 0 keep theirs.
+// more; integer columns and columns fixed at 0 keep theirs. A column whose values can change
+// no row and not the objective by 1e-7 (rounding noise around 0, say) is not scaled up: it
+// would only give the solver entries of 1e-16.
 std::vector<double> factorchanges(const OsiClpSolverInterface& si, const std::vector<double>& f) {
+  constexpr double kLeastReach = 1e-7;
   const int n = si.getNumCols();
   const double* cl = si.getColLower();
   const double* cu = si.getColUpper();
@@ -241,7 +253,11 @@ std::vector<double> factorchanges(const OsiClpSolverInterface& si, const std::ve
     const double now = j < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(j)] : 1.0;
     if (now == 1.0 && si.isInteger(j)) continue;  // integrality holds in the layer's units
     if (cl[j] == 0 && cu[j] == 0) continue;  // a fixed 0 may be tiny again at the next node
-    const double want = tinyscale(cl[j] * now, cu[j] * now);
+    double want = tinyscale(cl[j] * now, cu[j] * now);
+    if (want != 1.0 && want != now) {
+      const double big = std::fmax(std::fabs(cl[j]), std::fabs(cu[j])) * now;
+      if (reach(si, j, big, now) < kLeastReach) want = 1.0;
+    }
     const double r = want / now;
     if (want == now || !(now == 1.0 || want == 1.0 || r >= 0x1p16 || r <= 0x1p-16)) continue;
     if (ratio.empty()) ratio.assign(static_cast<std::size_t>(n), 1.0);
