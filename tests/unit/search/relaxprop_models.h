@@ -10,7 +10,10 @@
 // qualities summing to one, where continuous variables take a few values fixed by polynomial
 // equations. One family works far from 0: continuous variables bounded below only that step in
 // large strides with integer ones (s = 900 + 97*k), in reciprocals, fractional powers and
-// logarithms of quotients of them.
+// logarithms of quotients of them. One blends three streams in a pool for two products and a
+// direct flow, with sulphur, supply and demand rows and a profit row: qualities in eighths or
+// quarters and flows in steps defined from integers, the optimum making the second product only
+// from a blend of two streams.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +61,7 @@ struct Row {
 /// What the generator draws from: one kind of term, or all of them.
 enum class Family {
   kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
-  kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow
+  kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow, kBlending
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);
@@ -82,7 +85,8 @@ struct Model {
   std::vector<Point> feasiblePoints() const;
 };
 
-/// A model drawn from the seed; nullptr when the draw has no feasible point.
+/// A model drawn from the seed; nullptr when the draw has no feasible point (or, for the
+/// blending family, when its optimum is not of the family's shape).
 std::unique_ptr<Model> generate(std::uint64_t seed, Family family);
 
 /// The two integer products of univariate functions whose three families' rows once met

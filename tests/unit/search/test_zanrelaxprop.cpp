@@ -421,6 +421,10 @@ const SeedCase kSeeds[] = {
     // A product of a variable from 3e6 up and its own power -2, of size 1e-13: the bounds of
     // that power are coefficients of McCormick rows too small to keep.
     {61, relaxprop::Family::kQuotientsBelow},
+    // Blending for the second product only, from two streams of the pool: a fixing probe's
+    // relaxation value holds for the probed part of its variable's range only, and taken over
+    // the node's whole range it cut the optimum away (multilinear rows alone, envelopes alone).
+    {1023, relaxprop::Family::kBlending}, {1398, relaxprop::Family::kBlending},
 };
 
 void report(const Tally& t) {
