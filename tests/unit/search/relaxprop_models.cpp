@@ -133,6 +133,7 @@ constexpr FamilyName kFamilies[] = {
     {Family::kIntegerPowers, "intpow"}, {Family::kPooling, "pooling"},
     {Family::kQuotientsBelow, "quotbelow"}, {Family::kExponentsNearIntegers, "expnear"},
     {Family::kConditionedProducts, "condprod"},
+    {Family::kBlending, "blending"},
 };
 
 }  // namespace
@@ -329,6 +330,7 @@ class Draw {
   std::unique_ptr<Model> poolingModel();
   std::unique_ptr<Model> nearIntegerExponentModel();
   ExprPtr nearIntegerExponentTerm(const std::vector<int>& near, const std::vector<int>& others);
+  std::unique_ptr<Model> blendingModel();
   void knapsackRow(const std::string& name);
   void packingRow(const std::string& name);
   Family termFamily() {
@@ -535,6 +537,7 @@ ExprPtr Draw::term(Family f) {
     case Family::kConditionedProducts:
     case Family::kPooling:
     case Family::kExponentsNearIntegers:
+    case Family::kBlending:
     case Family::kPacking:
     case Family::kMixed: return term(Family::kUnivariateProducts);
   }
@@ -620,6 +623,7 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
   if (family_ == Family::kFactorProducts) return factorModel();
   if (family_ == Family::kConditionedProducts) return conditionedModel();
   if (family_ == Family::kPooling) return poolingModel();
+  if (family_ == Family::kBlending) return blendingModel();
   if (family_ == Family::kIntegerPowers) return integerPowerModel();
   if (family_ == Family::kExponentsNearIntegers) return nearIntegerExponentModel();
   variables();
@@ -1024,6 +1028,82 @@ std::unique_ptr<Model> Draw::poolingModel() {
                       add(mul(quality(2, 40, uniform(6, 20)), var(f2)),
                           mul(num(uniform(-4, 2)), var(g2))));
   return finish();
+}
+
+// Blending: a pool mixes three streams in the qualities q1, q2, q3 (summing to one) and feeds
+// two products through the flows f1 and f2; a direct flow d2 of a high sulphur goes to the
+// second product only. The rows are those of a small refinery: the third stream's supply
+// q3*(f1 + f2) <= s, the demands, sulphur limits (sum c*q - l)*f + t*d2 <= 0 and the profit
+// (sum cost*q - price)*f - h*d2 as the defining row of a free variable. Qualities are eighths
+// or quarters of integers (q1 the rest of the sum), flows steps of 5 or 10: every value and
+// coefficient is dyadic, so that the rows are evaluated exactly. Costs and limits are drawn
+// around those of the fixture pool_blend, whose optimum makes the second product only, from a
+// blend of the second and third streams; a draw whose optimum has another shape is dropped.
+// The draws in a fixed order: one per statement.
+std::unique_ptr<Model> Draw::blendingModel() {
+  const auto integer = [&](const std::string& name, int up) {
+    return addVariable(
+        Variable{name, VarKind::kInteger, 0, static_cast<double>(up), true, true, nullptr, 0});
+  };
+  // v = c*k in [0, up], with its defining row.
+  const auto step = [&](const std::string& name, double c, int k, double up) {
+    const ExprPtr def = mul(num(c), var(k));
+    const int j = addVariable(Variable{name, VarKind::kDefined, 0, up, true, true, def, 0});
+    m_->rows.push_back(Row{"d" + name, add(var(j), mul(num(-c), var(k))), 0, 0});
+    return j;
+  };
+  const int parts = chance(0.6) ? 8 : 4;
+  const int k2 = integer("k2", parts), k3 = integer("k3", parts);
+  const int q2 = step("q2", 1.0 / parts, k2, 1), q3 = step("q3", 1.0 / parts, k3, 1);
+  const int q1 = addVariable(Variable{"q1", VarKind::kDefined, 0, 1, true, true,
+                                      add(num(1), mul(num(-1), add(var(q2), var(q3)))), 0});
+  m_->rows.push_back(Row{"fractions", add(add(var(q1), var(q2)), var(q3)), 0, 1});
+  const double unit = chance(0.5) ? 5 : 10;
+  const int most1 = uniform(4, 8);
+  const int most2 = uniform(8, 15);
+  const int m1 = integer("m1", most1), m2 = integer("m2", most2), e2 = integer("e2", most2);
+  const int f1 = step("f1", unit, m1, unit * most1);
+  const int f2 = step("f2", unit, m2, unit * most2);
+  const int d2 = step("d2", unit, e2, unit * most2);
+  // sum w_k q_k - c
+  const auto quality = [&](const std::vector<double>& w, double c) {
+    return add(add(add(mul(num(w[0]), var(q1)), mul(num(w[1]), var(q2))), mul(num(w[2]), var(q3))),
+               num(-c));
+  };
+  const double supply = 0.5 * unit * uniform(most2 / 2, most2);
+  m_->rows.push_back(Row{"supply", mul(var(q3), add(var(f1), var(f2))), -1, supply});
+  m_->rows.push_back(Row{"demand1", var(f1), -1, unit * most1});
+  m_->rows.push_back(Row{"demand2", add(var(f2), var(d2)), -1, unit * most2});
+  // Sulphur: the first stream at or above both limits, the third below both, the direct flow
+  // above the second product's limit.
+  const std::vector<double> sulphur{0.5 * uniform(6, 8), 0.5 * uniform(3, 4), 0.5 * uniform(1, 2)};
+  const double limit1 = 0.5 * uniform(4, 6);
+  const double limit2 = sulphur[1] + 0.5 * uniform(0, 1);
+  const double direct = 0.5 * uniform(1, 2);
+  m_->rows.push_back(Row{"sulphur1", mul(quality(sulphur, limit1), var(f1)), -1, 0});
+  m_->rows.push_back(Row{
+      "sulphur2", add(mul(quality(sulphur, limit2), var(f2)), mul(num(direct), var(d2))), -1, 0});
+  // Costs: the first stream cheap, the third at least as dear as the second; prices of the
+  // two products; the gain of the direct flow.
+  const double cheap = uniform(5, 9);
+  const double middle = uniform(13, 16);
+  const std::vector<double> costs{cheap, middle, middle + uniform(0, 2)};
+  const double price1 = uniform(9, 12);
+  const double price2 = uniform(15, 18);
+  const double gain = uniform(4, 8);
+  const ExprPtr profit =
+      add(add(mul(quality(costs, price1), var(f1)), mul(quality(costs, price2), var(f2))),
+          mul(num(-gain), var(d2)));
+  const int o = addVariable(Variable{"objvar", VarKind::kDefined, 0, 0, false, false, profit, 0});
+  m_->rows.push_back(Row{"profit", add(profit, mul(num(-1), var(o))), 0, 0});
+  m_->objective = var(o);
+  const std::vector<Point> points = m_->feasiblePoints();
+  if (points.empty()) return nullptr;
+  const auto best = std::min_element(points.begin(), points.end(),
+                                     [](const Point& a, const Point& b) { return a.f < b.f; });
+  const auto at = [&](int j) { return best->x[static_cast<std::size_t>(j)]; };
+  if (at(f1) != 0 || at(f2) == 0 || at(d2) == 0 || at(q2) == 0 || at(q3) == 0) return nullptr;
+  return std::move(m_);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 // in reciprocals, fractional powers and logarithms of quotients of them. One family puts
 // exponentials of continuous variables that sit a hair off an integer (t = n + d, |d| below
 // 1e-6) into products with integer and other such variables, so that the box corners of the
-// exponents lie next to integers without being integers.
+// exponents lie next to integers without being integers. One blends three streams in a pool for two products and a direct flow, with sulphur, supply
+// and demand rows and a profit row: qualities in eighths or quarters and flows in steps defined
+// from integers, the optimum making the second product only from a blend of two streams.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +66,7 @@ struct Row {
 enum class Family {
   kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
   kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow, kExponentsNearIntegers,
-  kConditionedProducts
+  kConditionedProducts, kBlending
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);
@@ -89,7 +91,8 @@ struct Model {
   std::vector<Point> feasiblePoints() const;
 };
 
-/// A model drawn from the seed; nullptr when the draw has no feasible point.
+/// A model drawn from the seed; nullptr when the draw has no feasible point (or, for the
+/// blending family, when its optimum is not of the family's shape).
 std::unique_ptr<Model> generate(std::uint64_t seed, Family family);
 
 /// The two integer products of univariate functions whose three families' rows once met

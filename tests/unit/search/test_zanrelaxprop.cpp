@@ -433,6 +433,10 @@ const SeedCase kSeeds[] = {
     // best point, which must not become node bounds.
     {126, relaxprop::Family::kConditionedProducts},
     {237, relaxprop::Family::kConditionedProducts},
+    // Blending for the second product only, from two streams of the pool: a fixing probe's
+    // relaxation value holds for the probed part of its variable's range only, and taken over
+    // the node's whole range it cut the optimum away (multilinear rows alone, envelopes alone).
+    {1023, relaxprop::Family::kBlending}, {1398, relaxprop::Family::kBlending},
 };
 
 void report(const Tally& t) {
