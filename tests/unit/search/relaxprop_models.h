@@ -15,9 +15,10 @@
 // in reciprocals, fractional powers and logarithms of quotients of them. One family puts
 // exponentials of continuous variables that sit a hair off an integer (t = n + d, |d| below
 // 1e-6) into products with integer and other such variables, so that the box corners of the
-// exponents lie next to integers without being integers. One blends three streams in a pool for two products and a direct flow, with sulphur, supply
-// and demand rows and a profit row: qualities in eighths or quarters and flows in steps defined
-// from integers, the optimum making the second product only from a blend of two streams.
+// exponents lie next to integers without being integers. One blends three streams in a pool
+// for two products and a direct flow, with sulphur, supply and demand rows and a profit row:
+// qualities in eighths or quarters and flows in steps defined from integers, the optimum
+// making the second product only from a blend of two streams.
 #pragma once
 
 #include <cstdint>
