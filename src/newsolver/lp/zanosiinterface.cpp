@@ -239,12 +239,15 @@ double reach(const OsiClpSolverInterface& si, int j, double big, double now) {
 }
 
 // The factor change of each column of slot k that its present bounds call for (1: none),
-// empty when no column changes. A column changes between 1 and a power of two, or by 2^16 or
-// more; integer columns and columns fixed at 0 keep theirs. A column whose values can change
-// no row and not the objective by 1e-7 (rounding noise around 0, say) is not scaled up: it
-// would only give the solver entries of 1e-16.
+// empty when no column changes. A column changes from 1 to a power of two below kTinyColumn,
+// back to 1 from 1e-2 up, or by 2^16 or more; integer columns and columns fixed at 0 keep
+// theirs. A column whose values can change no row and not the objective by 1e-7 (rounding
+// noise around 0, say) is not scaled up: it would only give the solver entries of 1e-16.
 std::vector<double> factorchanges(const OsiClpSolverInterface& si, const std::vector<double>& f) {
   constexpr double kLeastReach = 1e-7;
+  // A scaled column goes back to 1 only once its bounds reach this: a column whose size
+  // crosses kTinyColumn from node to node would otherwise be rescaled at every solve.
+  constexpr double kKeptScale = 1e-2;
   const int n = si.getNumCols();
   const double* cl = si.getColLower();
   const double* cu = si.getColUpper();
@@ -253,11 +256,10 @@ std::vector<double> factorchanges(const OsiClpSolverInterface& si, const std::ve
     const double now = j < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(j)] : 1.0;
     if (now == 1.0 && si.isInteger(j)) continue;  // integrality holds in the layer's units
     if (cl[j] == 0 && cu[j] == 0) continue;  // a fixed 0 may be tiny again at the next node
-    double want = tinyscale(cl[j] * now, cu[j] * now);
-    if (want != 1.0 && want != now) {
-      const double big = std::fmax(std::fabs(cl[j]), std::fabs(cu[j])) * now;
-      if (reach(si, j, big, now) < kLeastReach) want = 1.0;
-    }
+    const double big = std::fmax(std::fabs(cl[j]), std::fabs(cu[j])) * now;
+    const double want = tinyscale(cl[j] * now, cu[j] * now);
+    if (want != 1.0 && now == 1.0 && reach(si, j, big, now) < kLeastReach) continue;
+    if (want == 1.0 && now != 1.0 && big < kKeptScale) continue;  // no back and forth
     const double r = want / now;
     if (want == now || !(now == 1.0 || want == 1.0 || r >= 0x1p16 || r <= 0x1p-16)) continue;
     if (ratio.empty()) ratio.assign(static_cast<std::size_t>(n), 1.0);

@@ -398,6 +398,7 @@ void runAll(const Model& m, const std::string& label, Tally& t, const fs::path& 
 struct SeedCase {
   std::uint64_t seed;
   relaxprop::Family family;
+  const char* limits = "";  // options after the model's own (a later value wins)
 };
 
 const SeedCase kSeeds[] = {
@@ -419,8 +420,9 @@ const SeedCase kSeeds[] = {
     {14, relaxprop::Family::kQuotientsBelow}, {32, relaxprop::Family::kQuotientsBelow},
     {82, relaxprop::Family::kQuotientsBelow},
     // A product of a variable from 3e6 up and its own power -2, of size 1e-13: the bounds of
-    // that power are coefficients of McCormick rows too small to keep.
-    {61, relaxprop::Family::kQuotientsBelow},
+    // that power are coefficients of McCormick rows too small to keep. Its faults show at the
+    // root; its runs end on their iteration limit, and its MIP solves all run apart.
+    {61, relaxprop::Family::kQuotientsBelow, "maxiter: 1000;"},
     // Exponentials of continuous variables held 2e-7 to 9.5e-7 off an integer times integers,
     // their squares and exponentials of integers: envelopes through the corner values of b^t
     // at exponents next to an integer (a wrong optimum in 132 and 607, the root declared
@@ -453,6 +455,7 @@ TEST(RelaxationSoundness, RandomModelsKeepEveryFeasiblePoint) {
     for (std::uint64_t seed = s.seed; seed < s.seed + 1000 * 20; seed += 1000) {
       const std::unique_ptr<Model> m = relaxprop::generate(seed, s.family);
       if (!m) continue;
+      if (*s.limits != '\0') m->limits += (m->limits.empty() ? "" : " ") + std::string(s.limits);
       runAll(*m, std::string(relaxprop::familyName(s.family)) + "-" + std::to_string(seed), t);
       models += 1;
       break;
