@@ -3,14 +3,15 @@
 // and continuous variables that enter the objective alone through a square with a known least
 // point. The terms are the ones the relaxation families treat: products of univariate
 // functions, powers of logarithms, fractional powers and logarithms of quotients, products of
-// three variables, quadratic forms, knapsack and set-packing rows. Three families draw whole
+// three variables, quadratic forms, knapsack and set-packing rows. Four families draw whole
 // models of one shape: an equation that is a product of a quadratic and sums of two squares in
-// an integer and a continuous variable; integer variables inside cubes, exponentials and
-// logarithms of a product row and objective; and pooling rows, qualities times flows with the
-// qualities summing to one, where continuous variables take a few values fixed by polynomial
-// equations. One family works far from 0: continuous variables bounded below only that step in
-// large strides with integer ones (s = 900 + 97*k), in reciprocals, fractional powers and
-// logarithms of quotients of them.
+// an integer and a continuous variable; the same product with two sums of squares over a few
+// integers only, whose irrational roots leave degenerate node LPs of tiny boxes; integer
+// variables inside cubes, exponentials and logarithms of a product row and objective; and
+// pooling rows, qualities times flows with the qualities summing to one, where continuous
+// variables take a few values fixed by polynomial equations. One family works far from 0:
+// continuous variables bounded below only that step in large strides with integer ones
+// (s = 900 + 97*k), in reciprocals, fractional powers and logarithms of quotients of them.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +59,7 @@ struct Row {
 /// What the generator draws from: one kind of term, or all of them.
 enum class Family {
   kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
-  kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow
+  kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow, kRootProducts
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);

@@ -421,6 +421,10 @@ const SeedCase kSeeds[] = {
     // A product of a variable from 3e6 up and its own power -2, of size 1e-13: the bounds of
     // that power are coefficients of McCormick rows too small to keep.
     {61, relaxprop::Family::kQuotientsBelow},
+    // Ten times a quadratic times two sums of squares equal to zero, the box of x around the
+    // quadratic's least point: degenerate node LPs whose prices once certified bounds above
+    // the LP's own value (73 above the optimum with convexity cuts alone).
+    {29, relaxprop::Family::kRootProducts},
 };
 
 void report(const Tally& t) {
