@@ -13,7 +13,7 @@ Usage: bench/bench_relaxprop.py [--bin build/tests/unit/search/test_relaxprop]
                                 [--jobs J] [--out DIR]
 
 FAMILY is one of mixed (default), uniprod, logpow, quotient, trilinear, quadratic, packing,
-factorprod, intpow, pooling, quotbelow, expnear, condprod, blending.
+factorprod, intpow, pooling, quotbelow, expnear, condprod, blending, rootprod.
 --time stops drawing new models after that many seconds (per job). --jobs splits the seeds
 over J test processes.
 """

@@ -134,6 +134,7 @@ constexpr FamilyName kFamilies[] = {
     {Family::kQuotientsBelow, "quotbelow"}, {Family::kExponentsNearIntegers, "expnear"},
     {Family::kConditionedProducts, "condprod"},
     {Family::kBlending, "blending"},
+    {Family::kRootProducts, "rootprod"},
 };
 
 }  // namespace
@@ -324,6 +325,7 @@ class Draw {
     return std::move(m_);
   }
   std::unique_ptr<Model> factorModel();
+  std::unique_ptr<Model> rootProductModel();
   std::unique_ptr<Model> fourFactorModel();
   std::unique_ptr<Model> conditionedModel();
   std::unique_ptr<Model> integerPowerModel();
@@ -535,6 +537,7 @@ ExprPtr Draw::term(Family f) {
     case Family::kIntegerPowers: return integerPowerTerm(x, y);
     case Family::kFactorProducts:
     case Family::kConditionedProducts:
+    case Family::kRootProducts:
     case Family::kPooling:
     case Family::kExponentsNearIntegers:
     case Family::kBlending:
@@ -622,6 +625,7 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
   m_->seed = seed;
   if (family_ == Family::kFactorProducts) return factorModel();
   if (family_ == Family::kConditionedProducts) return conditionedModel();
+  if (family_ == Family::kRootProducts) return rootProductModel();
   if (family_ == Family::kPooling) return poolingModel();
   if (family_ == Family::kBlending) return blendingModel();
   if (family_ == Family::kIntegerPowers) return integerPowerModel();
@@ -873,6 +877,73 @@ std::unique_ptr<Model> Draw::factorModel() {
   }
   m_->maximize = !close && chance(0.3);
   m_->objective = f;
+  return finish();
+}
+
+// Ten times a product of a quadratic x^2 - 2c*x + alpha*n + beta and two sums of two squares in
+// x and n equal to zero, over two to four integers n: x takes the roots c + sqrt(D(n)) with
+// D(n) = c^2 - beta - alpha*n, none of them a multiple of 0.05, and the box of x holds the
+// quadratic's least point: the outer approximations of the quadratic near it have slopes of
+// 1e-5 and less, and degenerate node LPs give their rows prices of 1e13. A row x^3 <= r drops the
+// larger roots at times; the objective, minimised, has a square of x, a cube of n and x*n.
+std::unique_ptr<Model> Draw::rootProductModel() {
+  Variable vn{"n", VarKind::kInteger, 0, 0, true, true, nullptr, 0};
+  vn.lo = uniform(8, 24);
+  vn.up = vn.lo + uniform(1, 3);
+  const int n = addVariable(vn);
+  ints_ = {n};
+  const double c = 0.25 * uniform(8, 14);
+  static const std::vector<double> kSlope{1, 0.5, 0.75, 0.68, -0.4};
+  const double alpha = pick(kSlope);
+  const double nstar = vn.lo + uniform(0, static_cast<int>(vn.up - vn.lo));
+  const double beta = std::round(100 * (c * c - 0.05 * uniform(2, 40) - alpha * nstar)) / 100;
+  // The box of x holds the quadratic's least point c, where its tangents are flat, but none
+  // of the smaller roots c - sqrt(D(n)).
+  const double xlo = c - 0.05 * uniform(1, 5);
+  double xup = c;
+  for (double t = vn.lo; t <= vn.up; t += 1) {
+    const double d = c * c - beta - alpha * t;
+    if (d > -0.3 && d < 0.05) return nullptr;  // a double root or a near miss
+    const double r = std::sqrt(std::max(d, 0.0));
+    if (std::fabs(20 * r - std::round(20 * r)) < 1e-6) return nullptr;
+    if (d > 0 && c - r > xlo - 0.05) return nullptr;
+    xup = std::max(xup, c + r);
+  }
+  const ExprPtr d = add(num(c * c - beta), mul(num(-alpha), var(n)));
+  Variable vx{"x", VarKind::kDefined, xlo, 0, true, true, add(num(c), power(d, 0.5)), 0};
+  vx.up = std::ceil(100 * xup) / 100 + 0.01 * uniform(0, 50);
+  const int x = addVariable(vx);
+  ExprPtr lhs = add(add(add(power(var(x), 2), mul(num(-2 * c), var(x))), mul(num(alpha), var(n))),
+                    num(beta));
+  // (a x - b n)^2 + (e n + x - dd)^2 of a few units at a middle root, at least 1 at every
+  // root (a point that meets the row to its tolerance stays near the root) and 0.01 over the
+  // whole line of x for every n.
+  const double n0 = std::floor(0.5 * (vn.lo + vn.up));
+  const double x0 = c + std::sqrt(std::max(c * c - beta - alpha * n0, 0.0));
+  for (int made = 0, tries = 0; made < 2 && tries < 40; ++tries) {
+    const double a = 0.01 * uniform(100, 370), e = 0.05 * uniform(2, 8);
+    const double b = std::round(100 * (a * x0 - 0.5 * uniform(2, 6)) / n0) / 100;
+    const double dd = std::round(100 * (e * n0 + x0 + 0.5 * uniform(-8, 8))) / 100;
+    bool away = true;
+    for (double t = vn.lo; t <= vn.up; t += 1) {
+      const double r = a * (dd - e * t) - b * t;
+      if (r * r / (a * a + 1) < 0.01) away = false;
+      const double root = c + std::sqrt(std::max(c * c - beta - alpha * t, 0.0));
+      const double p = a * root - b * t, q = e * t + root - dd;
+      if (p * p + q * q < 1) away = false;
+    }
+    if (!away) continue;
+    lhs = mul(lhs, add(power(add(mul(num(a), var(x)), mul(num(-b), var(n))), 2),
+                       power(add(add(mul(num(e), var(n)), var(x)), num(-dd)), 2)));
+    made += 1;
+  }
+  m_->rows.push_back(Row{"e1", mul(num(10), lhs), 0, 0});
+  if (chance(0.5)) gapRow("e2", power(var(x), 3));
+  static const std::vector<double> kSquare{0.5, 1, 2, -2}, kCross{1, 2.5, 4, -2.5};
+  m_->objective =
+      add(add(mul(num(pick(kSquare)), power(var(x), 2)),
+              mul(num((chance(0.5) ? 1 : -1) * 0.001 * uniform(1, 10)), power(var(n), 3))),
+          add(mul(num(pick(kCross)), mul(var(x), var(n))), mul(num(coefficient()), var(n))));
   return finish();
 }
 

@@ -3,22 +3,24 @@
 // and continuous variables that enter the objective alone through a square with a known least
 // point. The terms are the ones the relaxation families treat: products of univariate
 // functions, powers of logarithms, fractional powers and logarithms of quotients, products of
-// three variables, quadratic forms, knapsack and set-packing rows. Four families draw whole
+// three variables, quadratic forms, knapsack and set-packing rows. Five families draw whole
 // models of one shape: an equation that is a product of a quadratic and sums of two squares in
-// an integer and a continuous variable; integer variables inside cubes, exponentials and
-// logarithms of a product row and objective; and pooling rows, qualities times flows with the
-// qualities summing to one, where continuous variables take a few values fixed by polynomial
-// equations. The fourth keeps to one badly conditioned form of the first: the quadratic times
-// four or five such sums, an exponential row and a cubic objective row, whose node MIP
-// relaxations span coefficients from 0.009 to 1e7. One family works far from 0: continuous
-// variables bounded below only that step in large strides with integer ones (s = 900 + 97*k),
-// in reciprocals, fractional powers and logarithms of quotients of them. One family puts
-// exponentials of continuous variables that sit a hair off an integer (t = n + d, |d| below
-// 1e-6) into products with integer and other such variables, so that the box corners of the
-// exponents lie next to integers without being integers. One blends three streams in a pool
-// for two products and a direct flow, with sulphur, supply and demand rows and a profit row:
-// qualities in eighths or quarters and flows in steps defined from integers, the optimum
-// making the second product only from a blend of two streams.
+// an integer and a continuous variable; the same product with two sums of squares over a few
+// integers only, whose irrational roots leave degenerate node LPs of tiny boxes; integer
+// variables inside cubes, exponentials and logarithms of a product row and objective; and
+// pooling rows, qualities times flows with the qualities summing to one, where continuous
+// variables take a few values fixed by polynomial equations. The fifth keeps to one badly
+// conditioned form of the first: the quadratic times four or five such sums, an exponential
+// row and a cubic objective row, whose node MIP relaxations span coefficients from 0.009 to
+// 1e7. One family works far from 0: continuous variables bounded below only that step in
+// large strides with integer ones (s = 900 + 97*k), in reciprocals, fractional powers and
+// logarithms of quotients of them. One family puts exponentials of continuous variables that
+// sit a hair off an integer (t = n + d, |d| below 1e-6) into products with integer and other
+// such variables, so that the box corners of the exponents lie next to integers without being
+// integers. One blends three streams in a pool for two products and a direct flow, with
+// sulphur, supply and demand rows and a profit row: qualities in eighths or quarters and flows
+// in steps defined from integers, the optimum making the second product only from a blend of
+// two streams.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +69,7 @@ struct Row {
 enum class Family {
   kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
   kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow, kExponentsNearIntegers,
-  kConditionedProducts, kBlending
+  kConditionedProducts, kBlending, kRootProducts
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);

@@ -439,6 +439,10 @@ const SeedCase kSeeds[] = {
     // relaxation value holds for the probed part of its variable's range only, and taken over
     // the node's whole range it cut the optimum away (multilinear rows alone, envelopes alone).
     {1023, relaxprop::Family::kBlending}, {1398, relaxprop::Family::kBlending},
+    // Ten times a quadratic times two sums of squares equal to zero, the box of x around the
+    // quadratic's least point: degenerate node LPs whose prices once certified bounds above
+    // the LP's own value (73 above the optimum with convexity cuts alone).
+    {29, relaxprop::Family::kRootProducts},
 };
 
 void report(const Tally& t) {
