@@ -363,7 +363,10 @@ struct Tally {
 };
 
 // Runs the model with every option set and adds what went wrong to the tally.
-void runAll(const Model& m, const std::string& label, Tally& t, const fs::path& out = {}) {
+// allonly: the run with every family only (for a model whose single families stop short of a
+// proof for reasons of their own, while its fault shows with all of them).
+void runAll(const Model& m, const std::string& label, Tally& t, const fs::path& out = {},
+            bool allonly = false) {
   const std::vector<Point> points = m.feasiblePoints();
   double best = m.maximize ? -kHuge : kHuge;
   for (const Point& p : points) best = m.maximize ? std::max(best, p.f) : std::min(best, p.f);
@@ -371,6 +374,7 @@ void runAll(const Model& m, const std::string& label, Tally& t, const fs::path& 
     return v.kind != relaxprop::VarKind::kBinary && !(v.haslo && v.hasup);
   });
   for (const OptionSet& s : kOptionSets) {
+    if (allonly && &s != &kOptionSets[0]) break;
     const std::string options = std::string(kNoLocalSearch) + s.options;
     const Outcome o = run(m, points, options);
     t.runs += 1;
@@ -399,6 +403,7 @@ struct SeedCase {
   std::uint64_t seed;
   relaxprop::Family family;
   const char* limits = "";  // options after the model's own (a later value wins)
+  bool allonly = false;     // run it with every family only
 };
 
 const SeedCase kSeeds[] = {
@@ -415,6 +420,10 @@ const SeedCase kSeeds[] = {
     // tightening of a quality sum that ends at zero, and boxes collapsed onto such a value.
     {18, relaxprop::Family::kPooling},   {21, relaxprop::Family::kPooling},
     {60, relaxprop::Family::kPooling},
+    // Flows held within rounding of 0 (auxiliaries with bounds of 4e-16): scaled up, their
+    // columns turned into entries of 4e-16 and the node MIP with the MIP family alone was
+    // called infeasible.
+    {24, relaxprop::Family::kPooling},
     // Reciprocals and negative powers of variables far out (1e5 to 1e7): their tangents have
     // x-coefficients below 1e-12.
     {14, relaxprop::Family::kQuotientsBelow}, {32, relaxprop::Family::kQuotientsBelow},
@@ -423,6 +432,14 @@ const SeedCase kSeeds[] = {
     // that power are coefficients of McCormick rows too small to keep. Its faults show at the
     // root; its runs end on their iteration limit, and its MIP solves all run apart.
     {61, relaxprop::Family::kQuotientsBelow, "maxiter: 1000;"},
+    // An auxiliary s^-2 in [7.8e-13, 1e-12] tied to the objective by 1.7e13: left unscaled the
+    // LP solver lost its range and node 1 was declared infeasible. Its single families end on
+    // the branching rule's thresholds without a proof, so only the run with all of them counts.
+    {48, relaxprop::Family::kQuotientsBelow, "", true},
+    // A tangent row of side -3.4e9 that the node's fixed box misses by 7e-6 of rounding: an
+    // infeasibility proof by prices without a margin, and the MIP solver on the same rows,
+    // called node 4 infeasible. Its fault shows within its first nodes.
+    {35, relaxprop::Family::kQuotientsBelow, "maxiter: 10;"},
     // Exponentials of continuous variables held 2e-7 to 9.5e-7 off an integer times integers,
     // their squares and exponentials of integers: envelopes through the corner values of b^t
     // at exponents next to an integer (a wrong optimum in 132 and 607, the root declared
@@ -460,7 +477,8 @@ TEST(RelaxationSoundness, RandomModelsKeepEveryFeasiblePoint) {
       const std::unique_ptr<Model> m = relaxprop::generate(seed, s.family);
       if (!m) continue;
       if (*s.limits != '\0') m->limits += (m->limits.empty() ? "" : " ") + std::string(s.limits);
-      runAll(*m, std::string(relaxprop::familyName(s.family)) + "-" + std::to_string(seed), t);
+      runAll(*m, std::string(relaxprop::familyName(s.family)) + "-" + std::to_string(seed), t, {},
+             s.allonly);
       models += 1;
       break;
     }
