@@ -947,6 +947,18 @@ std::unique_ptr<Model> Draw::rootProductModel() {
   return finish();
 }
 
+// The factor (a x - b n)^2 + (0.2 n + x - dd)^2 of the four-factor models, or null when it
+// comes within 0.005 of zero for some n from nlo to 23 and x in [3, 5.4].
+ExprPtr squaresAwayFromZero(int x, int n, double a, double b, double dd, double nlo) {
+  for (double t = nlo; t <= 23; t += 1)
+    for (double u = 3; u <= 5.4; u += 0.01) {
+      const double p = a * u - b * t, q = 0.2 * t + u - dd;
+      if (p * p + q * q < 0.005) return nullptr;
+    }
+  return add(power(add(mul(num(a), var(x)), mul(num(-b), var(n))), 2),
+             power(add(add(mul(num(0.2), var(n)), var(x)), num(-dd)), 2));
+}
+
 // The shape above with its coefficients drawn within 0.03 of one badly conditioned model: n in
 // [13, 23], x in [3, 5.4] (the bound removes the roots of the smaller n), four factors, the
 // coupling row and the objective as the defining row of a free variable.
@@ -965,14 +977,9 @@ std::unique_ptr<Model> Draw::fourFactorModel() {
       {3.41, 0.76, 6.52}, {3.63, 0.6, 6.6}, {3.34, 0.64, 7.49}, {3.31, 0.8, 7.91}};
   for (const auto& f : kFactors) {
     const double a = near(f[0]), b = near(f[1]), dd = near(f[2]);
-    // Away from zero on the box for every n.
-    for (double t = 13; t <= 23; t += 1)
-      for (double u = 3; u <= 5.4; u += 0.01) {
-        const double p = a * u - b * t, q = 0.2 * t + u - dd;
-        if (p * p + q * q < 0.005) return nullptr;
-      }
-    lhs = mul(lhs, add(power(add(mul(num(a), var(x)), mul(num(-b), var(n))), 2),
-                       power(add(add(mul(num(0.2), var(n)), var(x)), num(-dd)), 2)));
+    const ExprPtr factor = squaresAwayFromZero(x, n, a, b, dd, 13);
+    if (!factor) return nullptr;
+    lhs = mul(lhs, factor);
   }
   m_->rows.push_back(Row{"e1", lhs, 0, 0});
   gapRow("e2", add(add(mul(num(near(0.6)), var(n)), mul(num(-near(0.2)), mul(var(x), var(n)))),
@@ -1012,14 +1019,9 @@ std::unique_ptr<Model> Draw::conditionedModel() {
   for (int k = 0; k < factors; ++k) {
     const double* f = kFactors[k];
     const double a = near(f[0], spread), b = near(f[1], spread), dd = near(f[2], spread);
-    // Away from zero on the box for every n.
-    for (double t = 23.0 - w; t <= 23; t += 1)
-      for (double u = 3; u <= 5.4; u += 0.01) {
-        const double p = a * u - b * t, q = 0.2 * t + u - dd;
-        if (p * p + q * q < 0.005) return nullptr;
-      }
-    lhs = mul(lhs, add(power(add(mul(num(a), var(x)), mul(num(-b), var(n))), 2),
-                       power(add(add(mul(num(0.2), var(n)), var(x)), num(-dd)), 2)));
+    const ExprPtr factor = squaresAwayFromZero(x, n, a, b, dd, 23.0 - w);
+    if (!factor) return nullptr;
+    lhs = mul(lhs, factor);
   }
   m_->rows.push_back(Row{"e1", lhs, 0, 0});
   // The draws one per statement, in a fixed order.
