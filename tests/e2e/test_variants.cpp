@@ -30,6 +30,9 @@ constexpr char kIpopt[] = "allowipopt: 1; allowfiltersd: 0;";
 // Without local searches and without one of the two range tightenings by the relaxation.
 constexpr char kNoObbtNoLocal[] = "obttdo: 0; numloc: 0; dolocal: 0;";
 constexpr char kNoLbttNoLocal[] = "lbttdo: 0; numloc: 0; dolocal: 0;";
+// Without local searches, the envelopes the only relaxation family.
+constexpr char kEnvelopeNoLocal[] =
+    "cvxrel: 0; multrel: 0; bilrel: 0; miprel: 0; numloc: 0; dolocal: 0;";
 
 const VariantCase kVariants[] = {
     {"env_logpow_a_without_local_searches", "env_logpow_a", kNoLocal},
@@ -85,6 +88,8 @@ const VariantCase kVariants[] = {
     {"quot_largeform_without_local_searches", "quot_largeform", kNoLocal},
     {"pow_tinycube_without_local_searches", "pow_tinycube", kNoLocal},
     {"quot_tinyaux_without_local_searches", "quot_tinyaux", kNoLocal},
+    {"quot_logtiny_without_local_searches", "quot_logtiny", kNoLocal},
+    {"quot_logtiny_with_envelopes_alone", "quot_logtiny", kEnvelopeNoLocal},
     {"quot_largeform_with_ipopt", "quot_largeform", kIpopt},
     {"quot_largeform_without_obbt_nor_local_searches", "quot_largeform", kNoObbtNoLocal},
 };

@@ -10,8 +10,9 @@
 /// Smallest move of a bound that counts as a gain (absolute, both sides).
 inline constexpr double kZanBoundGain = 1.5e-5;
 
-/// Moves lo up to newlo and up down to newup when each gains more than 1.5e-5; a bound that
-/// then crosses the other by less than 1.5e-5 snaps onto it. Sets changed to 1 on any move and
+/// Moves lo up to newlo and up down to newup when each gains more than 1.5e-5, or when the
+/// move gives the bound a strict sign (lo <= 0 to above 1e-7, up >= 0 to below -1e-7); a bound
+/// that then crosses the other by less than 1.5e-5 snaps onto it. Sets changed to 1 on any move and
 /// never clears it; never loosens a bound; a NaN proposal changes nothing.
 void zanreduceit_(double& lo, double& up, double newlo, double newup, int& changed);
 /// Rounds an integer variable's bounds inward (a bound within tol of an integer stays) when

@@ -25,15 +25,24 @@ double floorThrough32(double v) {
 
 bool insideBand(double v) { return v > -kRoundBand && v < kRoundBand; }
 
+// A move that gives a bound a strict sign is taken even when it gains less than the rule's
+// threshold: a quotient such as 4/1.6e6 has its whole range below 1.5e-5, and a lower bound
+// left at 0 makes its logarithm or negative power look unbounded, for which the missing-bound
+// rule then sets a bound of its own (1e-5) that cuts off the true range. The margin keeps
+// rounding noise of a bound at 0 out of it.
+constexpr double kSignMove = 1e-7;
+
+bool givesSign(double now, double proposal) { return now <= 0 && proposal > kSignMove; }
+
 }  // namespace
 
 void zanreduceit_(double& lo, double& up, double newlo, double newup, int& changed) {
-  if (newlo - lo > kZanBoundGain) {
+  if (newlo - lo > kZanBoundGain || givesSign(lo, newlo)) {
     lo = newlo;
     changed = 1;
     if (newlo > up && newlo < up + kZanBoundGain) lo = up;
   }
-  if (up - newup > kZanBoundGain) {
+  if (up - newup > kZanBoundGain || givesSign(-up, -newup)) {
     up = newup;
     changed = 1;
     if (newup < lo && newup > lo - kZanBoundGain) up = lo;

@@ -27,7 +27,16 @@ struct MoveCase {
 
 const MoveCase kMoves[] = {
     {"lower_gain_taken", 0, 10, 1.00001, 1e51, 0, 1.00001, 10, 1},
-    {"lower_gain_below_threshold", 0, 10, 0.00001, 1e51, 0, 0, 10, 0},
+    {"lower_gain_below_threshold", 1, 10, 1.00001, 1e51, 0, 1, 10, 0},
+    {"upper_gain_below_threshold", 1, 10, -1e51, 9.99999, 0, 1, 10, 0},
+    // A small move that gives a bound its sign: a quotient 4/1.6e6 to 14/1.3e6.
+    {"lower_to_positive_taken", 0, 1.0769e-5, 2.44e-6, 1e51, 0, 2.44e-6, 1.0769e-5, 1},
+    {"negative_lower_to_positive_taken", -1e-6, 10, 2e-6, 1e51, 0, 2e-6, 10, 1},
+    {"upper_to_negative_taken", -1e-5, 0, -1e51, -3e-6, 0, -1e-5, -3e-6, 1},
+    {"lower_sign_by_rounding_noise_not_taken", 0, 10, 1e-12, 1e51, 0, 0, 10, 0},
+    {"lower_sign_below_margin_not_taken", 0, 10, 5e-8, 1e51, 0, 0, 10, 0},
+    {"upper_sign_by_rounding_noise_not_taken", -10, 0, -1e51, -1e-12, 0, -10, 0, 0},
+    {"positive_lower_small_gain_not_taken", 1e-6, 10, 2e-6, 1e51, 0, 1e-6, 10, 0},
     {"lower_just_above_upper_snaps", 0, 5, 5.00001, 1e51, 0, 5, 5, 1},
     {"lower_far_above_upper_left_crossed", 0, 5, 5.1, 1e51, 0, 5.1, 5, 1},
     {"upper_just_below_lower_snaps", 4, 5, -1e51, 3.99999, 0, 4, 4, 1},

@@ -440,6 +440,10 @@ const SeedCase kSeeds[] = {
     // infeasibility proof by prices without a margin, and the MIP solver on the same rows,
     // called node 4 infeasible. Its fault shows within its first nodes.
     {35, relaxprop::Family::kQuotientsBelow, "maxiter: 10;"},
+    // A logarithm of a quotient whose range, [2.4e-6, 1.1e-5], lies below the bound rule's
+    // threshold: its lower bound stayed at 0, and the bound set for a logarithm that reaches 0
+    // (an argument of 1e-5 or more) cut the optimum away.
+    {155, relaxprop::Family::kQuotientsBelow},
     // Exponentials of continuous variables held 2e-7 to 9.5e-7 off an integer times integers,
     // their squares and exponentials of integers: envelopes through the corner values of b^t
     // at exponents next to an integer (a wrong optimum in 132 and 607, the root declared
