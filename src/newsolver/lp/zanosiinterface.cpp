@@ -241,10 +241,13 @@ double reach(const OsiClpSolverInterface& si, int j, double big, double now) {
 // The factor change of each column of slot k that its present bounds call for (1: none),
 // empty when no column changes. A column changes from 1 to a power of two below kTinyColumn,
 // back to 1 from 1e-2 up, or by 2^16 or more; integer columns and columns fixed at 0 keep
-// theirs. A column whose values can change no row and not the objective by 1e-7 (rounding
-// noise around 0, say) is not scaled up: it would only give the solver entries of 1e-16.
+// theirs. A column whose values can change no row and not the objective by 1e-11 (rounding
+// noise around 0, such as bounds of 4e-16) is not scaled up: it would only give the solver
+// entries of 1e-16. Above that a column can matter however small its terms: s^-3 in
+// [0, 1.25e-13] times 4e5 is of size 5e-8, and tied in a McCormick row to a product column
+// of the same size, left unscaled it was taken for fixed at 0 and pinned the product at 0.
 std::vector<double> factorchanges(const OsiClpSolverInterface& si, const std::vector<double>& f) {
-  constexpr double kLeastReach = 1e-7;
+  constexpr double kLeastReach = 1e-11;
   // A scaled column goes back to 1 only once its bounds reach this: a column whose size
   // crosses kTinyColumn from node to node would otherwise be rescaled at every solve.
   constexpr double kKeptScale = 1e-2;

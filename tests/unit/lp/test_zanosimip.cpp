@@ -192,6 +192,43 @@ TEST_F(LpTest, ColumnsFarBelowTheTolerancesKeepTheirOptimum) {
   }
 }
 
+// A tiny column tied to a tiny product column, as in the McCormick rows of p = s*t for
+// t = s^-3 with s in [3e5, 4.17e5]: k integer in [0, 1], t in [0, 1.25e-13], p in [0, 5.2e-8],
+// z in [0, 5]; 3e5 t <= p <= 4.17e5 t, z = 1e8 p, z <= 5 k, objective -1.5 z + 0.1 k. The
+// optimum is k = 1, z = 5, p = 5e-8 (t from 1.2e-13 up), value -7.4. Every term of the
+// McCormick rows is of size 5e-8: a solver that takes t's range for a point at 0 pins p and z
+// at 0 and reports 0, a node bound 7.4 above the optimum.
+lptest::Form tinyproduct() {
+  lptest::Form f;
+  f.n = 4;  // k, t, p, z
+  f.r = 5;
+  f.a = reals({3e5, -1, -4.17e5, 1, 1e8, -1, -5, 1, 0.1, -1.5});
+  f.ia = ints({1, 3, 5, 7, 9, 11});
+  f.ja = ints({2, 3, 2, 3, 3, 4, 1, 4, 1, 4});
+  f.lr = reals({-1e51, -1e51, 0, -1e51, -1e51});
+  f.ur = reals({0, 0, 0, 0, 1e51});
+  f.lb = reals({0, 0, 0, 0});
+  f.ub = reals({1, 1.25e-13, 5.2e-8, 5});
+  f.obj = reals({0.1, 0, 0, -1.5});
+  return f;
+}
+
+TEST_F(LpTest, TinyColumnsOfAProductKeepTheirRanges) {
+  const lptest::Form f = tinyproduct();
+  lptest::load(f);
+  const lptest::Solved s = lptest::solve(f);
+  ASSERT_EQ(s.status, 0);
+  EXPECT_NEAR(s.value, -7.4, 1e-6);
+  EXPECT_NEAR(s.x(4), 5, 1e-6);
+  EXPECT_NEAR(1e8 * s.x(3), s.x(4), 1e-6);
+  const Mip r = solvemip(f, 1, 30, -1);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NEAR(r.value, -7.4, 1e-6);
+  EXPECT_LE(r.bound, -7.4 + 1e-6);
+  EXPECT_NEAR(r.x(1), 1, 1e-9);
+  EXPECT_NEAR(r.x(4), 5, 1e-6);
+}
+
 // The MIP of the tiny column under a cutoff that its optimum meets. Its point and pool come
 // back in the layer's units.
 TEST_F(LpTest, MipOfATinyColumnKeepsItsOptimumUnderACutoff) {

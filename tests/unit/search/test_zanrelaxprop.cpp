@@ -444,6 +444,10 @@ const SeedCase kSeeds[] = {
     // threshold: its lower bound stayed at 0, and the bound set for a logarithm that reaches 0
     // (an argument of 1e-5 or more) cut the optimum away.
     {155, relaxprop::Family::kQuotientsBelow},
+    // s^-3 in [0, 1.25e-13] times s3 of 4e5 in a product of size 5e-8: the tiny column was
+    // not scaled (its terms are below 1e-7) and the LP solver took it for fixed at 0, which
+    // pinned the product at 0: node 1's bound was -0.5 over an optimum of -6.125.
+    {46, relaxprop::Family::kQuotientsBelow, "maxiter: 20;"},
     // Exponentials of continuous variables held 2e-7 to 9.5e-7 off an integer times integers,
     // their squares and exponentials of integers: envelopes through the corner values of b^t
     // at exponents next to an integer (a wrong optimum in 132 and 607, the root declared
