@@ -315,9 +315,10 @@ void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, 
     const double* cx = si.getColSolution();
     const double* rc = si.getReducedCost();
     const double* pi = si.getRowPrice();
+    const std::vector<double>& f = scalesof(k);
     for (int j = 0; j < n; ++j) {
-      const double f = zanosi::colscale(k, j);
-      x[j] = cx[j] * f, dj[j] = rc[j] / f;
+      const double fj = j < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(j)] : 1.0;
+      x[j] = cx[j] * fj, dj[j] = rc[j] / fj;
     }
     for (int i = 0; i < m; ++i) duals[i] = pi[i];
     objective = si.getObjValue();
