@@ -132,7 +132,7 @@ void milpDives(MilpCall& c) {
                     c.refvalue, c.nodelevel);
     if (stop != 0) return;
     milpSolve(c);
-    if (c.mode == 3 || c.status != 0) return;
+    if (c.mode == 3 || c.status != zanlpstatus::kOptimal) return;
   }
 }
 
@@ -158,7 +158,7 @@ void zannlpuser6_(const Array1<double>& lo, const Array1<double>& up, const Arra
                   const int& pvar, const double& pvalue, const double& refvalue,
                   const int& nodelevel, const int& context) {
   ZanSpace& s = zanspace;
-  status = 0;
+  status = zanlpstatus::kOptimal;
   f = -s.infinity;
   dualbound = -s.infinity;
   if (!workSized(s.n)) return;

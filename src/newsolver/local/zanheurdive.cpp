@@ -22,8 +22,8 @@ bool reduceBox(Array1<double>& lo, Array1<double>& up, const Array1<double>& out
                const Array1<double>& outerup, int nbox, double refvalue, int nodelevel) {
   int result = 0, emptyvar = 0;
   zanuser1_(lo, up, refvalue, nullptr, nbox, result, 0, nodelevel, outerlo, outerup, emptyvar);
-  if (result == 2) return false;
-  return !(result == 1 && zaninf_(lo, up, nbox) != 0);
+  if (result == zanreducestatus::kInfeasible) return false;
+  return !(result == zanreducestatus::kReduced && zaninf_(lo, up, nbox) != 0);
 }
 
 // Fixes integer variable i at v and propagates a binary fixing to the implied variables.

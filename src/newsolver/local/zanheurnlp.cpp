@@ -18,6 +18,10 @@ namespace {
 
 constexpr int kSeed = 19631963;
 
+// Success of the last solve, an LP's or a local one's: both families give it the same value.
+constexpr int kSolved = zanlpstatus::kOptimal;
+static_assert(kSolved == static_cast<int>(NlpsStatus::kAccepted));
+
 struct NlpCall {
   Array1<double>& x;
   Array1<double>& marg;
@@ -42,12 +46,12 @@ void localSolve(NlpCall& c, double& value) {
            d.nnconjac, d.nnjac, d.nenl, kNlpProblemMarker, c.pi);
 }
 
-// The node LP over the working box into (x, marg); a closed LP layer gives status 19.
+// The node LP over the working box into (x, marg); a closed LP layer gives a failure.
 void boxLp(Array1<double>& x, Array1<double>& marg, int& status, double zub, int pside,
            int pvar, double pvalue) {
   ZanSpace& s = zanspace;
   if (s.lpinit == 0) {
-    status = 19;
+    status = zanlpstatus::kTrouble;
     return;
   }
   double value = 0, dualvalue = 0;
@@ -93,7 +97,7 @@ void roundIntegers(Array1<double>& x) {
 void continuousOnly(NlpCall& c) {
   if (c.mode == 3) {
     boxLp(c.x, c.marg, c.status, c.zub, c.pside, c.pvar, c.pvalue);
-    if (c.status != 0) return;
+    if (c.status != kSolved) return;
   }
   localSolve(c, c.f);
 }
@@ -104,7 +108,7 @@ bool roundAndSolve(NlpCall& c) {
   roundIntegers(c.x);
   double value = -s.infinity;
   localSolve(c, value);
-  if (c.status == 0 && value < 1e50 && zanintfeas_(c.x, s.numint) == 1) {
+  if (c.status == kSolved && value < 1e50 && zanintfeas_(c.x, s.numint) == 1) {
     c.f = value;
     return true;
   }
@@ -118,12 +122,12 @@ bool loopPass(NlpCall& c, int& count) {
   save(c, n);
   if (c.mode == 3) {
     boxLp(s.xdar, s.margdar, c.status, c.zub, c.pside, c.pvar, c.pvalue);
-    if (c.status != 0) return true;
+    if (c.status != kSolved) return true;
   } else {
     localSolve(c, c.f);
     if (zanintfeas_(c.x, s.numint) == 1) return true;
   }
-  if (c.status != 0 || c.mode == 0) return true;
+  if (c.status != kSolved || c.mode == 0) return true;
   for (int i = 1; i <= n; ++i) c.x(i) = s.xdar(i), c.marg(i) = s.margdar(i);
   if ((c.mode == 2 || c.mode == 3) && roundAndSolve(c)) return true;
   int stop = 0;

@@ -10,6 +10,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanheur.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/search/zanbranch.h"
 #include "newsolver/search/zancollapse.h"
@@ -74,7 +75,7 @@ ZanNext beforeRule(ZanLoop& L) {
   ZanSpace& s = zanspace;
   if (zanisapoint_(s.ylo, s.yup, s.norig, s.nodeboxtol) != 0) return ZanNext::kPass;
   zanblock& b = zanloopblock(L.blk);
-  if (L.lbstatus == -1 && L.nodeid != 1) {
+  if (L.lbstatus == zanlbstatus::kPostponed && L.nodeid != 1) {
     trace(s.debug, s.dout, ">>> this node is postponed at the end of postprocessing");
     b.brvar(L.node) = -std::abs(b.brvar(L.node));
     return ZanNext::kFinish;
@@ -86,7 +87,7 @@ ZanNext beforeRule(ZanLoop& L) {
   }
   if (L.missdone == 0 && s.missbounds == 1) {
     L.missdone = 1;
-    if (L.lbstatus <= 1 && L.zlbrelax > -s.infinity) {
+    if (!zanlbstatus::failed(L.lbstatus) && L.zlbrelax > -s.infinity) {
       s.missingbounds = 0;
     } else {
       zanmissingbnds_(s.ylo, s.yup);
@@ -135,7 +136,7 @@ bool secondSlot(ZanLoop& L, int newid, int& slot, int& blk) {
     return true;
   }
   if (s.numblks >= std::max(1, s.maxnumblks) || zanchksizebbb_(L.wbnd, L.wlop, L.wrop) != 0) {
-    *L.status = 2;
+    zanloopstatus(L, zanstatus::kNodeLimit);
     return false;
   }
   blk = s.numblks;
@@ -234,7 +235,7 @@ ZanNext zanloopbranch(ZanLoop& L) {
     for (int i = 1; i <= L.n; ++i) s.ylevel(i) = (s.ylo(i) + s.yup(i)) / 2;
     callViola(L, p, v, w);
     if (v == 0) {
-      *L.status = 5;
+      zanloopstatus(L, zanstatus::kSensitive);
       trace(s.debug, s.dout, ">>> zanstatus = 5 in zanmain");
       return ZanNext::kReturn;
     }

@@ -6,6 +6,7 @@
 
 #include "newsolver/core/zanarray.h"
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zanstatus.h"
 #include "newsolver/search/zanbbb.h"
 
 /// Times a step into its accumulator and stops the clock on every way out of it.
@@ -88,6 +89,9 @@ struct ZanLoop {
   Array1<double> candidate;           ///< the relaxation point as acceptance completes it
   Array1<double> probepoint;          ///< working and probe point of probing
 };
+
+/// Sets the search's termination status, an int for the caller of the search.
+inline void zanloopstatus(const ZanLoop& L, zanstatus v) { *L.status = static_cast<int>(v); }
 
 /// Block b of the node store (1-based).
 inline zanblock& zanloopblock(int b) { return zanbbb.bbb[static_cast<std::size_t>(b - 1)]; }

@@ -10,6 +10,7 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/lp/zanrowmngt.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
@@ -201,7 +202,7 @@ void zanloopfathom(ZanLoop& L) {
   // A search that ends before its first branching never reaches the missing-bound treatment
   // of the branching step; the node it ends at answers the same question: a bounded
   // relaxation of the model's own box makes the bound complete.
-  if (L.missdone == 0 && s.missbounds == 1 && L.lbstatus <= 1 && L.zlbrelax > -s.infinity) {
+  if (L.missdone == 0 && s.missbounds == 1 && !zanlbstatus::failed(L.lbstatus) && L.zlbrelax > -s.infinity) {
     L.missdone = 1;
     s.missingbounds = 0;
   }

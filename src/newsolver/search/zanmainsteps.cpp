@@ -11,6 +11,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanheur.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
 #include "newsolver/search/zanhooks.h"
@@ -32,11 +33,11 @@ void trace(const char* text) {
 bool limitReached(const ZanLoop& L) {
   ZanSpace& s = zanspace;
   if (zantimeleft_() <= 0) {
-    *L.status = 4;
+    zanloopstatus(L, zanstatus::kTimeLimit);
     return true;
   }
   if (zandeltaterm_(s.nodeopt, s.zub) != 0) {
-    *L.status = 12;
+    zanloopstatus(L, zanstatus::kHeuristic);
     return true;
   }
   return false;
@@ -63,7 +64,7 @@ ZanNext preprocess(ZanLoop& L) {
   StepTimer t(s.step3time);
   trace(">>> entered Step 3: preprocessing");
   const int r = zanloophook1(L, L.zubreducenode);
-  if (r == 2) {
+  if (r == zanreducestatus::kInfeasible) {
     zanloopfathom(L);
     return ZanNext::kFinish;
   }
@@ -187,12 +188,12 @@ ZanNext boundSolved(ZanLoop& L, StepTimer& t) {
   zanblock& b = zanloopblock(L.blk);
   (void)zanheapupdate2_(b.lowerheap, b.lowerindex, L.node, L.zlbnode);
   (void)zanheapupdate2_(b.upperheap, b.upperindex, L.node, -L.zlbnode);
-  if (L.lbstatus == -1) {
+  if (L.lbstatus == zanlbstatus::kPostponed) {
     trace(">>> user has requested current node be postponed");
   } else if (zanlooppostpone(L)) {
     trace(">>> current lower bound exceeds second best");
     trace(">>> this node will be postponed");
-    L.lbstatus = -1;
+    L.lbstatus = zanlbstatus::kPostponed;
   }
   return ZanNext::kUpper;
 }
@@ -252,10 +253,10 @@ ZanNext zanlooplower(ZanLoop& L) {
   const bool safelp = s.safelp;
   s.safelp = L.nodesafelp != 0;
   callHook2(L);
-  if (L.lbstatus == 1 && L.mipsolved != 0) {
+  if (L.lbstatus == zanlbstatus::kInfeasible && L.mipsolved != 0) {
     s.numinfmip += 1;
     if (s.mipignoreinfeas) {
-      L.lbstatus = 19;
+      L.lbstatus = zanlbstatus::kFailed;
       L.zlbrelax = L.lpobj = -s.infinity;
       s.numinfmipign += 1;
     }
@@ -289,13 +290,13 @@ ZanNext zanlooplower(ZanLoop& L) {
     return ZanNext::kFinish;
   }
   if (nodeDone(L)) return ZanNext::kFinish;
-  if (L.lbstatus == 1) {
+  if (L.lbstatus == zanlbstatus::kInfeasible) {
     if (s.mipcall && zanmipdecision_(L.zlbpass, L.firstlp, L.mipsolved, L.skipmarg, L.lbstatus))
       return ZanNext::kPass;
     zanloopfathom(L);
     return ZanNext::kFinish;
   }
-  if (L.lbstatus > 1) {
+  if (zanlbstatus::failed(L.lbstatus)) {
     L.skipmarg = 1;
     return ZanNext::kUpper;
   }

@@ -150,9 +150,9 @@ void rootReduction(int& result, int& infvar) {
     zandeb1in_(s.xlopres, s.xuppres, s.zub, s.n, s.debug, s.dout);
     zanuser1_(s.xlopres, s.xuppres, s.zub, nullptr, s.n, r, 0, 0, s.xlopres, s.xuppres, infvar);
     zandeb1out_(s.xlopres, s.xuppres, s.n, r, s.debug, s.dout);
-    if (r != 0) result = r;
+    if (r != zanreducestatus::kUnchanged) result = r;
   }
-  if (r != 2 && s.numint != 0 && s.numredelems > 0) {
+  if (r != zanreducestatus::kInfeasible && s.numint != 0 && s.numredelems > 0) {
     int success = 0;
     zanpcr_(s.xlopres, s.xuppres, s.n, 1, success, s.xlopres, s.xuppres, 0, 0, s.zub);
     if (success == 1) result = 1;

@@ -49,7 +49,7 @@ void books(ZanLoop& L, ZanLoopCandidates& c) {
 bool terminated(ZanLoop& L, const ZanLoopCandidates& c) {
   ZanSpace& s = zanspace;
   if (s.opennodes == 0 || s.numsolfound == s.firstfeas) {
-    *L.status = 1;
+    zanloopstatus(L, zanstatus::kNormal);
     return true;
   }
   if (c.bestnode == -1) {
@@ -58,17 +58,17 @@ bool terminated(ZanLoop& L, const ZanLoopCandidates& c) {
     zanloopinternalstop(*L.xbest, *L.zbest);
   }
   if (s.itera == s.maxiter) {
-    *L.status = 3;
+    zanloopstatus(L, zanstatus::kIterLimit);
     return true;
   }
   if (zantimeleft_() <= 0) {
-    *L.status = 4;
+    zanloopstatus(L, zanstatus::kTimeLimit);
     return true;
   }
   if (s.prfreq >= 1 && s.iiscall == 0 && (L.nodeid == 1 || s.itera % s.prfreq == 0))
     zanwrite_(L.n, s.nodememmax, s.zlbest, s.zub, s.zubreduce, s.nodeopt, s.itera, s.opennodes, 1);
   if (zandeltaterm_(s.nodeopt, s.zub) != 0) {
-    *L.status = 12;
+    zanloopstatus(L, zanstatus::kHeuristic);
     return true;
   }
   return false;

@@ -6,6 +6,7 @@
 
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
 #include "newsolver/search/zanhooks.h"
@@ -138,7 +139,7 @@ PassEnd repeatByGain(ZanLoop& L) {
   if (zanlooppostpone(L)) {
     trace(">>> current lower bound exceeds second best");
     trace(">>> this node will be postponed");
-    L.lbstatus = -1;
+    L.lbstatus = zanlbstatus::kPostponed;
     return PassEnd::kPostponed;
   }
   if (L.nodepass == 1 && L.repeatnode != 0) return PassEnd::kRepeat;
@@ -181,7 +182,7 @@ ZanNext reductions(ZanLoop& L) {
   if (s.tdo == 1) {
     if (g || L.retighten != 0 || L.newincumbent != 0) {
       L.successtight = zanloophook1(L, L.zubnode);
-      if (L.successtight == 2 || zaninf_(s.ylo, s.yup, L.n) != 0) {
+      if (L.successtight == zanreducestatus::kInfeasible || zaninf_(s.ylo, s.yup, L.n) != 0) {
         zanloopfathom(L);
         trace(">>> infeasible node: end of iteration");
         L.retighten = 0;
@@ -192,7 +193,7 @@ ZanNext reductions(ZanLoop& L) {
       g = false;
     }
   }
-  const bool considered = g || L.successtight >= 1;
+  const bool considered = g || L.successtight >= zanreducestatus::kReduced;
   L.repeatwish = considered ? 1 : 0;
   L.repeatnode = 0;
   if (considered && s.usednlpinuser2 == 0)
@@ -201,7 +202,7 @@ ZanNext reductions(ZanLoop& L) {
     for (int i = 1; i <= L.n; ++i) s.xlopres(i) = s.ylo(i), s.xuppres(i) = s.yup(i);
   traceResults(L);
   PassEnd end = PassEnd::kNone;
-  if (considered && L.lbstatus != -1 && L.nodepass < s.maxnodepass) end = repeatByGain(L);
+  if (considered && L.lbstatus != zanlbstatus::kPostponed && L.nodepass < s.maxnodepass) end = repeatByGain(L);
   if (end == PassEnd::kRepeat) return ZanNext::kPass;  // the box stays in ylo/yup
   if (end == PassEnd::kNone) {
     for (int i = 1; i <= L.n; ++i)
