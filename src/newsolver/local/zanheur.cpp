@@ -50,7 +50,7 @@ void clearDuals(int context) {
   for (int i = 1; i <= count; ++i) s.pi6(i) = 0;
 }
 
-// Step 2: the node LP over the working box, continuous values clipped into it first.
+// The node LP over the working box, continuous values clipped into it first.
 void solveBoxLp(Array1<double>& x, Array1<double>& marg, int& status, double& f,
                 double& dualbound, int pside, int pvar, double pvalue, double zub) {
   ZanSpace& s = zanspace;
@@ -64,7 +64,7 @@ void solveBoxLp(Array1<double>& x, Array1<double>& marg, int& status, double& f,
                  zub);
 }
 
-// Step 3: the row prices of the LP, one per original constraint through its LP row.
+// The row prices of the LP, one per original constraint through its LP row.
 void copyDuals(Array1<double>& pi) {
   ZanSpace& s = zanspace;
   const int m = zannlpcore::s.morig;

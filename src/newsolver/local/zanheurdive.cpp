@@ -41,7 +41,7 @@ struct DiveOuter {
 };
 DiveOuter diveouter;
 
-// Step 3: fractionality measures; near-integral free variables are fixed at once. Returns the
+// Fractionality measures; near-integral free variables are fixed at once. Returns the
 // number of fractional variables.
 int measure(const Array1<double>& x, Array1<double>& lo, Array1<double>& up, int nint) {
   ZanSpace& s = zanspace;
@@ -66,7 +66,7 @@ int measure(const Array1<double>& x, Array1<double>& lo, Array1<double>& up, int
   return t;
 }
 
-// Step 7: fixes the free variables of the sorted order from its least fractional end until
+// Fixes the free variables of the sorted order from its least fractional end until
 // the fixing count reaches the stage size. False when range reduction emptied the box.
 bool fixStage(const Array1<double>& x, Array1<double>& lo, Array1<double>& up, int nint,
               int nbox, int stage, double refvalue, int nodelevel) {

@@ -76,7 +76,8 @@ void save(const NlpCall& c, int n) {
   }
 }
 
-// Step 3e: one random rounding of the integers into the working box, with propagation.
+// One random rounding of the integers into the working box (each fixed there), with the
+// binary fixings propagated.
 void roundIntegers(Array1<double>& x) {
   ZanSpace& s = zanspace;
   const double r = zanrandom_(kSeed);
@@ -102,7 +103,8 @@ void continuousOnly(NlpCall& c) {
   localSolve(c, c.f);
 }
 
-// Step 3e: rounding and a local solve with the integers fixed; true when the call ends.
+// Rounding and a local solve with the integers fixed; true when the call ends (an
+// integral point was found, or mode 2 makes one attempt only).
 bool roundAndSolve(NlpCall& c) {
   ZanSpace& s = zanspace;
   roundIntegers(c.x);
@@ -115,7 +117,9 @@ bool roundAndSolve(NlpCall& c) {
   return c.mode == 2;
 }
 
-// One pass of the loop (steps 3a to 3f); true when the call ends.
+// One pass of the loop: the LP (mode 3) or a local solve from the saved point, then rounding
+// with a fixed-integer solve (modes 2 and 3), then one dive that fixes further integers;
+// true when the call ends.
 bool loopPass(NlpCall& c, int& count) {
   ZanSpace& s = zanspace;
   const int n = s.n;

@@ -70,7 +70,12 @@ bool incumbentUsable(const ZanLoop& L) {
   return true;
 }
 
-// Items 2 to 6: special cases before the branching rule. kBranch goes on to the rule.
+// The cases settled before the branching rule, in this order: a box that is a point in the
+// original variables gets another pass; a postponed node other than the root goes back to the
+// store; a box that is a point in the branching variables repeats its pass (at most
+// kMaxPointRepeats times) when postprocessing asked for a repeat; the first node to get here
+// answers the missing-bound test; and such a point box is fathomed when the deletion test
+// closes it. kBranch goes on to the rule.
 ZanNext beforeRule(ZanLoop& L) {
   ZanSpace& s = zanspace;
   if (zanisapoint_(s.ylo, s.yup, s.norig, s.nodeboxtol) != 0) return ZanNext::kPass;
@@ -121,8 +126,8 @@ void traceChildren(const ZanLoop& L, int v, int w, double p, double lastlp) {
   zanio::writefree(s.dout, {"parent last LP              = ", lastlp});
 }
 
-// Item 5 of the child creation: a slot for the second child; false with status 2 when the
-// node store is full.
+// A slot for the second child: a freed one, a never-used one of the newest block, or the
+// first of a new block; false with the node-limit status when the node store is full.
 bool secondSlot(ZanLoop& L, int newid, int& slot, int& blk) {
   ZanSpace& s = zanspace;
   if (L.freenode != 0) {
@@ -151,7 +156,8 @@ bool secondSlot(ZanLoop& L, int newid, int& slot, int& blk) {
   return true;
 }
 
-// Items 12 and 13: basis, user data and decision of the second child.
+// The second child's records from the parent: its basis and user data words, the branching
+// decision it stems from, the parent's relaxation value and the count of unsafe LPs.
 void copyRecords(ZanLoop& L, int slot, int blk, int v, int w, double p) {
   ZanSpace& s = zanspace;
   zanblock& parent = zanloopblock(L.blk);
@@ -178,7 +184,9 @@ void copyRecords(ZanLoop& L, int slot, int blk, int v, int w, double p) {
   child.unsafelp(slot) = parent.unsafelp(L.node);
 }
 
-// Items 9.3 and 9.4 for a continuous variable.
+// The corrections of a continuous variable's branching point: in a range narrower than 1e10,
+// a point within 1% of the width from a bound moves 2% of the way to the midpoint; the
+// incumbent's coordinate replaces it when usable and 10% of the width inside both bounds.
 double continuousPoint(double p, double lo, double up, bool useincumbent, double incumbent,
                        int debug, int dout) {
   const double width = up - lo, mid = (lo + up) / 2;

@@ -48,7 +48,8 @@ void traceStart(const ZanLoop& L) {
   if (s.debug >= 30) zanio::writefree(s.dout, {">>> entered Step 1: initialization"});
 }
 
-// Step 1 item 4: the starting point as the first incumbent report.
+// Part of Step 1: a starting point that is feasible and within the cutoff is reported as the
+// first best point.
 void startPoint(ZanLoop& L) {
   ZanSpace& s = zanspace;
   Array1<double>& x = *L.xbest;
@@ -126,7 +127,8 @@ void traceGrab(const ZanLoop& L) {
   zanlooptracebounds(L);
 }
 
-// Step 2 items 2 to 5: the node's data from its slot.
+// Part of Step 2: the node's upper limits, level, parent and parent decision from its slot,
+// and the box tolerance of its depth.
 void readNode(ZanLoop& L) {
   ZanSpace& s = zanspace;
   zanblock& b = zanloopblock(L.blk);

@@ -58,7 +58,8 @@ void passStart(ZanLoop& L) {
   zanisalive_(1);
 }
 
-// Step 3; kPass hands over to Step 4.
+// Step 3: range reduction, then probing with coefficient reduction, of the node box; kPass
+// hands over to Step 4.
 ZanNext preprocess(ZanLoop& L) {
   ZanSpace& s = zanspace;
   StepTimer t(s.step3time);
@@ -105,7 +106,8 @@ void callHook2(ZanLoop& L) {
   zandeb2out_(s.ylo, s.yup, s.ylevel, s.marg, L.zlbrelax, L.n, L.lbstatus, s.debug, s.dout);
 }
 
-// Items 16 and 17: warnings about the relaxation point and the bound sequence.
+// With debug on: warnings when the relaxation point leaves the box by 1e-4 or more, and when
+// the node's relaxation value falls more than 1e-6 below the bound it inherited.
 void diagnostics(const ZanLoop& L) {
   const ZanSpace& s = zanspace;
   if (s.debug < 1) return;
@@ -136,7 +138,9 @@ void diagnostics(const ZanLoop& L) {
   }
 }
 
-// Item 20: the three deletion tests.
+// The three deletion tests: the bound reaches the incumbent within the tolerances, the box is
+// a point in the original variables, or (when several solutions are collected) the box lies
+// within isoltol of a stored point that its bound cannot beat.
 bool deletable(const ZanLoop& L) {
   const ZanSpace& s = zanspace;
   return zandel_(L.zlbnode, s.zub, s.cutoff, s.epsa, s.epsr) != 0 ||
@@ -160,7 +164,9 @@ bool nodeDone(const ZanLoop& L) {
   return L.nodealive == 0 || s.opennodes == 0 || s.numsolfound == s.firstfeas;
 }
 
-// Items 15 to 23, once the relaxation was solved (lbstatus 0 or -1).
+// The rest of Step 4 once the relaxation was solved (kSolved or kPostponed): root marginals,
+// the warnings, the log header, the node's bound, the deletion tests, the heaps' keys and the
+// postponement test.
 ZanNext boundSolved(ZanLoop& L, StepTimer& t) {
   ZanSpace& s = zanspace;
   L.skipmarg = 0;

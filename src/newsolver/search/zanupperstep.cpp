@@ -94,7 +94,8 @@ bool attempts(ZanLoop& L, bool rip, StepTimer& t) {
   return true;
 }
 
-// Probing of Step 6 item 4; false when the node ended (go to Step 8).
+// The probing of Step 6 when its schedule (or the automatic period) makes it due; false
+// when the node ended (go to Step 8).
 bool probing(ZanLoop& L) {
   ZanSpace& s = zanspace;
   s.callspro += 1;
@@ -131,7 +132,9 @@ void storeBox(ZanLoop& L) {
     for (int i = 1; i <= L.n; ++i) s.xlopres(i) = s.ylo(i), s.xuppres(i) = s.yup(i);
 }
 
-// Item 11: a repeat by the improvement rules, a postponement, or neither.
+// How a pass whose reductions moved the box ends: postponed by the bound test, repeated (the
+// node's first pass when the box shrank enough, or a pass that raised the node's bound by
+// redabstol or by the share redreltol), or neither.
 enum class PassEnd { kNone, kRepeat, kPostponed };
 
 PassEnd repeatByGain(ZanLoop& L) {
@@ -160,7 +163,10 @@ void traceResults(const ZanLoop& L) {
   zanio::write(s.dout, "(' >>> ', a, t35, l10)", {"repeatnode   =", L.repeatnode != 0});
 }
 
-// Items 2 to 15. kBranch continues with items 16 and 17.
+// The reductions of Step 6 (marginals-based reduction, probing, the root marginals, and range
+// reduction when one of them moved the box or a new incumbent asks for it) and the choice
+// between another pass, a postponement and branching; the box is stored in the node. kBranch continues with the MIP decision and the
+// pseudo-cost initialisation of zanlooppost.
 ZanNext reductions(ZanLoop& L) {
   ZanSpace& s = zanspace;
   StepTimer t(s.step6time);
