@@ -55,7 +55,7 @@ void finish(ZanLowerBoundCall& c, int status, double value) {
 void rollback(ZanLowerBoundCall& c, const MipCall& m) {
   ZanSpace& s = zanspace;
   for (int i = 1; i <= c.n; ++i) c.x(i) = s.ycopy(i), c.lb(i) = s.lccopy(i), c.ub(i) = s.uccopy(i);
-  zanmipstruct.informmip = 0;
+  zanmipstruct.informmip = zanlpstatus::kOptimal;
   finish(c, zanlpstatus::kOptimal, m.previous);
 }
 

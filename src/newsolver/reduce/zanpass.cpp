@@ -229,7 +229,7 @@ void zannlpuser1actual_(Array1<double>& lo, Array1<double>& up, double target, i
   }
   if (!infeasible) infeasible = rowSteps(p);
   if (infeasible) {
-    status = 2;
+    status = zanreducestatus::kInfeasible;
     if (z.debug == 100) zanio::writefree(z.dout, {">>> infeasible row/col", infrow, infcol});
     return;
   }
