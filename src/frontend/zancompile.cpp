@@ -85,8 +85,8 @@ int unrollandmove(RowPrograms& r, std::span<const zanfoppart> parts) {
   return length;
 }
 
-/// Steps 1-10: value program, constants, split, gradient, renumbering, constant runs. Returns
-/// the new slots of 1, 0 and -1.
+/// The row's programs built: value program, constants, split, gradient, renumbering,
+/// constant runs. Returns the new slots of 1, 0 and -1.
 std::array<int, 3> construct(RowPrograms& r, exprnode* tree) {
   int n = 0;
   std::vector<zanop> fop;
@@ -131,7 +131,7 @@ int loadedvariables(const std::vector<zanop>& ops) {
   return n;
 }
 
-/// Steps 11-17: simplification passes, second renumbering, compression.
+/// The programs reduced: simplification passes, second renumbering, compression.
 void reduce(RowPrograms& r, std::array<int, 3> unit, int nvars) {
   const int ne = isize(r.e.size());
   std::vector<zanfoppart> parts = r.four();

@@ -89,7 +89,7 @@ struct Build {
   std::vector<int> rowofcons;
 };
 
-// ---- Steps 5 to 21: patterns, programs, orders -------------------------------------------
+// ---- Patterns, programs, orders ------------------------------------------------------------
 
 void originalrows(Build& b) {
   b.n = colindex - new_var;
@@ -188,7 +188,7 @@ void splitprograms(Build& b) {
   zanprogramsfuse(0, nneq);
 }
 
-// ---- Steps 22 to 30: relaxation, columns, terms, classification --------------------------
+// ---- Relaxation, columns, terms, classification --------------------------------------------
 
 void firstrelaxation(Build& b) {
   zanconvexrows& r = b.convex;
@@ -235,7 +235,7 @@ void classify(Build& b, const char* const names[5], int length) {
               b.cols.xlo.data(), b.cols.xup.data());
 }
 
-// ---- Step 31: the relaxation assemblers ----------------------------------------------------
+// ---- The relaxation assemblers -------------------------------------------------------------
 
 void parsingtimecheck() {
   const double t = zantime_() - starttime;
@@ -319,7 +319,7 @@ void assemblers(Build& b) {
   parsingtimecheck();
 }
 
-// ---- Steps 32 to 35: final relaxation and its size -----------------------------------------
+// ---- Final relaxation and its size ---------------------------------------------------------
 
 /// A family's writer of static rows: block values, row starts and columns, the rows and
 /// entries written, their sides, then the relaxation so far with the whole side arrays.
@@ -395,7 +395,7 @@ void constraintrows(Build& b) {
   }
 }
 
-// ---- Steps 36 to 43: hand-over, solve, results ---------------------------------------------
+// ---- Hand-over, solve, results -------------------------------------------------------------
 
 void termsdone(Build& b) {
   zandeplistinput logs{b.terms.mlog, b.terms.logx.data(), b.terms.logy.data(), nullptr, nullptr};

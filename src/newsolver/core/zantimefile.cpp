@@ -49,7 +49,8 @@ void writeRecord(const TimeRecord& r, bool intermediate, int unit = zanio::kTime
   if (intermediate) zanio::write(unit, "(3x, a55)", {kIntermediate});
 }
 
-// Model status and printed bounds of steps 1-3 of the record.
+// The record's model status (a closed search: optimal, infeasible or unbounded; otherwise 4
+// with a point, 5 without) and its printed bounds, in the user's sense.
 void settleBounds(int status, double lb, double ub, int nodeopt, TimeRecord& r) {
   ZanSpace& s = zanspace;
   double low = lb;

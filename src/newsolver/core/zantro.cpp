@@ -88,7 +88,7 @@ void pointTable(const Array1<double>& lo, const Array1<double>& x, const Array1<
     zanio::write(s.dout, "(' >>>', i5, 4(1x, g18.12))", {i, lo(i), x(i), up(i)});
 }
 
-// Step 6: local solvers and the LP back end.
+// The local solvers on offer and the LP back end (CPLEX when asked and loadable, else Clp).
 void chooseBackEnds() {
   ZanSpace& s = zanspace;
   s.localok[static_cast<std::size_t>(zans2i_(6) - 1)] = 0;
@@ -103,7 +103,8 @@ void chooseBackEnds() {
   s.lpsol = 8;
 }
 
-// Steps 7 (after the rules) and 8: node flags beyond the limits, bounds and incumbent.
+// The node-storage and branching flags cleared beyond numstore and numbranch, and the start
+// bounds: no lower bound, the incumbent limit at the cutoff plus its tolerances.
 void setIncumbentBound(int n, double& ubound) {
   ZanSpace& s = zanspace;
   for (int i = std::max(s.numstore, 0) + 1; i <= n && i <= s.storeit.size(); ++i)
@@ -121,7 +122,8 @@ void setIncumbentBound(int n, double& ubound) {
   if (bound < s.infinity) s.zub = bound;
 }
 
-// Step 11: presolved bounds and the copies the infeasibility analysis starts from.
+// The presolved bounds, and the copies of the bounds and row sides that the infeasibility
+// analysis starts from.
 void keepBounds(const RunArrays& r, int n) {
   ZanSpace& s = zanspace;
   if (zanmem::zanchksizereal(s.xlopres, n) != 0 || zanmem::zanchksizereal(s.xuppres, n) != 0)
@@ -141,8 +143,9 @@ void clearWork(Array1<double>& a) {
   for (int i = a.lo(); i < a.lo() + a.size(); ++i) a(i) = 0;
 }
 
-// Steps 12 to 21: the presolve within its budget and the stops after it. Returns true when
-// the run goes on to the search.
+// The presolve within its time budget and the stops after it (stop sentinel, heuristic rule,
+// solved or stopped by the debug watch, time or iteration limit). Returns true when the run
+// goes on to the search.
 bool presolve(RunArrays& r, int n, double& ubound, int& status, double& boxtol) {
   ZanSpace& s = zanspace;
   boxtol = s.boxtol;
@@ -177,7 +180,7 @@ bool presolve(RunArrays& r, int n, double& ubound, int& status, double& boxtol) 
   return true;
 }
 
-// Steps 22 to 26: classification, node store and the search.
+// The variable classification, the node store and the search.
 void search(RunArrays& r, int n, double& ubound, int& status, double boxtol) {
   ZanSpace& s = zanspace;
   const bool original = s.compiis != 0 && s.nodeopt < -2 && s.xloorig.size() >= n;
@@ -201,7 +204,8 @@ void search(RunArrays& r, int n, double& ubound, int& status, double boxtol) {
            r.infvar);
 }
 
-// Steps 1 to 5 of the common tail.
+// The common tail of every run: the footer's family counts, the final gaps, the infeasibility
+// analysis when asked, the termination report, and the solution and dual files.
 void reports(RunArrays& r, int n, double& ubound, int& status) {
   ZanSpace& s = zanspace;
   // The footer's convexity line: the rows and time the convex relaxation kept in its record.
@@ -252,7 +256,8 @@ void reports(RunArrays& r, int n, double& ubound, int& status) {
   if (s.lpinit != 0) zanlpexit_();
 }
 
-// Steps 6 to 9 of the tail: the results in the user's sense and the ray.
+// The end of the tail: the results in the user's sense (objadd added, signs turned for a
+// maximisation) and the ray.
 void userSense(RunArrays& r, double& lbound, double& ubound, int& rayflag, double* rayvertex,
                double* raydir) {
   ZanSpace& s = zanspace;

@@ -26,7 +26,9 @@ constexpr const char* kPointLine = "(t2, a, g19.12e3)";
 constexpr double kNoneAnnounced = 1e52;
 double previousubout = kNoneAnnounced;  // last upper bound announced in this run; only decreases
 
-// Step 1 and 2: the bound pair after a new incumbent.
+// The bound pair after a new incumbent: the lower bound raised to the least of the search's
+// bound and the fathoming target, the upper bound lowered to the incumbent, both rounded
+// inwards when the objective is integral.
 void updateBounds(double zlbest, double zub) {
   ZanSpace& s = zanspace;
   const double r = zanzubreduce_(zub, s.cutoff, s.epsr, s.epsa, s.epsred);
@@ -77,7 +79,8 @@ void betterSolutionHeading(int unit, int itera) {
   zanio::writefree(unit, {itera});
 }
 
-// Step 10: the lines that depend on where the point came from.
+// The report lines that depend on where the point came from (starting point, preprocessing,
+// the search).
 void announce(const BfsLine& b, bool announced) {
   const ZanSpace& s = zanspace;
   if (b.itera == -2) {

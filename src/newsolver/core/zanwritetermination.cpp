@@ -31,7 +31,8 @@ constexpr std::array<std::string_view, 12> message = {
     "         *** Heuristic termination ***          ",  // 12
 };
 
-// Steps 8 and 9 of the settlement: an incumbent below the proven bound, integral objective.
+// The last checks of the settlement: an incumbent below the proven bound makes the run
+// numerically sensitive, and an integral objective rounds the lower bound up.
 // A search that ran out of nodes proves its incumbent only when every point-sized box it
 // dropped unsettled lies within the tolerances of it; otherwise it ends as numerically
 // sensitive.

@@ -190,8 +190,10 @@ void testSettings() {
 
 using Call = ZanIisCall;
 
-// Steps 9 and 10: preprocessing and the chosen filter. Returns the found flag; -1 when a list
-// could not be sized.
+// The preprocessing (when on: a row preprocessing whose find goes to the deletion filter, else
+// the general one that narrows the candidates) and the filter of the method: 1 keeps the
+// candidate set, 2 deletion, 3 addition, 4 addition-deletion, any other the depth-first binary
+// search. Returns the found flag; -1 when a list could not be sized.
 int filter(Call& c, int& method) {
   const ZanSpace& s = zanspace;
   ZanIisWork& w = zaniiswork;
@@ -253,7 +255,9 @@ bool candidatesInfeasible(Call& c) {
   return testclass == 2;
 }
 
-// Steps 4 to 11. Returns false on a memory failure.
+// The analysis proper: work lists, candidate sets and their test order, the test of the whole
+// candidate set, the filter, and the report of the set found. Returns false on a memory
+// failure.
 bool analyse(Call& c) {
   const ZanSpace& s = zanspace;
   ZanIisWork& w = zaniiswork;

@@ -83,7 +83,7 @@ bool tryDrop(Array1<double>& xlo, Array1<double>& xup, int n, int m, int& status
     status = 7;
     return false;
   }
-  if (result == 2 && zanlpunproven(s) == unverified) {
+  if (result == zanreducestatus::kInfeasible && zanlpunproven(s) == unverified) {
     trace(39, {">>> infeasibility detected"});
     trace(39, {">>> dropping permanently"});
     dropped = true;

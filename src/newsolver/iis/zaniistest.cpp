@@ -14,6 +14,7 @@
 #include "newsolver/core/zanunits.h"
 #include "newsolver/iis/zaniis.h"
 #include "newsolver/iis/zaniiswork.h"
+#include "newsolver/reduce/zanreduce.h"
 #include "newsolver/relax/bil/zanbilstruct.h"
 #include "newsolver/search/zansearch.h"
 
@@ -209,7 +210,7 @@ void zaniismain_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zanmain
     status = 7;
     return;
   }
-  if (result == 2) {
+  if (result == zanreducestatus::kInfeasible) {
     status = 1;
     s.nodeopt = -3;
     if (zantimeleft_() <= 0) {

@@ -48,10 +48,10 @@ PreFlow boundingLp(ZanPreRun& p) {
   message("Solving bounding LP");
   int status = 0;
   const double value = solve(p, s.c, status);
-  if (status == 0 && (std::isnan(p.zlbest) || value > p.zlbest)) p.zlbest = value;
+  if (status == zanlpstatus::kOptimal && (std::isnan(p.zlbest) || value > p.zlbest)) p.zlbest = value;
   s.validlb = s.alowerbound = p.zlbest;
   zanpreoffer73_(p, s.xn);
-  if (status == 1 && p.nodeopt == -3) {
+  if (status == zanlpstatus::kInfeasible && p.nodeopt == -3) {
     if (s.debug > 9) zanio::write(s.dout, "(t2, a)", {"Lower bounding LP is infeasible"});
     p.zlbest = p.zub;
     return settled(p);
@@ -84,7 +84,7 @@ PreFlow upperBoundingLp(ZanPreRun& p) {
     if (s.debug > 9) zanio::write(s.dout, "(t2, a)", {"We have found firstfeas solutions"});
     return settled(p);
   }
-  if (status == 0) {
+  if (status == zanlpstatus::kOptimal) {
     const double u = -value;
     s.validub = std::min(s.validub, u);
     const double t = std::max(s.epsa, s.epsr * std::fabs(s.objadd + u));
@@ -153,12 +153,12 @@ PreFlow obbtSide(ZanPreRun& p, Obbt& o, int i, int side) {
   tightenObjRow(p);
   int status = 0;
   const double value = solve(p, s.cprelp, status);
-  if (status == 1) {
+  if (status == zanlpstatus::kInfeasible) {
     if (s.debug > 0) zanio::writefree(s.dout, {">>> infeasible LP; exiting preprocessing"});
     p.zlbest = p.zub;
     return settled(p);
   }
-  if (status == 0) {
+  if (status == zanlpstatus::kOptimal) {
     if (s.debug > 10) {
       zanio::writefree(s.dout, {">>> feasible LP; attempt range reduction"});
       zanio::writefree(s.dout, {">>> bounds are (lc, uc, obj):", p.lo(i), p.up(i), value});

@@ -50,7 +50,7 @@ void clearDuals(int context) {
   for (int i = 1; i <= count; ++i) s.pi6(i) = 0;
 }
 
-// Step 2: the node LP over the working box, continuous values clipped into it first.
+// The node LP over the working box, continuous values clipped into it first.
 void solveBoxLp(Array1<double>& x, Array1<double>& marg, int& status, double& f,
                 double& dualbound, int pside, int pvar, double pvalue, double zub) {
   ZanSpace& s = zanspace;
@@ -64,7 +64,7 @@ void solveBoxLp(Array1<double>& x, Array1<double>& marg, int& status, double& f,
                  zub);
 }
 
-// Step 3: the row prices of the LP, one per original constraint through its LP row.
+// The row prices of the LP, one per original constraint through its LP row.
 void copyDuals(Array1<double>& pi) {
   ZanSpace& s = zanspace;
   const int m = zannlpcore::s.morig;
@@ -132,7 +132,7 @@ void milpDives(MilpCall& c) {
                     c.refvalue, c.nodelevel);
     if (stop != 0) return;
     milpSolve(c);
-    if (c.mode == 3 || c.status != 0) return;
+    if (c.mode == 3 || c.status != zanlpstatus::kOptimal) return;
   }
 }
 
@@ -158,7 +158,7 @@ void zannlpuser6_(const Array1<double>& lo, const Array1<double>& up, const Arra
                   const int& pvar, const double& pvalue, const double& refvalue,
                   const int& nodelevel, const int& context) {
   ZanSpace& s = zanspace;
-  status = 0;
+  status = zanlpstatus::kOptimal;
   f = -s.infinity;
   dualbound = -s.infinity;
   if (!workSized(s.n)) return;

@@ -22,8 +22,8 @@ bool reduceBox(Array1<double>& lo, Array1<double>& up, const Array1<double>& out
                const Array1<double>& outerup, int nbox, double refvalue, int nodelevel) {
   int result = 0, emptyvar = 0;
   zanuser1_(lo, up, refvalue, nullptr, nbox, result, 0, nodelevel, outerlo, outerup, emptyvar);
-  if (result == 2) return false;
-  return !(result == 1 && zaninf_(lo, up, nbox) != 0);
+  if (result == zanreducestatus::kInfeasible) return false;
+  return !(result == zanreducestatus::kReduced && zaninf_(lo, up, nbox) != 0);
 }
 
 // Fixes integer variable i at v and propagates a binary fixing to the implied variables.
@@ -41,7 +41,7 @@ struct DiveOuter {
 };
 DiveOuter diveouter;
 
-// Step 3: fractionality measures; near-integral free variables are fixed at once. Returns the
+// Fractionality measures; near-integral free variables are fixed at once. Returns the
 // number of fractional variables.
 int measure(const Array1<double>& x, Array1<double>& lo, Array1<double>& up, int nint) {
   ZanSpace& s = zanspace;
@@ -66,7 +66,7 @@ int measure(const Array1<double>& x, Array1<double>& lo, Array1<double>& up, int
   return t;
 }
 
-// Step 7: fixes the free variables of the sorted order from its least fractional end until
+// Fixes the free variables of the sorted order from its least fractional end until
 // the fixing count reaches the stage size. False when range reduction emptied the box.
 bool fixStage(const Array1<double>& x, Array1<double>& lo, Array1<double>& up, int nint,
               int nbox, int stage, double refvalue, int nodelevel) {

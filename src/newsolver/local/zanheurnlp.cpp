@@ -18,6 +18,10 @@ namespace {
 
 constexpr int kSeed = 19631963;
 
+// Success of the last solve, an LP's or a local one's: both families give it the same value.
+constexpr int kSolved = zanlpstatus::kOptimal;
+static_assert(kSolved == static_cast<int>(NlpsStatus::kAccepted));
+
 struct NlpCall {
   Array1<double>& x;
   Array1<double>& marg;
@@ -42,12 +46,12 @@ void localSolve(NlpCall& c, double& value) {
            d.nnconjac, d.nnjac, d.nenl, kNlpProblemMarker, c.pi);
 }
 
-// The node LP over the working box into (x, marg); a closed LP layer gives status 19.
+// The node LP over the working box into (x, marg); a closed LP layer gives a failure.
 void boxLp(Array1<double>& x, Array1<double>& marg, int& status, double zub, int pside,
            int pvar, double pvalue) {
   ZanSpace& s = zanspace;
   if (s.lpinit == 0) {
-    status = 19;
+    status = zanlpstatus::kTrouble;
     return;
   }
   double value = 0, dualvalue = 0;
@@ -72,7 +76,8 @@ void save(const NlpCall& c, int n) {
   }
 }
 
-// Step 3e: one random rounding of the integers into the working box, with propagation.
+// One random rounding of the integers into the working box (each fixed there), with the
+// binary fixings propagated.
 void roundIntegers(Array1<double>& x) {
   ZanSpace& s = zanspace;
   const double r = zanrandom_(kSeed);
@@ -93,37 +98,40 @@ void roundIntegers(Array1<double>& x) {
 void continuousOnly(NlpCall& c) {
   if (c.mode == 3) {
     boxLp(c.x, c.marg, c.status, c.zub, c.pside, c.pvar, c.pvalue);
-    if (c.status != 0) return;
+    if (c.status != kSolved) return;
   }
   localSolve(c, c.f);
 }
 
-// Step 3e: rounding and a local solve with the integers fixed; true when the call ends.
+// Rounding and a local solve with the integers fixed; true when the call ends (an
+// integral point was found, or mode 2 makes one attempt only).
 bool roundAndSolve(NlpCall& c) {
   ZanSpace& s = zanspace;
   roundIntegers(c.x);
   double value = -s.infinity;
   localSolve(c, value);
-  if (c.status == 0 && value < 1e50 && zanintfeas_(c.x, s.numint) == 1) {
+  if (c.status == kSolved && value < 1e50 && zanintfeas_(c.x, s.numint) == 1) {
     c.f = value;
     return true;
   }
   return c.mode == 2;
 }
 
-// One pass of the loop (steps 3a to 3f); true when the call ends.
+// One pass of the loop: the LP (mode 3) or a local solve from the saved point, then rounding
+// with a fixed-integer solve (modes 2 and 3), then one dive that fixes further integers;
+// true when the call ends.
 bool loopPass(NlpCall& c, int& count) {
   ZanSpace& s = zanspace;
   const int n = s.n;
   save(c, n);
   if (c.mode == 3) {
     boxLp(s.xdar, s.margdar, c.status, c.zub, c.pside, c.pvar, c.pvalue);
-    if (c.status != 0) return true;
+    if (c.status != kSolved) return true;
   } else {
     localSolve(c, c.f);
     if (zanintfeas_(c.x, s.numint) == 1) return true;
   }
-  if (c.status != 0 || c.mode == 0) return true;
+  if (c.status != kSolved || c.mode == 0) return true;
   for (int i = 1; i <= n; ++i) c.x(i) = s.xdar(i), c.marg(i) = s.margdar(i);
   if ((c.mode == 2 || c.mode == 3) && roundAndSolve(c)) return true;
   int stop = 0;

@@ -287,7 +287,8 @@ struct CallArgs {
   NlCounts counts;
 };
 
-// Steps 8 to 14: choose, solve, accept and learn until the call is done.
+// The solve loop: choose a local solver (by its record when the choice is automatic), solve,
+// accept or reject the solution, and learn from the outcome, until the call is done.
 void solveLoop(std::array<int, 5>& ok, const CallArgs& a, Array1<double>& lo,
                Array1<double>& up, Array1<double>& x, Array1<double>& rc, double& f,
                double& dualbound, int& status, Array1<double>& pi) {

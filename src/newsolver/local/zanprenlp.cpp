@@ -317,12 +317,12 @@ PreFlow zanprereduce_(ZanPreRun& p) {
   int result = 0;
   zanuser1_(p.lo, p.up, zr, nullptr, p.n, result, 0, 0, p.xlo, p.xup, p.infvar);
   zandeb1out_(p.lo, p.up, p.n, result, s.debug, s.dout);
-  if (result == 2) {
-    p.rr = 2;
+  if (result == zanreducestatus::kInfeasible) {
+    p.rr = zanreducestatus::kInfeasible;
     p.zlbest = p.zub;
     return settled(p);
   }
-  if (result == 1) p.rr = 1;
+  if (result == zanreducestatus::kReduced) p.rr = zanreducestatus::kReduced;
   return PreFlow::kGoOn;
 }
 

@@ -6,6 +6,20 @@
 #pragma once
 
 #include "newsolver/core/zanarray.h"
+#include "newsolver/lp/zanlp.h"
+
+/// Status of a node's lower bounding (zannlpuser2_'s status, hook 2's lbstatus): the LP
+/// layer's statuses, and the search's mark of a solved node that is postponed. Whether a node
+/// is closed rests on kInfeasible against a failure: an infeasible box is fathomed, a failed
+/// one keeps its inherited bound and is branched on.
+namespace zanlbstatus {
+inline constexpr int kPostponed = -1;                           ///< solved; postpone the node
+inline constexpr int kSolved = zanlpstatus::kOptimal;           ///< zlbrelax bounds the box
+inline constexpr int kInfeasible = zanlpstatus::kInfeasible;    ///< the box holds no point
+inline constexpr int kFailed = zanlpstatus::kTrouble;           ///< no bound: limit or failure
+/// Every value above kInfeasible is a failure (the LP layer's codes 2, 18, 19, ... included).
+[[nodiscard]] constexpr bool failed(int lbstatus) { return lbstatus > kInfeasible; }
+}  // namespace zanlbstatus
 
 /// Lower bound of the box [lb, ub]. Entry of hook 2 and of the end-of-search clean-up (node
 /// id -1, parent id -2, level -1). status: 0 solved, 1 infeasible, 19 trouble or limit. A

@@ -7,6 +7,7 @@
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanheur.h"
 #include "newsolver/lp/zanlowerbound.h"
+#include "newsolver/lp/zanlp.h"
 #include "newsolver/lp/zanrowmngt.h"
 
 ZanLowerBoundState zanlowerboundstate;
@@ -25,7 +26,7 @@ double intervalbound(const Array1<double>& lb, const Array1<double>& ub) {
 // The interval bound replaces the LP result: no reduced costs, the point moved into the box
 // (0 where the range holds it, else the bound of smaller magnitude, the lower on a tie).
 void takeintervalbound(ZanLowerBoundCall& c, double b) {
-  c.status = 0;
+  c.status = zanlpstatus::kOptimal;
   c.value = c.dualvalue = b;
   for (int i = 1; i <= c.n; ++i) {
     c.marg(i) = 0;
@@ -76,9 +77,9 @@ void zannlpuser2_(double zub, Array1<double>& lb, Array1<double>& ub, Array1<dou
   }
   if (st.pastmip == 1) recordlp();
   const ZanSpace& s = zanspace;
-  if (s.watchdog > 1 || status == 1) return;
+  if (s.watchdog > 1 || status == zanlpstatus::kInfeasible) return;
   const double b = intervalbound(lb, ub);
-  if (status <= 0 && b <= value) return;
+  if (status <= zanlpstatus::kOptimal && b <= value) return;
   if (s.debug >= 50)
     zanio::writefree(s.dout, {">>> LP status, LP bound, interval bound", status, value, b});
   takeintervalbound(c, b);

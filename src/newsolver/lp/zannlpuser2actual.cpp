@@ -11,6 +11,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanheur.h"
+#include "newsolver/local/zanlocal.h"
 #include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/lp/zanlp.h"
 #include "newsolver/lp/zanrowmngt.h"
@@ -19,6 +20,10 @@
 namespace {
 
 ZanLowerBoundState& st() { return zanlowerboundstate; }
+
+// Statuses of hook 6's local solve.
+constexpr int kLocalAccepted = static_cast<int>(NlpsStatus::kAccepted);
+constexpr int kLocalFailed = static_cast<int>(NlpsStatus::kNoSolution);
 
 // Convexity code of the node's box while the whole problem is not known to be convex.
 void convexity(const ZanLowerBoundCall& c) {
@@ -94,7 +99,7 @@ void solve(ZanLowerBoundCall& c, double objlimit) {
 }
 
 void raisebest(ZanLowerBoundCall& c) {
-  if (c.status == 0 && c.pvar == 0 && !std::isnan(c.dualvalue))
+  if (c.status == zanlpstatus::kOptimal && c.pvar == 0 && !std::isnan(c.dualvalue))
     c.bestvalue = std::max(c.bestvalue, c.dualvalue);
 }
 
@@ -147,18 +152,18 @@ void convexlocalsolve(ZanLowerBoundCall& c) {
   // Only a solution that passed the KKT gap test bounds the box: on a problem proven convex
   // the local solve also reports success for a point that failed it, with the objective
   // value of a point that need be neither stationary nor feasible.
-  if (inform == 0 && s.gotdual == 0) inform = 19;
-  if (inform != 0) {
+  if (inform == kLocalAccepted && s.gotdual == 0) inform = kLocalFailed;
+  if (inform != kLocalAccepted) {
     countfailure();
     return;
   }
-  if (v - c.value < 1e-6 * std::max(1.0, std::fabs(c.value))) inform = 19;
+  if (v - c.value < 1e-6 * std::max(1.0, std::fabs(c.value))) inform = kLocalFailed;
   if (v > c.value) {
     for (int i = 1; i <= c.n; ++i) c.x(i) = s.ycopy(i), c.marg(i) = i <= s.norig ? s.margcopy(i) : 0;
     c.value = c.dualvalue = v;
     s.usednlpinuser2 = 1;
   }
-  if (inform == 0) countwin();
+  if (inform == kLocalAccepted) countwin();
   else countfailure();
 }
 
@@ -169,7 +174,7 @@ void zannlpuser2actual_(ZanLowerBoundCall& c) {
   ZanLowerBoundState& t = st();
   t.pastmip = 0;
   if (s.usednlpinuser2 == 1 && c.ptype != 0) {
-    c.status = 19;
+    c.status = zanlpstatus::kTrouble;
     return;
   }
   s.usednlpinuser2 = 0;
@@ -177,10 +182,10 @@ void zannlpuser2actual_(ZanLowerBoundCall& c) {
   const double cutoff = nodecutoff(c);
   if (c.mipflag != 0) {
     zannlpuser2mip_(c, cutoff);
-    if (c.status == 0 || c.status == 1) return;
+    if (c.status == zanlpstatus::kOptimal || c.status == zanlpstatus::kInfeasible) return;
   }
   if (zanrowmngtstruct.initlpsolver == 0) {  // no node LP to solve
-    c.status = 19;
+    c.status = zanlpstatus::kTrouble;
     return;
   }
   emptybuffers();
@@ -202,13 +207,15 @@ void zannlpuser2actual_(ZanLowerBoundCall& c) {
   if (c.nodeid > 1 && c.nodeid != t.curnodeid) c.bestvalue = c.parentvalue;
   raisebest(c);
   if (method == 0) s.lpalg = 2;
-  if ((c.status == 0 || c.status == 2) && roundsapply()) zannlpuser2rounds_(c, cutoff, objlimit);
+  if ((c.status == zanlpstatus::kOptimal || c.status == zanlpstatus::kUnbounded) &&
+      roundsapply())
+    zannlpuser2rounds_(c, cutoff, objlimit);
   raisebest(c);
   s.lpalg = method;
   t.curnodeid = c.nodeid;
   t.pastmip = 1;
   if (s.watchdog > 1) return;
-  if (s.iscvxdo == 1 && s.thisnodeisconvex > 1 && s.dolocal != 0 && c.status == 0 &&
-      c.ptype == 0)
+  if (s.iscvxdo == 1 && s.thisnodeisconvex > 1 && s.dolocal != 0 &&
+      c.status == zanlpstatus::kOptimal && c.ptype == 0)
     convexlocalsolve(c);
 }

@@ -14,6 +14,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanheur.h"
+#include "newsolver/local/zanlocal.h"
 #include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/lp/zanlp.h"
 #include "newsolver/lp/zanrowmngt.h"
@@ -32,11 +33,11 @@ constexpr double kFiniteNlp = 1e40;          ///< NLP values below this enter th
 // Local state of one call.
 struct MipCall {
   double value, bound, previous;  ///< V, B and the previous round's value P
-  int before = 19;                ///< status of the solve before the current round
+  int before = zanlpstatus::kTrouble;  ///< status of the solve before the current round
   double cutoff;                  ///< working cutoff
   int round = 0;                  ///< MIP rounds so far
   int nlps = 0;                   ///< fixed-integer NLP solves of this call
-  int status = 19;                ///< status of the last MIP solve
+  int status = zanlpstatus::kTrouble;  ///< status of the last MIP solve
 };
 
 enum class Next { kFinish, kRollback, kRound };
@@ -54,8 +55,8 @@ void finish(ZanLowerBoundCall& c, int status, double value) {
 void rollback(ZanLowerBoundCall& c, const MipCall& m) {
   ZanSpace& s = zanspace;
   for (int i = 1; i <= c.n; ++i) c.x(i) = s.ycopy(i), c.lb(i) = s.lccopy(i), c.ub(i) = s.uccopy(i);
-  zanmipstruct.informmip = 0;
-  finish(c, 0, m.previous);
+  zanmipstruct.informmip = zanlpstatus::kOptimal;
+  finish(c, zanlpstatus::kOptimal, m.previous);
 }
 
 // The node LP with the relaxation's objective, copied into the MIP slot.
@@ -117,7 +118,7 @@ void fixedintegersolve(ZanLowerBoundCall& c, MipCall& m) {
   s.loctime = zanendtime_(s.loctime);
   p.nlpfixtottime = zanendtime_(p.nlpfixtottime);
   s.reltime = zanstarttime_(s.reltime);
-  if (inform == 0) {
+  if (inform == static_cast<int>(NlpsStatus::kAccepted)) {
     if (v < kFiniteNlp) {
       t.mipnlpcnt += 1;
       t.mipnlpdiff += v - m.bound;
@@ -173,7 +174,7 @@ bool reducebox(ZanLowerBoundCall& c, double target) {
   zanuser1_(c.lb, c.ub, target, nullptr, c.n, r, c.ptype, c.nodelevel, c.xlo, c.xup,
             infeasible);
   zandeb1out_(c.lb, c.ub, c.n, r, s.debug, s.dout);
-  return r != 2 && zaninf_(c.lb, c.ub, c.n) == 0;
+  return r != zanreducestatus::kInfeasible && zaninf_(c.lb, c.ub, c.n) == 0;
 }
 
 bool pointinbox(const ZanLowerBoundCall& c) {
@@ -192,14 +193,14 @@ Next mipround(ZanLowerBoundCall& c, MipCall& m, double cutoff) {
   // The working cutoff may come from a local point that the search has not accepted yet; the
   // box is reduced against the node's own cutoff only.
   if (!reducebox(c, cutoff)) {
-    zanmipstruct.informmip = 1;
+    zanmipstruct.informmip = zanlpstatus::kInfeasible;
     if (s.debug >= 50)
       zanio::writefree(s.dout, {">>> exiting nlpuser2rounds: blatantly infeasible"});
-    finish(c, 1, m.value);
+    finish(c, zanlpstatus::kInfeasible, m.value);
     return Next::kFinish;
   }
   if (!pointinbox(c)) {
-    zanmipstruct.informmip = 19;
+    zanmipstruct.informmip = zanlpstatus::kTrouble;
     return Next::kRollback;
   }
   if (s.mapn.size() >= s.norig && zanmem::zanchksizereal(s.xs1, s.norig > 0 ? s.norig : 1) == 0)
@@ -234,11 +235,12 @@ Next aftersolve(ZanLowerBoundCall& c, MipCall& m, int nsol, double cutoff) {
     // Below a cutoff lowered by an unaccepted local point an infeasible MIP proves nothing
     // about the node: the last round's bound stands.
     if (m.round > 0 && m.cutoff < cutoff) return Next::kRollback;
-    finish(c, 1, m.value);
+    finish(c, zanlpstatus::kInfeasible, m.value);
     return Next::kFinish;
   }
-  if (std::fabs(m.value - m.previous) <= kSameValue || st > 1) {
-    if (st > 1 && m.before == 0) return Next::kRollback;
+  const bool failed = st > zanlpstatus::kInfeasible;  // neither solved nor infeasible
+  if (std::fabs(m.value - m.previous) <= kSameValue || failed) {
+    if (failed && m.before == zanlpstatus::kOptimal) return Next::kRollback;
     finish(c, st, m.value);
     return Next::kFinish;
   }
@@ -267,10 +269,10 @@ void zannlpuser2mip_(ZanLowerBoundCall& c, double cutoff) {
   ZanMipStruct& p = zanmipstruct;
   if (s.debug > 9) zanio::writefree(s.dout, {">>> entered zannlpuser2mip"});
   zanrowmngtstruct.rowcnt = 1;  // the first round's range reduction runs as after new rows
-  p.informmip = 19;
-  MipCall m{s.infinity, s.infinity, 2 * s.infinity, 19, cutoff};
+  p.informmip = zanlpstatus::kTrouble;
+  MipCall m{s.infinity, s.infinity, 2 * s.infinity, zanlpstatus::kTrouble, cutoff};
   if (!sizework(c.n) || zanrowmngtstruct.initlpsolver == 0) {
-    c.status = 19;  // nothing to solve with: the LP relaxation runs instead
+    c.status = zanlpstatus::kTrouble;  // nothing to solve with: the LP relaxation runs instead
     return;
   }
   copylp(c.n);

@@ -21,7 +21,7 @@ namespace {
 // The node's state at the start of a round.
 struct RoundStart {
   double value = 0, dualvalue = 0;
-  int status = 0, gotdual = 0, gcuts = 0, lcuts = 0, lprows = 0;
+  int status = zanlpstatus::kOptimal, gotdual = 0, gcuts = 0, lcuts = 0, lprows = 0;
 };
 
 bool sizecopies(int n) {
@@ -57,7 +57,7 @@ void rollback(ZanLowerBoundCall& c, const RoundStart& k) {
   c.value = k.value;
   c.dualvalue = k.dualvalue;
   s.gotdual = k.gotdual;
-  c.status = 0;
+  c.status = zanlpstatus::kOptimal;
   r.gcutsizerow = k.gcuts;
   r.gcutsizennz = k.gcuts > 0 ? r.giacut(k.gcuts + 1) - 1 : 0;
   r.lcutsizerow = k.lcuts;
@@ -83,9 +83,9 @@ bool reducebox(ZanLowerBoundCall& c, double cutoff) {
     zanuser1_(c.lb, c.ub, cutoff, nullptr, c.n, r, c.ptype, c.nodelevel, c.xlo, c.xup,
               infeasible);
     zandeb1out_(c.lb, c.ub, c.n, r, s.debug, s.dout);
-    if (r == 1 || r == 2) c.tightened = 1;
+    if (r == zanreducestatus::kReduced || r == zanreducestatus::kInfeasible) c.tightened = 1;
   }
-  return r != 2 && zaninf_(c.lb, c.ub, c.n) == 0;
+  return r != zanreducestatus::kInfeasible && zaninf_(c.lb, c.ub, c.n) == 0;
 }
 
 bool pointinbox(const ZanLowerBoundCall& c) {
@@ -130,13 +130,13 @@ Outcome round(ZanLowerBoundCall& c, int i, double cutoff, double objlimit, doubl
   ZanSpace& s = zanspace;
   ZanRowMngt& r = zanrowmngtstruct;
   if (!reducebox(c, cutoff)) {
-    c.status = 1;
+    c.status = zanlpstatus::kInfeasible;
     if (s.debug >= 50)
       zanio::writefree(s.dout, {">>> exiting nlpuser2rounds: blatantly infeasible"});
     return Outcome::kFailed;
   }
   if (!pointinbox(c)) {
-    c.status = 19;
+    c.status = zanlpstatus::kTrouble;
     return Outcome::kFailed;
   }
   refreshviolations(c);
@@ -151,7 +151,7 @@ Outcome round(ZanLowerBoundCall& c, int i, double cutoff, double objlimit, doubl
                  c.pvar, c.newbound, c.altobj, objlimit);
   // A failed re-solve is a failure whatever value it left; only an optimal one can end the
   // rounds as converged.
-  if (c.status != 0) return Outcome::kFailed;
+  if (c.status != zanlpstatus::kOptimal) return Outcome::kFailed;
   if (std::fabs(c.value - saved) <= std::min(s.epsa, 1e-6)) return Outcome::kDone;
   return Outcome::kNextRound;
 }
@@ -167,8 +167,8 @@ void zannlpuser2rounds_(ZanLowerBoundCall& c, double cutoff, double objlimit) {
     const Outcome o = round(c, i, cutoff, objlimit, k.value);
     if (o == Outcome::kDone) return;
     if (o == Outcome::kNextRound) continue;
-    if (k.status != 0) continue;
-    if (c.status == 1) return;
+    if (k.status != zanlpstatus::kOptimal) continue;
+    if (c.status == zanlpstatus::kInfeasible) return;
     rollback(c, k);
     return;
   }

@@ -1,5 +1,9 @@
 // Clp back end of the LP layer: one OsiClpSolverInterface per LP slot; LP solves, changes,
 // queries, bases and LP files. The MIP solve and strong branching are in zanosimip.cpp.
+// Before each solve, a column whose bounds all lie below 1e-6 in magnitude is handed to Clp
+// scaled up by a power of two (fitcolumns), so that its range is not lost in the solver's
+// feasibility tolerance; bounds, values and reduced costs pass between the layer's units and
+// the solver's through each slot's column factors, which are exact powers of two.
 #include <coin/CbcModel.hpp>
 #include <coin/ClpSimplex.hpp>
 #include <coin/ClpEventHandler.hpp>

@@ -207,7 +207,8 @@ int mipstatus(const CbcModel& model, bool& early) {
     case 7: result = zanlpstatus::kUnbounded; break;
     default: result = zanlpstatus::kTrouble;
   }
-  if (result != zanlpstatus::kUnbounded && (model.isProvenInfeasible() || result == 1))
+  if (result != zanlpstatus::kUnbounded &&
+      (model.isProvenInfeasible() || result == zanlpstatus::kInfeasible))
     result = model.getSolutionCount() == 0 ? zanlpstatus::kInfeasible : zanlpstatus::kTrouble;
   return result;
 }

@@ -44,8 +44,8 @@ void timed(double& acc, Step step) {
   acc = zanendtime_(acc);
 }
 
-// Steps 6 to 11 and 13 of the assembly: the structures of every cut family the switches ask
-// for. A family whose set-up fails (or that does not exist yet) takes no part in separation.
+// The structures of every cut family the switches ask for (GUB rows, flow, knapsack and GUB
+// cover, conflict graph, implications, cliques, coefficient reduction), in that order. A family whose set-up fails (or that does not exist yet) takes no part in separation.
 void setupfamilies(const ZanMipSetup& s) {
   ZanMipStruct& p = zanmipstruct;
   const ZanMipFamilies& asked = p.asked;
@@ -64,7 +64,7 @@ void setupfamilies(const ZanMipSetup& s) {
   if (asked.cr != 0) ready.cr = zancrinit_(s);
 }
 
-// Steps 14 to 17: the node's cut limits, the local pool sized for them, and the limits kept by
+// The node's cut limits, the local pool sized for them, and the limits kept by
 // the caller. A pool that cannot be allocated leaves the layer without cuts.
 void limits(int restore, int& savecuts, int& savennz, int& saveinitcuts, int& saveinitnnz) {
   ZanMipStruct& p = zanmipstruct;
@@ -83,8 +83,8 @@ void limits(int restore, int& savecuts, int& savennz, int& saveinitcuts, int& sa
   }
 }
 
-// Step 18, and the rebuild at the start of every root round: the knapsack rows and the GUB
-// cover marks from the linear form.
+// The knapsack rows and the GUB cover marks from the linear form, at the assembly and again
+// at the start of every root round.
 void knapsackrows(const ZanMipForm& f) {
   ZanMipStruct& p = zanmipstruct;
   const ZanMipFamilies& asked = p.asked;

@@ -77,7 +77,8 @@ bool sized(const Array1<double>& x) {
   return p.imap.size() >= p.numbins && x.size() >= p.imap(p.numbins);
 }
 
-// Step 5: the weight of every literal at x.
+// The weight of every literal at x: a binary's value for the literal itself, one minus it for
+// its complement (stored nb places later).
 void weights(const Array1<double>& x) {
   ZanMipClqStruct& c = cs();
   const int nb = zanmipstruct.numbins;

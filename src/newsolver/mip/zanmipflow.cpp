@@ -45,7 +45,7 @@ double literalvalue(int l, const Array1<double>& x) {
 // and offsets. literal -1 when none is tighter than the simple bounds.
 struct Bound {
   int literal = -1;
-  bool lowercase = true;  // measured from the lower bound (case 1)
+  bool lowercase = true;  // the flow is measured from the lower bound, else from the upper
   double p = 0, q = 0;
 };
 

@@ -46,7 +46,10 @@ void join(const Sides& sd, int k, double& t) {
   t += weightof(sd, k);
 }
 
-// Steps 2 to 8 of both searches; the cover and pack differ in which side is "forward" and in
+// The search for a flow cover (or pack) at the LP point: arcs at 0 or 1 are placed by their
+// value, the open ones join by least ratio until the set's weight exceeds b by the excess
+// lambda, and arcs whose move raises the cut's violation are moved. 1 when a set with a
+// positive excess was found. The cover and pack differ in which side is "forward" and in
 // the sign of b.
 int search(const Sides& sd) {
   ZanMipFlowStruct& s = fs();

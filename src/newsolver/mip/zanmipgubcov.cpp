@@ -67,7 +67,9 @@ struct Work {
   std::vector<int> touched;  // GUB rows that hold a position
 };
 
-// Steps 2 to 4: counts, GUB groups, singleton groups.
+// The groups of the row's positions: each GUB row's count of positions (and whether one is
+// fractional), then the GUB rows taken greedily by count (those with a fractional position
+// first) as groups, and every position left over as a group of its own.
 void group(Work& w, const Array1<double>& x) {
   ZanMipGubCovStruct& s = gs();
   ZanMipKnapStruct& k = ks();
@@ -130,7 +132,7 @@ void group(Work& w, const Array1<double>& x) {
   w.groups = t;
 }
 
-// Step 6: the groups with complemented members in terms of their GUB row's slack.
+// The groups with complemented members restated in terms of their GUB row's slack.
 void substitute(Work& w) {
   ZanMipGubCovStruct& s = gs();
   ZanMipKnapStruct& k = ks();
@@ -163,7 +165,7 @@ void substitute(Work& w) {
   }
 }
 
-// Steps 7 and 8: positions at one leave the capacity (the rest of their group is at zero);
+// Positions at one leave the capacity (the rest of their group is at zero);
 // the others become candidates for the cover when they fit.
 void candidates(Work& w, int& nc, long long& weight) {
   ZanMipGubCovStruct& s = gs();
@@ -193,7 +195,7 @@ void candidates(Work& w, int& nc, long long& weight) {
   }
 }
 
-// Step 9: the cover (right-hand side its size minus 1), or without one the fractional
+// The cover (right-hand side its size minus 1), or without one the fractional
 // positions heavier than the capacity (right-hand side 0). false when no position entered.
 bool cover(Work& w, int nc, long long weight) {
   ZanMipGubCovStruct& s = gs();
@@ -240,7 +242,8 @@ bool additem(int q, int c) {
   return knapsackdp_(c, s.gubcovval(q)) == 0;
 }
 
-// Step 10: the tables hold the cover's items.
+// The lifting tables start with the cover's items: one table per GUB group, the knapsack
+// table for the positions without one.
 bool starttables(Work& w) {
   ZanMipGubCovStruct& s = gs();
   ZanMipKnapStruct& k = ks();
@@ -303,7 +306,7 @@ bool violated(const Work& w) {
   return v >= kMinViolation;
 }
 
-// Steps 15 and 16: the slack written back in the group's literals, and the cut's entries.
+// The slack written back in the group's literals, and the cut's entries packed.
 void compact(const Work& w) {
   ZanMipGubCovStruct& s = gs();
   for (int r = 1; r <= w.n; ++r) {

@@ -190,11 +190,11 @@ struct Probe {
     };
     int united = 0;
     const int status0 = hook(s.pcrlc0, s.pcruc0);
-    if (status0 == 2) {
+    if (status0 == zanreducestatus::kInfeasible) {
       if (!emptyside(ylo(j), w, 1)) return false;
     } else {
       const int status1 = hook(s.pcrlc1, s.pcruc1);
-      if (status1 == 2) {
+      if (status1 == zanreducestatus::kInfeasible) {
         if (!emptyside(yup(j), v, -1)) return false;
       } else {
         united = bothsides(j, status0, status1, learn);
@@ -244,7 +244,7 @@ void zanpcr_(Array1<double>& ylo, Array1<double>& yup, int n, int nodeid, int& s
       success = p.success;
       return;
     }
-    if (p.realstatus == 2) break;
+    if (p.realstatus == zanreducestatus::kInfeasible) break;
     double w = 0, v = 0;
     if (!split(j, nodelevel, ylo, yup, w, v)) continue;
     (void)p.variable(j, w, v, saved.debug);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "newsolver/core/zanarray.h"
+#include "newsolver/lp/zanlp.h"
 
 /// Switches of the cut families: clique, implication, knapsack, GUB cover and flow cuts, and
 /// coefficient reduction.
@@ -33,7 +34,7 @@ struct ZanMipStruct {
   int ncuts = 0, necuts = 0;    ///< cuts and nonzeros handed over at the current node so far
   int initmaxcutsize = 1;       ///< 1 until zanmipgeninit_ has scaled the limits
   int globalclqcuts = 1;        ///< clique cuts come from the root conflict graph: global
-  int informmip = 19;           ///< status of the last MIP relaxation solve
+  int informmip = zanlpstatus::kTrouble;  ///< status of the last MIP relaxation solve
   int totalmip = 0, totalmipinf = 0;  ///< MIP relaxation solves, infeasible ones among them
   double timeassemble = 0;      ///< CPU seconds in zanmipassemble_
   double timesep = 0;           ///< CPU seconds in zanmipgencuts_

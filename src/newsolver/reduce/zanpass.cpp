@@ -59,7 +59,8 @@ bool emptiedInterval(Pass& p) {
   return false;
 }
 
-/// Step 2: the term or defining row of every auxiliary variable.
+/// The term (logarithm, power, monomial, bilinear) or the defining linear row of every
+/// auxiliary variable, each as its switch allows.
 bool auxiliaries(Pass& p) {
   const ZanSpace& z = zanspace;
   const zannlpcore::ZanDimensions& d = zannlpcore::s;
@@ -88,7 +89,7 @@ bool auxiliaries(Pass& p) {
   return false;
 }
 
-/// Step 4: all root rows in one call.
+/// All root rows in one call.
 bool rootRows(Pass& p) {
   const ZanSpace& z = zanspace;
   const ZanRowMngt& rm = zanrowmngtstruct;
@@ -100,7 +101,7 @@ bool rootRows(Pass& p) {
   return p.infrow + p.infcol > 0;
 }
 
-/// Steps 6 and 7: the cuts of one store whose LP-row entry is not negative.
+/// The cuts of one store (global or local) whose LP-row entry is not negative.
 bool cutStore(Pass& p, const Array1<double>& a, const Array1<int>& ia, const Array1<int>& ja,
               const Array1<double>& lr, const Array1<double>& ur, const Array1<int>& lpind,
               int count, bool global) {
@@ -114,7 +115,7 @@ bool cutStore(Pass& p, const Array1<double>& a, const Array1<int>& ia, const Arr
   return false;
 }
 
-/// Step 8: the aggregated rows; the aggregated copy of the objective row alone
+/// The aggregated rows; the aggregated copy of the objective row alone
 /// is tightened under the objective target (upper side raised by the target),
 /// every other row keeps its sides. Changed sides are put back after the row.
 bool aggregatedRows(Pass& p) {
@@ -141,7 +142,7 @@ bool aggregatedRows(Pass& p) {
   return false;
 }
 
-/// Step 9: the convex quadratic rows rebuilt for the current box.
+/// The convex quadratic rows rebuilt for the current box.
 bool quadraticRows(Pass& p) {
   const ZanSpace& z = zanspace;
   const zannlpcore::ZanDimensions& d = zannlpcore::s;
@@ -156,7 +157,7 @@ bool quadraticRows(Pass& p) {
   return false;
 }
 
-/// Step 10: x(i) = c1 x(j) + c2 in both directions.
+/// The identified relations x(i) = c1 x(j) + c2, used in both directions.
 void identifiedRelations(Pass& p) {
   const ZanSpace& z = zanspace;
   trace("Using identified relations");
@@ -228,7 +229,7 @@ void zannlpuser1actual_(Array1<double>& lo, Array1<double>& up, double target, i
   }
   if (!infeasible) infeasible = rowSteps(p);
   if (infeasible) {
-    status = 2;
+    status = zanreducestatus::kInfeasible;
     if (z.debug == 100) zanio::writefree(z.dout, {">>> infeasible row/col", infrow, infcol});
     return;
   }

@@ -10,6 +10,7 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
 
@@ -56,7 +57,7 @@ void trace(int level, const char* text, int j) {
 // infeasible or failed relaxation leaves stale prices and no bound.
 bool verified(int status, double value) {
   const ZanSpace& s = zanspace;
-  return status == 0 && s.gotdual == 1 && std::isfinite(value) && std::fabs(value) < s.infinity;
+  return status == zanlbstatus::kSolved && s.gotdual == 1 && std::isfinite(value) && std::fabs(value) < s.infinity;
 }
 
 bool finitevalue(double value) { return std::isfinite(value) && std::fabs(value) < zanspace.infinity; }
@@ -192,8 +193,8 @@ bool zanprobesolveupdate_(ZanProbeNode& node, int kind, int j, double split, Arr
   for (int i = 1; i <= n; ++i) work(i) = std::min(std::max(work(i), lo(i)), up(i));
   node.relax(lo, up, work, s.pmarg, kind, j, split, s.pobj, value, status);
   if (kind == 2) s.gotray = 0;  // a ray of the variable's objective says nothing of the model's
-  bool offer = status != 1;
-  if (status == 1) {
+  bool offer = status != zanlbstatus::kInfeasible;
+  if (status == zanlbstatus::kInfeasible) {
     node.acceptstored();
     offer = node.alive() && s.opennodes > 0 && s.numsolfound != s.firstfeas;
   }
@@ -232,7 +233,7 @@ void zanprobefix_(ZanProbeNode& node, int j, int left, int right, Array1<double>
       leftduals = saveProbe(c);
       leftvalue = v, leftsplit = t;
       moved = reduceFromFixing(c, work, s.pmarg, j, t, v, true);
-    } else if (status == 1) {
+    } else if (status == zanlbstatus::kInfeasible) {
       const double b = integer ? t + 1 : t;
       if (b - lo(j) > kProbeGain) lo(j) = b, moved = 1;
     }
@@ -253,11 +254,11 @@ void zanprobefix_(ZanProbeNode& node, int j, int left, int right, Array1<double>
     int moved = 0;
     if (verified(status, v)) {
       moved = reduceFromFixing(c, work, s.pmarg, j, t, v, false);
-    } else if (status == 1) {
+    } else if (status == zanlbstatus::kInfeasible) {
       const double b = integer ? t - 1 : t;
       if (up(j) - b > kProbeGain) up(j) = b, moved = 1;
     }
-    if ((status == 0 || status == 1) && leftduals)
+    if ((status == zanlbstatus::kSolved || status == zanlbstatus::kInfeasible) && leftduals)
       moved |= reduceFromFixing(c, s.stylevel, s.stmarg, j, leftsplit, leftvalue, true);
     afterSide(c, moved, changed);
   }
@@ -282,13 +283,13 @@ void zanprobexobj_(ZanProbeNode& node, int j, int left, int right, Array1<double
       changed = 1;
       return false;
     }
-    if (status == 1) {  // no point of the box beats the target
+    if (status == zanlbstatus::kInfeasible) {  // no point of the box beats the target
       node.fathom();
       changed = 1;
       return false;
     }
     int moved = 0;
-    if (status == 0 && finitevalue(v)) {
+    if (status == zanlbstatus::kSolved && finitevalue(v)) {
       if (sign > 0 && v - lo0 > kProbeGain) lo(j) = v, moved = 1;
       if (sign < 0 && up(j) + v > kProbeGain) up(j) = -v, moved = 1;
       if (verified(status, v)) {

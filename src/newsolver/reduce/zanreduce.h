@@ -10,6 +10,13 @@
 // ---- Range-reduction hook and pass
 // ------------------------------------------------------------
 
+/// Result r of zanuser1_ and status of zannlpuser1_, ordered by what the reduction found.
+namespace zanreducestatus {
+inline constexpr int kUnchanged = 0;   ///< no range moved
+inline constexpr int kReduced = 1;     ///< ranges were reduced
+inline constexpr int kInfeasible = 2;  ///< a row proved the box infeasible
+}  // namespace zanreducestatus
+
 /// Range reduction of the box [ylo, yup] (n variables): emptiness test, integer
 /// tightening, extreme-point fixing and up to maxredpass passes with the
 /// adaptive limit. r: 0 nothing changed, 1 ranges reduced, 2 the box is

@@ -10,6 +10,7 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanstatus.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/search/zanpack.h"
 #include "newsolver/search/zansearch.h"
@@ -134,13 +135,13 @@ void zansettree_(int /*n*/, int& maxsub, int& status, int& leftopenspace, int& r
   s.maxsub = maxsub;
   if (s.debug >= 20) traceSizes(leftopenspace, rightopenspace, boundsspace, maxsub);
   if (zanbbb.created) {
-    status = 7;
+    status = static_cast<int>(zanstatus::kNoMemory);
     return;
   }
   zanbbb.created = true;
   s.numblks = 0;
   if (!createLevelHeaps() || zanchksizebbb_(boundsspace, leftopenspace, rightopenspace) != 0)
-    status = 7;
+    status = static_cast<int>(zanstatus::kNoMemory);
 }
 
 int zanchksizebbb_(int boundsspace, int leftopenspace, int rightopenspace) {

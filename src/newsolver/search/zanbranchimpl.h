@@ -5,7 +5,9 @@
 
 namespace zanbranch {
 
-/// The violation measure of the point into zanspace.violas (steps 1 to 9 of the selection).
+/// The violation measure of the point into zanspace.violas: integrality gaps and the terms'
+/// residuals, propagated to the arguments, cleared for unweighted or fixed variables, damped,
+/// with the integer priority and the user's weights.
 void measure(const ZanBranchInput& in);
 /// The debug listing of the initial violations.
 void tracemeasure(const ZanBranchInput& in);

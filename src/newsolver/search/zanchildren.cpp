@@ -10,6 +10,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanheur.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/search/zanbranch.h"
 #include "newsolver/search/zancollapse.h"
@@ -69,12 +70,17 @@ bool incumbentUsable(const ZanLoop& L) {
   return true;
 }
 
-// Items 2 to 6: special cases before the branching rule. kBranch goes on to the rule.
+// The cases settled before the branching rule, in this order: a box that is a point in the
+// original variables gets another pass; a postponed node other than the root goes back to the
+// store; a box that is a point in the branching variables repeats its pass (at most
+// kMaxPointRepeats times) when postprocessing asked for a repeat; the first node to get here
+// answers the missing-bound test; and such a point box is fathomed when the deletion test
+// closes it. kBranch goes on to the rule.
 ZanNext beforeRule(ZanLoop& L) {
   ZanSpace& s = zanspace;
   if (zanisapoint_(s.ylo, s.yup, s.norig, s.nodeboxtol) != 0) return ZanNext::kPass;
   zanblock& b = zanloopblock(L.blk);
-  if (L.lbstatus == -1 && L.nodeid != 1) {
+  if (L.lbstatus == zanlbstatus::kPostponed && L.nodeid != 1) {
     trace(s.debug, s.dout, ">>> this node is postponed at the end of postprocessing");
     b.brvar(L.node) = -std::abs(b.brvar(L.node));
     return ZanNext::kFinish;
@@ -86,7 +92,7 @@ ZanNext beforeRule(ZanLoop& L) {
   }
   if (L.missdone == 0 && s.missbounds == 1) {
     L.missdone = 1;
-    if (L.lbstatus <= 1 && L.zlbrelax > -s.infinity) {
+    if (!zanlbstatus::failed(L.lbstatus) && L.zlbrelax > -s.infinity) {
       s.missingbounds = 0;
     } else {
       zanmissingbnds_(s.ylo, s.yup);
@@ -120,8 +126,8 @@ void traceChildren(const ZanLoop& L, int v, int w, double p, double lastlp) {
   zanio::writefree(s.dout, {"parent last LP              = ", lastlp});
 }
 
-// Item 5 of the child creation: a slot for the second child; false with status 2 when the
-// node store is full.
+// A slot for the second child: a freed one, a never-used one of the newest block, or the
+// first of a new block; false with the node-limit status when the node store is full.
 bool secondSlot(ZanLoop& L, int newid, int& slot, int& blk) {
   ZanSpace& s = zanspace;
   if (L.freenode != 0) {
@@ -135,7 +141,7 @@ bool secondSlot(ZanLoop& L, int newid, int& slot, int& blk) {
     return true;
   }
   if (s.numblks >= std::max(1, s.maxnumblks) || zanchksizebbb_(L.wbnd, L.wlop, L.wrop) != 0) {
-    *L.status = 2;
+    zanloopstatus(L, zanstatus::kNodeLimit);
     return false;
   }
   blk = s.numblks;
@@ -150,7 +156,8 @@ bool secondSlot(ZanLoop& L, int newid, int& slot, int& blk) {
   return true;
 }
 
-// Items 12 and 13: basis, user data and decision of the second child.
+// The second child's records from the parent: its basis and user data words, the branching
+// decision it stems from, the parent's relaxation value and the count of unsafe LPs.
 void copyRecords(ZanLoop& L, int slot, int blk, int v, int w, double p) {
   ZanSpace& s = zanspace;
   zanblock& parent = zanloopblock(L.blk);
@@ -177,7 +184,9 @@ void copyRecords(ZanLoop& L, int slot, int blk, int v, int w, double p) {
   child.unsafelp(slot) = parent.unsafelp(L.node);
 }
 
-// Items 9.3 and 9.4 for a continuous variable.
+// The corrections of a continuous variable's branching point: in a range narrower than 1e10,
+// a point within 1% of the width from a bound moves 2% of the way to the midpoint; the
+// incumbent's coordinate replaces it when usable and 10% of the width inside both bounds.
 double continuousPoint(double p, double lo, double up, bool useincumbent, double incumbent,
                        int debug, int dout) {
   const double width = up - lo, mid = (lo + up) / 2;
@@ -234,7 +243,7 @@ ZanNext zanloopbranch(ZanLoop& L) {
     for (int i = 1; i <= L.n; ++i) s.ylevel(i) = (s.ylo(i) + s.yup(i)) / 2;
     callViola(L, p, v, w);
     if (v == 0) {
-      *L.status = 5;
+      zanloopstatus(L, zanstatus::kSensitive);
       trace(s.debug, s.dout, ">>> zanstatus = 5 in zanmain");
       return ZanNext::kReturn;
     }

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr int kSolved = 0;
-constexpr int kInfeasible = 1;
-constexpr int kTrouble = 19;
-
 // A corner of a collapsed box in ylevel (its original variables 1..norig at their lower ends,
 // or at their upper ends), completed with its auxiliaries; false when they leave their ranges.
 bool corner(const Array1<double>& ylo, const Array1<double>& yup, Array1<double>& ylevel,
@@ -45,21 +41,21 @@ bool settlepoint(const Array1<double>& ylo, const Array1<double>& yup, Array1<do
     lbpoint = 0;
     return false;
   }
-  lbstatus = kSolved;
+  lbstatus = zanlbstatus::kSolved;
   zanuser7_(ylevel, zlbrelax, n, numint, debug, dout);
   ubnode = zlbrelax;
   for (int i = 1; i <= n; ++i) marg(i) = 0;
   return true;
 }
 
-// NaN in the relaxation value or the returned point: status 19, lower bounds in the point.
+// NaN in the relaxation value or the returned point: a failed bound, lower bounds in the point.
 void screen(double lpobj, Array1<double>& xlevel, const Array1<double>& ylo, int n,
             int& lbstatus) {
-  if (std::isnan(lpobj)) lbstatus = kTrouble;
+  if (std::isnan(lpobj)) lbstatus = zanlbstatus::kFailed;
   for (int i = 1; i <= n && i <= xlevel.size(); ++i) {
     if (!std::isnan(xlevel(i))) continue;
     xlevel(i) = ylo(i);
-    lbstatus = kTrouble;
+    lbstatus = zanlbstatus::kFailed;
   }
 }
 

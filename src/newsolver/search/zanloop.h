@@ -2,10 +2,16 @@
 // steps themselves, the branching-point correction, the node selection rule and the services
 // of later subsystems that the loop calls. Arrays are 1-based; values are in the internal
 // minimisation form without objadd.
+//
+// The steps are numbered as the debug trace (">>> entered Step 3: preprocessing") and the
+// timers step1time .. step8time number them: 1 initialization, 2 grab subproblem,
+// 3 preprocessing, 4 lower bounding, 5 upper bounding, 6 postprocessing, 7 branching
+// decisions, 8 finishing up iteration. The search's comments cite a step by that number.
 #pragma once
 
 #include "newsolver/core/zanarray.h"
 #include "newsolver/core/zancore.h"
+#include "newsolver/core/zanstatus.h"
 #include "newsolver/search/zanbbb.h"
 
 /// Times a step into its accumulator and stops the clock on every way out of it.
@@ -89,6 +95,9 @@ struct ZanLoop {
   Array1<double> probepoint;          ///< working and probe point of probing
 };
 
+/// Sets the search's termination status, an int for the caller of the search.
+inline void zanloopstatus(const ZanLoop& L, zanstatus v) { *L.status = static_cast<int>(v); }
+
 /// Block b of the node store (1-based).
 inline zanblock& zanloopblock(int b) { return zanbbb.bbb[static_cast<std::size_t>(b - 1)]; }
 
@@ -96,8 +105,8 @@ inline zanblock& zanloopblock(int b) { return zanbbb.bbb[static_cast<std::size_t
 
 /// Step 1: start point, log header and the root node in slot 1 of block 1.
 void zanloopinit(ZanLoop& L);
-/// Step 1, items 6 to 10: the root node in slot 1 of block 1 with the presolved box, keyed
-/// by zlbest, and block 1 in the block-level heaps.
+/// Part of Step 1: the root node in slot 1 of block 1 with the presolved box, keyed by
+/// zlbest, and block 1 in the block-level heaps.
 void zanlooproot(ZanLoop& L);
 /// Step 2: restores the selected node's box and data.
 [[nodiscard]] ZanNext zanloopgrab(ZanLoop& L);

@@ -10,6 +10,7 @@
 #include "newsolver/core/zansearchservices.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/lp/zanrowmngt.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
@@ -47,7 +48,8 @@ void traceStart(const ZanLoop& L) {
   if (s.debug >= 30) zanio::writefree(s.dout, {">>> entered Step 1: initialization"});
 }
 
-// Step 1 item 4: the starting point as the first incumbent report.
+// Part of Step 1: a starting point that is feasible and within the cutoff is reported as the
+// first best point.
 void startPoint(ZanLoop& L) {
   ZanSpace& s = zanspace;
   Array1<double>& x = *L.xbest;
@@ -125,7 +127,8 @@ void traceGrab(const ZanLoop& L) {
   zanlooptracebounds(L);
 }
 
-// Step 2 items 2 to 5: the node's data from its slot.
+// Part of Step 2: the node's upper limits, level, parent and parent decision from its slot,
+// and the box tolerance of its depth.
 void readNode(ZanLoop& L) {
   ZanSpace& s = zanspace;
   zanblock& b = zanloopblock(L.blk);
@@ -201,7 +204,7 @@ void zanloopfathom(ZanLoop& L) {
   // A search that ends before its first branching never reaches the missing-bound treatment
   // of the branching step; the node it ends at answers the same question: a bounded
   // relaxation of the model's own box makes the bound complete.
-  if (L.missdone == 0 && s.missbounds == 1 && L.lbstatus <= 1 && L.zlbrelax > -s.infinity) {
+  if (L.missdone == 0 && s.missbounds == 1 && !zanlbstatus::failed(L.lbstatus) && L.zlbrelax > -s.infinity) {
     L.missdone = 1;
     s.missingbounds = 0;
   }

@@ -11,6 +11,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/local/zanheur.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
 #include "newsolver/search/zanhooks.h"
@@ -32,11 +33,11 @@ void trace(const char* text) {
 bool limitReached(const ZanLoop& L) {
   ZanSpace& s = zanspace;
   if (zantimeleft_() <= 0) {
-    *L.status = 4;
+    zanloopstatus(L, zanstatus::kTimeLimit);
     return true;
   }
   if (zandeltaterm_(s.nodeopt, s.zub) != 0) {
-    *L.status = 12;
+    zanloopstatus(L, zanstatus::kHeuristic);
     return true;
   }
   return false;
@@ -57,13 +58,14 @@ void passStart(ZanLoop& L) {
   zanisalive_(1);
 }
 
-// Step 3; kPass hands over to Step 4.
+// Step 3: range reduction, then probing with coefficient reduction, of the node box; kPass
+// hands over to Step 4.
 ZanNext preprocess(ZanLoop& L) {
   ZanSpace& s = zanspace;
   StepTimer t(s.step3time);
   trace(">>> entered Step 3: preprocessing");
   const int r = zanloophook1(L, L.zubreducenode);
-  if (r == 2) {
+  if (r == zanreducestatus::kInfeasible) {
     zanloopfathom(L);
     return ZanNext::kFinish;
   }
@@ -104,7 +106,8 @@ void callHook2(ZanLoop& L) {
   zandeb2out_(s.ylo, s.yup, s.ylevel, s.marg, L.zlbrelax, L.n, L.lbstatus, s.debug, s.dout);
 }
 
-// Items 16 and 17: warnings about the relaxation point and the bound sequence.
+// With debug on: warnings when the relaxation point leaves the box by 1e-4 or more, and when
+// the node's relaxation value falls more than 1e-6 below the bound it inherited.
 void diagnostics(const ZanLoop& L) {
   const ZanSpace& s = zanspace;
   if (s.debug < 1) return;
@@ -135,7 +138,9 @@ void diagnostics(const ZanLoop& L) {
   }
 }
 
-// Item 20: the three deletion tests.
+// The three deletion tests: the bound reaches the incumbent within the tolerances, the box is
+// a point in the original variables, or (when several solutions are collected) the box lies
+// within isoltol of a stored point that its bound cannot beat.
 bool deletable(const ZanLoop& L) {
   const ZanSpace& s = zanspace;
   return zandel_(L.zlbnode, s.zub, s.cutoff, s.epsa, s.epsr) != 0 ||
@@ -159,7 +164,9 @@ bool nodeDone(const ZanLoop& L) {
   return L.nodealive == 0 || s.opennodes == 0 || s.numsolfound == s.firstfeas;
 }
 
-// Items 15 to 23, once the relaxation was solved (lbstatus 0 or -1).
+// The rest of Step 4 once the relaxation was solved (kSolved or kPostponed): root marginals,
+// the warnings, the log header, the node's bound, the deletion tests, the heaps' keys and the
+// postponement test.
 ZanNext boundSolved(ZanLoop& L, StepTimer& t) {
   ZanSpace& s = zanspace;
   L.skipmarg = 0;
@@ -187,12 +194,12 @@ ZanNext boundSolved(ZanLoop& L, StepTimer& t) {
   zanblock& b = zanloopblock(L.blk);
   (void)zanheapupdate2_(b.lowerheap, b.lowerindex, L.node, L.zlbnode);
   (void)zanheapupdate2_(b.upperheap, b.upperindex, L.node, -L.zlbnode);
-  if (L.lbstatus == -1) {
+  if (L.lbstatus == zanlbstatus::kPostponed) {
     trace(">>> user has requested current node be postponed");
   } else if (zanlooppostpone(L)) {
     trace(">>> current lower bound exceeds second best");
     trace(">>> this node will be postponed");
-    L.lbstatus = -1;
+    L.lbstatus = zanlbstatus::kPostponed;
   }
   return ZanNext::kUpper;
 }
@@ -252,10 +259,10 @@ ZanNext zanlooplower(ZanLoop& L) {
   const bool safelp = s.safelp;
   s.safelp = L.nodesafelp != 0;
   callHook2(L);
-  if (L.lbstatus == 1 && L.mipsolved != 0) {
+  if (L.lbstatus == zanlbstatus::kInfeasible && L.mipsolved != 0) {
     s.numinfmip += 1;
     if (s.mipignoreinfeas) {
-      L.lbstatus = 19;
+      L.lbstatus = zanlbstatus::kFailed;
       L.zlbrelax = L.lpobj = -s.infinity;
       s.numinfmipign += 1;
     }
@@ -289,13 +296,13 @@ ZanNext zanlooplower(ZanLoop& L) {
     return ZanNext::kFinish;
   }
   if (nodeDone(L)) return ZanNext::kFinish;
-  if (L.lbstatus == 1) {
+  if (L.lbstatus == zanlbstatus::kInfeasible) {
     if (s.mipcall && zanmipdecision_(L.zlbpass, L.firstlp, L.mipsolved, L.skipmarg, L.lbstatus))
       return ZanNext::kPass;
     zanloopfathom(L);
     return ZanNext::kFinish;
   }
-  if (L.lbstatus > 1) {
+  if (zanlbstatus::failed(L.lbstatus)) {
     L.skipmarg = 1;
     return ZanNext::kUpper;
   }

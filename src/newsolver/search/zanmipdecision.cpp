@@ -7,6 +7,7 @@
 
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/mip/zanmipstruct.h"
 #include "newsolver/search/zanloop.h"
 
@@ -21,8 +22,9 @@ void record(double zl, double lpfirst, int lbstatus) {
   ZanMipDecisionState& d = zanmipdecisionstate;
   // An infeasible MIP counts as reaching the incumbent. Any other status (a failed or
   // postponed MIP pass) says nothing about the gain, so it adds none.
-  if ((lbstatus == 0 || lbstatus == 1) && lpfirst > kNoLpValue) {
-    const double v = lbstatus == 0 ? zl : zanspace.zub;
+  if ((lbstatus == zanlbstatus::kSolved || lbstatus == zanlbstatus::kInfeasible) &&
+      lpfirst > kNoLpValue) {
+    const double v = lbstatus == zanlbstatus::kSolved ? zl : zanspace.zub;
     d.mipcnt += 1;
     d.mipdiff += v - lpfirst;
   }

@@ -7,6 +7,7 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanspace.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
 #include "newsolver/search/zanbranch.h"
@@ -56,7 +57,7 @@ class LoopProbeNode final : public ZanProbeNode {
     zandeb2out_(lo, up, x, marg, zlbrelax, L_.n, status, s.debug, s.dout);
     // The bound of the relaxation and its dual value: the smaller one holds. A box settled
     // at its midpoint reports no relaxation value, so it gives no probe value either.
-    value = status == 0 && lpobj > -s.infinity ? std::min(zlbrelax, lpobj) : -s.infinity;
+    value = status == zanlbstatus::kSolved && lpobj > -s.infinity ? std::min(zlbrelax, lpobj) : -s.infinity;
   }
 
   int tighten(Array1<double>&, Array1<double>&) override {

@@ -150,12 +150,12 @@ void rootReduction(int& result, int& infvar) {
     zandeb1in_(s.xlopres, s.xuppres, s.zub, s.n, s.debug, s.dout);
     zanuser1_(s.xlopres, s.xuppres, s.zub, nullptr, s.n, r, 0, 0, s.xlopres, s.xuppres, infvar);
     zandeb1out_(s.xlopres, s.xuppres, s.n, r, s.debug, s.dout);
-    if (r != 0) result = r;
+    if (r != zanreducestatus::kUnchanged) result = r;
   }
-  if (r != 2 && s.numint != 0 && s.numredelems > 0) {
+  if (r != zanreducestatus::kInfeasible && s.numint != 0 && s.numredelems > 0) {
     int success = 0;
     zanpcr_(s.xlopres, s.xuppres, s.n, 1, success, s.xlopres, s.xuppres, 0, 0, s.zub);
-    if (success == 1) result = 1;
+    if (success == 1) result = zanreducestatus::kReduced;
   }
 }
 
@@ -164,7 +164,7 @@ void rootReduction(int& result, int& infvar) {
 int zanreset_(Array1<double>& xlo, Array1<double>& xup, int& result, int& infvar) {
   ZanSpace& s = zanspace;
   trace(">>> entered zanreset");
-  result = 0;
+  result = zanreducestatus::kUnchanged;
   infvar = 0;
   searchValues();
   counters();
@@ -189,7 +189,7 @@ int zanreset_(Array1<double>& xlo, Array1<double>& xup, int& result, int& infvar
   if (s.domtdo == 1) {
     int changed = 0;
     zannlpchkdomains_(s.xlopres, s.xuppres, s.n, changed);
-    if (changed != 0) result = 1;
+    if (changed != 0) result = zanreducestatus::kReduced;
   }
   s.nncon = nonlinearConstraints();
   zancvxreset_();
@@ -200,6 +200,6 @@ int zanreset_(Array1<double>& xlo, Array1<double>& xup, int& result, int& infvar
   trace(">>> exiting zanreset");
   for (int j = 1; j <= s.norig; ++j) xlo(j) = s.xlopres(j), xup(j) = s.xuppres(j);
   if (infvar == 0) infvar = zaninf_(s.xlopres, s.xuppres, s.n);
-  if (infvar > 0) result = 2;
+  if (infvar > 0) result = zanreducestatus::kInfeasible;
   return 0;
 }

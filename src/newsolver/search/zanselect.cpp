@@ -22,10 +22,13 @@ namespace {
 
 constexpr const char* kReportLine =
     " in zanmain: internal error of the node store; please report it with the model file";
-// Exit status of a run ended by an internal consistency failure.
-constexpr int kInternalStopStatus = 9;
+// Status (time file and exit) of a run ended by an internal consistency failure.
+constexpr int kInternalStopStatus = static_cast<int>(zanstatus::kStopped);
 
-// Items 3 to 6: the candidates of the selection and the global bounds.
+// The candidates of the node selection (least bound, largest violation, newest node) from
+// the heaps, the two least bounds, and the global lower bound: the least open bound, at most
+// the incumbent and the least bound of the nodes the deletion tests fathomed; a killed search
+// closes every node at the incumbent.
 void books(ZanLoop& L, ZanLoopCandidates& c) {
   ZanSpace& s = zanspace;
   double bestkey = 0, violkey = 0, newkey = 0;
@@ -45,11 +48,13 @@ void books(ZanLoop& L, ZanLoopCandidates& c) {
   s.validlb = std::fmax(s.validlb, std::fmin(s.zlbest, target));
 }
 
-// Item 7: the termination tests; true when the status is set.
+// The termination tests in their order (no open node or enough points found, iteration
+// limit, time, heuristic rule), with the progress line before the last; true when the status
+// is set.
 bool terminated(ZanLoop& L, const ZanLoopCandidates& c) {
   ZanSpace& s = zanspace;
   if (s.opennodes == 0 || s.numsolfound == s.firstfeas) {
-    *L.status = 1;
+    zanloopstatus(L, zanstatus::kNormal);
     return true;
   }
   if (c.bestnode == -1) {
@@ -58,23 +63,23 @@ bool terminated(ZanLoop& L, const ZanLoopCandidates& c) {
     zanloopinternalstop(*L.xbest, *L.zbest);
   }
   if (s.itera == s.maxiter) {
-    *L.status = 3;
+    zanloopstatus(L, zanstatus::kIterLimit);
     return true;
   }
   if (zantimeleft_() <= 0) {
-    *L.status = 4;
+    zanloopstatus(L, zanstatus::kTimeLimit);
     return true;
   }
   if (s.prfreq >= 1 && s.iiscall == 0 && (L.nodeid == 1 || s.itera % s.prfreq == 0))
     zanwrite_(L.n, s.nodememmax, s.zlbest, s.zub, s.zubreduce, s.nodeopt, s.itera, s.opennodes, 1);
   if (zandeltaterm_(s.nodeopt, s.zub) != 0) {
-    *L.status = 12;
+    zanloopstatus(L, zanstatus::kHeuristic);
     return true;
   }
   return false;
 }
 
-// Item 12: the selected node's data and box.
+// The selected node's bound, level, box, parent decision and relaxation value from its slot.
 void load(ZanLoop& L) {
   ZanSpace& s = zanspace;
   zanblock& b = zanloopblock(L.blk);
@@ -126,8 +131,8 @@ void zanloopinternalstop(const Array1<double>& xbest, double zbest) {
     zangettimes_(s.itera);
     double u = std::fmin(s.validub, s.zub) + s.objadd;
     if (s.nodeopt == -3) u = s.infinity;
-    zantimefileupdate_(9, s.n, s.norig, s.mref, s.morig, s.validlb + s.objadd, u, s.itera,
-                       s.nodeopt, s.nodememmax);
+    zantimefileupdate_(kInternalStopStatus, s.n, s.norig, s.mref, s.morig,
+                       s.validlb + s.objadd, u, s.itera, s.nodeopt, s.nodememmax);
   }
   if (s.nodeopt >= -2 && xbest.size() >= s.norig)
     zanwritesolutions_(s.norig, s.numprint, s.maximize, s.numsol, xbest, zbest, s.objadd);

@@ -6,6 +6,7 @@
 
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanstatus.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/search/zanhooks.h"
 #include "newsolver/search/zanloop.h"
@@ -93,7 +94,7 @@ void zanunbounded_(const Array1<double>& lo, const Array1<double>& up, Array1<do
 void zanunboundedterminate_(int& status, int flag) {
   ZanSpace& s = zanspace;
   if (s.debug > 9) zanio::writefree(s.dout, {">>> entered zanwriteunbounded"});
-  status = 1;
+  status = static_cast<int>(zanstatus::kNormal);
   s.gotray = 0;
   s.gotraybest = 1;
   s.zub = -s.infinity;

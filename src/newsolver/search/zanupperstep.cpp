@@ -6,6 +6,7 @@
 
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
+#include "newsolver/lp/zanlowerbound.h"
 #include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
 #include "newsolver/search/zanhooks.h"
@@ -93,7 +94,8 @@ bool attempts(ZanLoop& L, bool rip, StepTimer& t) {
   return true;
 }
 
-// Probing of Step 6 item 4; false when the node ended (go to Step 8).
+// The probing of Step 6 when its schedule (or the automatic period) makes it due; false
+// when the node ended (go to Step 8).
 bool probing(ZanLoop& L) {
   ZanSpace& s = zanspace;
   s.callspro += 1;
@@ -130,7 +132,9 @@ void storeBox(ZanLoop& L) {
     for (int i = 1; i <= L.n; ++i) s.xlopres(i) = s.ylo(i), s.xuppres(i) = s.yup(i);
 }
 
-// Item 11: a repeat by the improvement rules, a postponement, or neither.
+// How a pass whose reductions moved the box ends: postponed by the bound test, repeated (the
+// node's first pass when the box shrank enough, or a pass that raised the node's bound by
+// redabstol or by the share redreltol), or neither.
 enum class PassEnd { kNone, kRepeat, kPostponed };
 
 PassEnd repeatByGain(ZanLoop& L) {
@@ -138,7 +142,7 @@ PassEnd repeatByGain(ZanLoop& L) {
   if (zanlooppostpone(L)) {
     trace(">>> current lower bound exceeds second best");
     trace(">>> this node will be postponed");
-    L.lbstatus = -1;
+    L.lbstatus = zanlbstatus::kPostponed;
     return PassEnd::kPostponed;
   }
   if (L.nodepass == 1 && L.repeatnode != 0) return PassEnd::kRepeat;
@@ -159,7 +163,10 @@ void traceResults(const ZanLoop& L) {
   zanio::write(s.dout, "(' >>> ', a, t35, l10)", {"repeatnode   =", L.repeatnode != 0});
 }
 
-// Items 2 to 15. kBranch continues with items 16 and 17.
+// The reductions of Step 6 (marginals-based reduction, probing, the root marginals, and range
+// reduction when one of them moved the box or a new incumbent asks for it) and the choice
+// between another pass, a postponement and branching; the box is stored in the node. kBranch continues with the MIP decision and the
+// pseudo-cost initialisation of zanlooppost.
 ZanNext reductions(ZanLoop& L) {
   ZanSpace& s = zanspace;
   StepTimer t(s.step6time);
@@ -181,7 +188,7 @@ ZanNext reductions(ZanLoop& L) {
   if (s.tdo == 1) {
     if (g || L.retighten != 0 || L.newincumbent != 0) {
       L.successtight = zanloophook1(L, L.zubnode);
-      if (L.successtight == 2 || zaninf_(s.ylo, s.yup, L.n) != 0) {
+      if (L.successtight == zanreducestatus::kInfeasible || zaninf_(s.ylo, s.yup, L.n) != 0) {
         zanloopfathom(L);
         trace(">>> infeasible node: end of iteration");
         L.retighten = 0;
@@ -192,7 +199,7 @@ ZanNext reductions(ZanLoop& L) {
       g = false;
     }
   }
-  const bool considered = g || L.successtight >= 1;
+  const bool considered = g || L.successtight >= zanreducestatus::kReduced;
   L.repeatwish = considered ? 1 : 0;
   L.repeatnode = 0;
   if (considered && s.usednlpinuser2 == 0)
@@ -201,7 +208,7 @@ ZanNext reductions(ZanLoop& L) {
     for (int i = 1; i <= L.n; ++i) s.xlopres(i) = s.ylo(i), s.xuppres(i) = s.yup(i);
   traceResults(L);
   PassEnd end = PassEnd::kNone;
-  if (considered && L.lbstatus != -1 && L.nodepass < s.maxnodepass) end = repeatByGain(L);
+  if (considered && L.lbstatus != zanlbstatus::kPostponed && L.nodepass < s.maxnodepass) end = repeatByGain(L);
   if (end == PassEnd::kRepeat) return ZanNext::kPass;  // the box stays in ylo/yup
   if (end == PassEnd::kNone) {
     for (int i = 1; i <= L.n; ++i)

@@ -362,7 +362,7 @@ bool scratch(const Build& b) {
          zanmem::zanchksizeint(w.tmplist, u + 2) == 0;
 }
 
-// Step 8: templates cut to their exact lengths; static ones dropped when given up.
+// The templates cut to their exact lengths; static ones dropped when given up.
 bool cutToSize(bool abandoned) {
   if (abandoned) {
     for (Array1<int>* a : {&statiaref, &statcuttyp, &statrowid, &stataref, &statjaref}) *a = {};

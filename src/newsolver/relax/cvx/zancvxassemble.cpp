@@ -47,7 +47,9 @@ void failure(Outputs& out) {
   stopTimers();
 }
 
-// Step 3: the options read after the test for terms, with their consistency rules.
+// The options read once the model is known to hold terms, with their consistency rules:
+// without the newer cuts no multivariate quadratic family runs, and without cvxmultiq none
+// of the three that depend on it.
 void readLaterOptions(double& infinity) {
   ZanSpace& s = zanspace;
   infinity = zanreadsetting("infinity", 1e51);
@@ -72,7 +74,8 @@ int initialRows(int npoints) {
          std::max(npoints + 1, 3) * o.nabs;
 }
 
-// Step 14.1: the lists of the initial outer approximation; false on an allocation failure.
+// The lists of the univariate items that the initial outer approximation covers, and its
+// slopes; false on an allocation failure.
 bool initialLists(int mlog, int mpow, int mmono, int nitems) {
   zancvxstruct::ZanCvxInitOa& o = zancvxinitoa;
   const int len = std::max(mlog + mpow + mmono, nitems);
@@ -122,7 +125,7 @@ bool copyObjective(const ZanCvxChainData& d) {
   return true;
 }
 
-// Step 9: quadratic forms split into blocks and decomposed; the definite blocks counted for
+// The quadratic forms split into blocks and decomposed; the definite blocks counted for
 // the static rows. false on an allocation failure; a failed decomposition leaves no block.
 bool quadraticForms(const ZanCvxChainData& d, const double* ur, const int* eqtype,
                     ZanCvxCounters& k, Outputs& out) {
@@ -162,7 +165,8 @@ bool quadraticForms(const ZanCvxChainData& d, const double* ur, const int* eqtyp
   return st == 1;
 }
 
-// Steps 10 to 12: cones, simultaneous squares and triplets. false on an allocation failure.
+// The second-order cones, the simultaneous squares (a bilinear term x*y whose factors'
+// squares are monomials of the model) and the triplets of bilinear terms. false on an allocation failure.
 bool conesAndProducts(const ZanCvxChainData& d, const double* ur, const int* eqtype,
                       ZanCvxCounters& k) {
   const ZanSpace& s = zanspace;

@@ -40,8 +40,8 @@ void append(int k, Cut& c, ZanCvxRound& rd) {
                 rd.rows.rowja, rd.rows.rowa, c.r, rd.big, wk.repeats);
 }
 
-// Step 1 of the general path: the entries with their bounds and point values, and copies of
-// the item's data; false at the first unusable value.
+// The item's entries loaded into the work vectors with their bounds and point values, and
+// copies of the item's data; false at the first unusable value.
 bool load(const ZanCvxItem& it, const ZanCvxRound& rd) {
   const double big = rd.big;
   for (int j = 1; j <= it.nvars; ++j) {
