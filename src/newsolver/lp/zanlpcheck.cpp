@@ -96,6 +96,24 @@ bool residualterm(const Array1<double>& g, const Array1<double>& lb, const Array
 // Scratch vector of the checks, lpnumcols long; false when it cannot be had.
 bool scratch(int n) { return zanmem::zanchksizereal(zanspace.xcoeff, n > 0 ? n : 1) == 0; }
 
+// Into the scratch g: obj minus the priced rows (price times row); returns the sum of price
+// times the side its sign calls for. With dropabsent a price whose side is absent is taken
+// as 0. The scratch must hold n entries.
+double pricedresidual(const Array1<double>& obj, int n, bool dropabsent) {
+  Array1<double>& g = zanspace.xcoeff;
+  for (int j = 1; j <= n; ++j) g(j) = obj(j);
+  double sum = 0;
+  eachrow([&](const LpRow& row) {
+    const double y = price(row);
+    const double side = y > 0 ? row.lo : row.up;
+    if (y == 0 || (dropabsent && !(std::fabs(side) < kLpCheckMissing))) return true;
+    for (int p = 0; p < row.len; ++p) g(row.ja[p]) -= y * row.a[p];
+    sum += y * side;
+    return true;
+  });
+  return sum;
+}
+
 }  // namespace
 
 double zanlpchecktol_(double side) {
@@ -136,15 +154,7 @@ int zanlpcheckdualfeas_(const Array1<double>& x, const Array1<double>& lb,
   }
   if (!scratch(n)) return 0;
   Array1<double>& g = zanspace.xcoeff;
-  for (int j = 1; j <= n; ++j) g(j) = obj(j);
-  double sum = 0;
-  eachrow([&](const LpRow& row) {
-    const double y = price(row);
-    if (y == 0) return true;
-    for (int p = 0; p < row.len; ++p) g(row.ja[p]) -= y * row.a[p];
-    sum += y > 0 ? y * row.lo : y * row.up;
-    return true;
-  });
+  double sum = pricedresidual(obj, n, false);
   for (int j = 1; j <= n; ++j) {
     g(j) -= marg(j);
     if (std::fabs(g(j)) > tol(j)) return 0;
@@ -167,18 +177,9 @@ int zanlplagrangebound_(const Array1<double>& lb, const Array1<double>& ub,
                         const Array1<double>& obj, Array1<double>& marg, double& bound) {
   const int n = zanrowmngtstruct.lpnumcols;
   if (!scratch(n)) return 0;
-  Array1<double>& g = zanspace.xcoeff;
-  for (int j = 1; j <= n; ++j) g(j) = obj(j);
-  double sum = 0;
-  eachrow([&](const LpRow& row) {
-    const double y = price(row);
-    const double side = y > 0 ? row.lo : row.up;
-    // A price whose side is absent is taken as 0, which any price may be.
-    if (y == 0 || !(std::fabs(side) < kLpCheckMissing)) return true;
-    sum += y * side;
-    for (int p = 0; p < row.len; ++p) g(row.ja[p]) -= y * row.a[p];
-    return true;
-  });
+  const Array1<double>& g = zanspace.xcoeff;
+  // A price whose side is absent is taken as 0, which any price may be.
+  const double sum = pricedresidual(obj, n, true);
   double residual = 0;
   if (!residualterm(g, lb, ub, obj, marg, n, residual)) return 0;
   for (int j = 1; j <= n; ++j) marg(j) = g(j);
