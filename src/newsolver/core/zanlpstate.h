@@ -24,6 +24,8 @@ struct ZanLpState {           // kept for the run; written by the LP layer at ev
   int numlptrouble = 0;       ///< node LP results that ended in trouble (status 19)
   int gotray = 0;             ///< 1 when the last node LP was unbounded with a usable ray
   int thislpisunsafe = 0;     ///< 1 when the last node LP result failed its certificate check
+  int uncheckednode = 0;      ///< 1 while the search solves the relaxation of a node whose
+                              ///< checks it switched off: bounds then come from the prices
 };
 
 /// LP results that prove nothing (unchecked infeasible verdicts and failed solves) so far; a

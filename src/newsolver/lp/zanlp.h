@@ -3,8 +3,6 @@
 // (zanrowmngt.h). Callers pass 1-based rows and columns; the back ends receive 0-based ones.
 #pragma once
 
-#include <vector>
-
 #include "newsolver/core/zanarray.h"
 
 /// Solve statuses of the LP layer.
@@ -162,9 +160,20 @@ void zansolvemip_(Array1<double>& x, const Array1<double>& point, const Array1<d
 [[nodiscard]] int zanlpcheckdualfeas_(const Array1<double>& x, const Array1<double>& lb,
                                       const Array1<double>& ub, const Array1<double>& obj,
                                       const Array1<double>& marg, double& dualobj);
-/// 1 when the prices in duals prove the LP infeasible with a margin of 1e-8.
+/// 1 when the prices in duals prove that no point meets the loaded rows and the bounds within
+/// the tolerances of the primal check (a margin of at least 1e-8 beyond them).
 [[nodiscard]] int zanlpcheckinfeas_(const Array1<double>& x, const Array1<double>& lb,
                                     const Array1<double>& ub);
+/// Bound of the LP over the box by weak duality from the prices in duals, whatever their tests
+/// would say: sum of price times side plus the least value over the box of the residual
+/// obj - prices * rows, which becomes marg. A price whose side is absent counts as 0. 0 (and
+/// nothing set) when the residual meets a missing bound.
+[[nodiscard]] int zanlplagrangebound_(const Array1<double>& lb, const Array1<double>& ub,
+                                      const Array1<double>& obj, Array1<double>& marg,
+                                      double& bound);
+/// How far the primal check lets a point miss a row side or a column bound of value side:
+/// max(|side| * max(relconfeastol, 1e-8), absconfeastol).
+[[nodiscard]] double zanlpchecktol_(double side);
 /// Primal check with value = obj x; with usedual the dual check too (no caller).
 [[nodiscard]] int zanlpcheckfeas_(const Array1<double>& x, const Array1<double>& marg,
                                   double& value, double& dualobj, const Array1<double>& lb,

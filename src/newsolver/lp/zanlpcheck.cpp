@@ -5,6 +5,7 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/lp/zanlp.h"
+#include "newsolver/lp/zanlplimits.h"
 #include "newsolver/lp/zanrowmngt.h"
 
 namespace {
@@ -71,7 +72,6 @@ void termscale(const Array1<double>& obj, const Array1<double>& marg, int n,
 // a residual beyond rounding noise meets a missing bound.
 bool residualterm(const Array1<double>& g, const Array1<double>& lb, const Array1<double>& ub,
                   const Array1<double>& obj, const Array1<double>& marg, int n, double& out) {
-  constexpr double kMissing = 1e29;  // bounds beyond this are absent, as in the primal check
   constexpr double kNoise = 1e-13;   // relative size of a residual that is rounding only
   Array1<double> scale;
   bool scaled = false;
@@ -79,7 +79,7 @@ bool residualterm(const Array1<double>& g, const Array1<double>& lb, const Array
   for (int j = 1; j <= n; ++j) {
     if (g(j) == 0) continue;
     const double b = g(j) > 0 ? lb(j) : ub(j);
-    if (std::fabs(b) < kMissing) {
+    if (std::fabs(b) < kLpCheckMissing) {
       out += g(j) * b;
       continue;
     }
@@ -96,15 +96,36 @@ bool residualterm(const Array1<double>& g, const Array1<double>& lb, const Array
 // Scratch vector of the checks, lpnumcols long; false when it cannot be had.
 bool scratch(int n) { return zanmem::zanchksizereal(zanspace.xcoeff, n > 0 ? n : 1) == 0; }
 
+// Into the scratch g: obj minus the priced rows (price times row); returns the sum of price
+// times the side its sign calls for. With dropabsent a price whose side is absent is taken
+// as 0. The scratch must hold n entries.
+double pricedresidual(const Array1<double>& obj, int n, bool dropabsent) {
+  Array1<double>& g = zanspace.xcoeff;
+  for (int j = 1; j <= n; ++j) g(j) = obj(j);
+  double sum = 0;
+  eachrow([&](const LpRow& row) {
+    const double y = price(row);
+    const double side = y > 0 ? row.lo : row.up;
+    if (y == 0 || (dropabsent && !(std::fabs(side) < kLpCheckMissing))) return true;
+    for (int p = 0; p < row.len; ++p) g(row.ja[p]) -= y * row.a[p];
+    sum += y * side;
+    return true;
+  });
+  return sum;
+}
+
 }  // namespace
+
+double zanlpchecktol_(double side) {
+  return std::fmax(std::fabs(side) * relfactor(), zanspace.absconfeastol);
+}
 
 int zanlpcheckprimfeas_(const Array1<double>& x, const Array1<double>& lb,
                         const Array1<double>& ub) {
-  const double r = relfactor(), abst = zanspace.absconfeastol;
-  auto tol = [r, abst](double side) { return std::fmax(std::fabs(side) * r, abst); };
+  const auto tol = zanlpchecktol_;
   for (int j = 1; j <= zanrowmngtstruct.lpnumcols; ++j) {
-    if (lb(j) > -1e29 && x(j) < lb(j) - tol(lb(j))) return 0;
-    if (ub(j) < 1e29 && x(j) > ub(j) + tol(ub(j))) return 0;
+    if (lb(j) > -kLpCheckMissing && x(j) < lb(j) - tol(lb(j))) return 0;
+    if (ub(j) < kLpCheckMissing && x(j) > ub(j) + tol(ub(j))) return 0;
   }
   const bool ok = eachrow([&](const LpRow& row) {
     double act = 0;
@@ -112,8 +133,8 @@ int zanlpcheckprimfeas_(const Array1<double>& x, const Array1<double>& lb,
       const double v = x(row.ja[p]);
       if (std::fabs(v) > kTiny) act += row.a[p] * v;
     }
-    if (row.lo > -1e29 && act < row.lo - tol(row.lo)) return false;
-    if (row.up < 1e29 && act > row.up + tol(row.up)) return false;
+    if (row.lo > -kLpCheckMissing && act < row.lo - tol(row.lo)) return false;
+    if (row.up < kLpCheckMissing && act > row.up + tol(row.up)) return false;
     return true;
   });
   return ok ? 1 : 0;
@@ -133,15 +154,7 @@ int zanlpcheckdualfeas_(const Array1<double>& x, const Array1<double>& lb,
   }
   if (!scratch(n)) return 0;
   Array1<double>& g = zanspace.xcoeff;
-  for (int j = 1; j <= n; ++j) g(j) = obj(j);
-  double sum = 0;
-  eachrow([&](const LpRow& row) {
-    const double y = price(row);
-    if (y == 0) return true;
-    for (int p = 0; p < row.len; ++p) g(row.ja[p]) -= y * row.a[p];
-    sum += y > 0 ? y * row.lo : y * row.up;
-    return true;
-  });
+  double sum = pricedresidual(obj, n, false);
   for (int j = 1; j <= n; ++j) {
     g(j) -= marg(j);
     if (std::fabs(g(j)) > tol(j)) return 0;
@@ -160,31 +173,54 @@ int zanlpcheckdualfeas_(const Array1<double>& x, const Array1<double>& lb,
   return 1;
 }
 
+int zanlplagrangebound_(const Array1<double>& lb, const Array1<double>& ub,
+                        const Array1<double>& obj, Array1<double>& marg, double& bound) {
+  const int n = zanrowmngtstruct.lpnumcols;
+  if (!scratch(n)) return 0;
+  const Array1<double>& g = zanspace.xcoeff;
+  // A price whose side is absent is taken as 0, which any price may be.
+  const double sum = pricedresidual(obj, n, true);
+  double residual = 0;
+  if (!residualterm(g, lb, ub, obj, marg, n, residual)) return 0;
+  for (int j = 1; j <= n; ++j) marg(j) = g(j);
+  bound = sum + residual;
+  return 1;
+}
+
 int zanlpcheckinfeas_(const Array1<double>&, const Array1<double>& lb,
                       const Array1<double>& ub) {
   const int n = zanrowmngtstruct.lpnumcols;
   if (!scratch(n)) return 0;
   Array1<double>& g = zanspace.xcoeff;
   for (int j = 1; j <= g.size(); ++j) g(j) = 0;
-  // The margin grows with the magnitude of what is summed: a row of side 3.4e9 that its box
-  // misses by 7e-6 is missed by rounding, not proven out of reach.
-  double s = 0, size = 0;
+  // The proof must hold for every point that the primal check accepts, not only for points
+  // that meet the rows exactly: such a point misses row i by up to the tolerance of its side
+  // and a column bound by up to the tolerance of the bound, so the combined row may miss by
+  // the sum of those allowances weighted by |y_i| and |g_j|. Rows that miss the box by less
+  // leave it empty only within the tolerances by which points are accepted (two rows asking
+  // z = 0 and z >= 1.09e-8 over a box of a model whose optimum meets them within 1e-8), and
+  // fathoming it could drop a point the search would take as feasible. On top of that the
+  // margin grows with the magnitude of what is summed, to clear rounding.
+  double s = 0, size = 0, allowance = 0;
   eachrow([&](const LpRow& row) {
     const double y = price(row);
     if (y == 0) return true;
-    const double side = y > 0 ? y * row.lo : y * row.up;
-    s -= side;
-    size += std::fabs(side);
+    const double b = y > 0 ? row.lo : row.up;
+    s -= y * b;
+    size += std::fabs(y * b);
+    allowance += std::fabs(y) * zanlpchecktol_(b);
     for (int p = 0; p < row.len; ++p) g(row.ja[p]) -= y * row.a[p];
     return true;
   });
   double t = 0;
   for (int j = 1; j <= n; ++j) {
-    const double term = g(j) > 0 ? g(j) * lb(j) : g(j) < 0 ? g(j) * ub(j) : 0.0;
-    t += term;
-    size += std::fabs(term);
+    if (g(j) == 0) continue;
+    const double b = g(j) > 0 ? lb(j) : ub(j);
+    t += g(j) * b;
+    size += std::fabs(g(j) * b);
+    if (std::fabs(b) < kLpCheckMissing) allowance += std::fabs(g(j)) * zanlpchecktol_(b);
   }
-  return s < t - std::fmax(1e-8, kFarkasRounding * size) ? 1 : 0;
+  return s < t - std::fmax(1e-8, allowance + kFarkasRounding * size) ? 1 : 0;
 }
 
 int zanlpcheckfeas_(const Array1<double>& x, const Array1<double>& marg, double& value,

@@ -19,6 +19,10 @@ inline constexpr double kLpObjectiveCoefficientLimit = 1e20;
 /// CPLEX. Values the LP layer counts as infinite anyway are not finite here.
 inline constexpr double kLpValueLimit = 1e20;
 
+/// The certificate checks of node LP results take a bound or row side beyond this magnitude
+/// as absent.
+inline constexpr double kLpCheckMissing = 1e29;
+
 /// True when v may be a coefficient of an LP row (false for a NaN).
 inline bool zanlprowcoefficientok(double v) { return std::fabs(v) < kLpRowCoefficientLimit; }
 /// True when v may be a coefficient of the LP objective (false for a NaN).

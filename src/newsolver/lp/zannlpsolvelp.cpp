@@ -12,6 +12,7 @@
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/lp/zanlp.h"
+#include "newsolver/lp/zanlplimits.h"
 #include "newsolver/lp/zanrowmngt.h"
 #include "newsolver/reduce/zanbound.h"
 
@@ -216,6 +217,31 @@ void solveonce(Array1<double>& x, Array1<double>& marg, double t, int& status, d
   zansmoothsolution_(r.lpnumcols, x, marg, value, lb, ub, status, r.duals, r.lpnumrows);
 }
 
+// A node whose checks the search switched off still gets no bound that the LP's prices do
+// not back: an optimal result bounds the box by the weak-duality bound of its prices, whatever
+// their tolerance tests would say (a bound that may be weak, never one above a point of the
+// box), and an infeasible verdict must be proven as with the checks on.
+void uncheckedresult(Array1<double>& x, Array1<double>& marg, int& status, double& value,
+                     double& dualvalue, const Array1<double>& obj, const Array1<double>& lb,
+                     const Array1<double>& ub, bool prices, int m, int& quality) {
+  ZanSpace& s = zanspace;
+  if (status == zanlpstatus::kInfeasible) {
+    checkinfeasible(x, marg, status, value, dualvalue, obj, lb, ub, prices, m, quality);
+    return;
+  }
+  if (status != zanlpstatus::kOptimal) return;
+  double bound = 0;
+  if (prices && zanlplagrangebound_(lb, ub, obj, marg, bound) == 1) {
+    value = dot(obj, x, zanrowmngtstruct.lpnumcols);
+    dualvalue = std::fmin(bound, value);
+    value = dualvalue;
+    return;
+  }
+  status = zanlpstatus::kTrouble;
+  s.gotdual = 0;
+  value = dualvalue = -s.infinity;
+}
+
 // The LP solver resolves a column only to its feasibility tolerance, so a point it calls
 // optimal can miss the LP's rows by far more than the checks allow: at x = y = 0 it meets
 // 9.9e9 x + y >= 2 to within 9.9e9 times its tolerance. The prices may still verify a bound,
@@ -276,6 +302,8 @@ void zansolvelp_(Array1<double>& x, Array1<double>& marg, int& status, double& v
       checkinfeasible(x, marg, status, value, dualvalue, obj, lb, ub, prices, m, quality);
     else if (status == zanlpstatus::kUnbounded)
       checkunbounded(x, marg, status, value, dualvalue, obj, lb, ub, quality);
+  } else if (s.uncheckednode != 0) {
+    uncheckedresult(x, marg, status, value, dualvalue, obj, lb, ub, prices, m, quality);
   } else if (status == zanlpstatus::kInfeasible) {
     s.numinflpunverified += 1;  // taken unchecked: infeasible, unverified
   }

@@ -258,7 +258,10 @@ ZanNext zanlooplower(ZanLoop& L) {
   s.thislpisunsafe = 0;
   const bool safelp = s.safelp;
   s.safelp = L.nodesafelp != 0;
+  // With the checks switched off for the node, its LP bounds still come from the prices.
+  s.uncheckednode = safelp && !s.safelp ? 1 : 0;
   callHook2(L);
+  s.uncheckednode = 0;
   if (L.lbstatus == zanlbstatus::kInfeasible && L.mipsolved != 0) {
     s.numinfmip += 1;
     if (s.mipignoreinfeas) {

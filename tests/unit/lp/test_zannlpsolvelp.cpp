@@ -223,14 +223,97 @@ TEST_F(LpTest, FarkasCheckNeedsAMargin) {
   const Array1<double> wide = reals({3, 3});
   zanrowmngtstruct.duals = reals({1});
   EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, wide), 0);  // a feasible box
-  // Far out the margin is relative: a side of 3.4e9 missed by 7e-6 is rounding; by 1e-2 it
-  // is out of reach.
-  for (const auto& [room, proven] : {std::pair{7e-6, 0}, std::pair{1e-2, 1}}) {
+  // Far out the margin is relative: a side of 3.4e9 missed by 7e-6 is rounding, and by 1e-2
+  // it is still within the 34 by which the primal check lets a point miss it; by 1e3 it is
+  // out of reach.
+  for (const auto& [room, proven] :
+       {std::pair{7e-6, 0}, std::pair{1e-2, 0}, std::pair{1e3, 1}}) {
     const Array1<double> far = reals({1.7e9, 1.7e9 - room});
     zanrowmngtstruct.rootlr(1) = 3.4e9;
     EXPECT_EQ(zanlpcheckinfeas_(x, f.lb, far), proven) << room;
   }
 }
+
+// x + y >= 3 over [0, u] x [0, u]: the box misses the row by 3 - 2u. A box that a point of
+// the primal check's tolerance still reaches is never proven empty, whatever the prices'
+// scale; one missed by more is. Two rows z = 0 and z >= 1.09e-8 were fathomed this way over
+// the box of a model's optimum, which meets them within 1e-8.
+struct FarkasCase {
+  const char* name;
+  double u;        // upper bound of both columns
+  double price;    // price of the row (the proof's scale)
+  int proven;
+};
+
+const FarkasCase kFarkas[] = {
+    {"missed_by_1e8th_scaled_up", 1.5 - 0.5e-8, 1e6, 0},
+    {"missed_by_2e5th_within_three_tolerances", 1.5 - 1e-5, 1, 0},
+    {"missed_by_1e4th", 1.5 - 0.5e-4, 1, 1},
+    {"missed_by_1e4th_too_small_a_proof_for_the_floor", 1.5 - 0.5e-4, 1e-6, 0},
+    {"missed_by_1", 1, 1, 1},
+};
+
+class FarkasMargin : public LpTest, public ::testing::WithParamInterface<FarkasCase> {};
+
+TEST_P(FarkasMargin, ProvesOnlyWhatNoAcceptedPointReaches) {
+  const FarkasCase& c = GetParam();
+  const lptest::Form f = lptest::infeasibleform();
+  lptest::load(f);
+  const Array1<double> ub = reals({c.u, c.u});
+  zanrowmngtstruct.duals = reals({c.price});
+  EXPECT_EQ(zanlpcheckinfeas_(zeros(2), f.lb, ub), c.proven);
+  // The box's best point for the row, moved out by the tolerance: when it passes the primal
+  // check the proof must fail.
+  const double t = zanlpchecktol_(c.u);
+  const Array1<double> best = reals({c.u + t, c.u + t});
+  if (zanlpcheckprimfeas_(best, f.lb, ub) == 1) EXPECT_EQ(c.proven, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LpCheck, FarkasMargin, ::testing::ValuesIn(kFarkas),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// min -x - y subject to x + 2y <= 4 and 3x + y <= 6 over [0, 10]^2 has the value -2.8 at
+// (1.6, 1.2), with prices (-0.4, -0.2). Any prices give a bound by weak duality, never above
+// it: exact prices give -2.8, others a weaker bound; a price whose side is absent counts as
+// 0, and a residual meeting a missing bound gives no bound.
+struct LagrangeCase {
+  const char* name;
+  double y1, y2, ub;
+  int ok;
+  double bound;
+};
+
+const LagrangeCase kLagrange[] = {
+    {"exact_prices", -0.4, -0.2, 10, 1, -2.8},
+    {"no_prices_bound_by_the_box", 0, 0, 10, 1, -20},
+    {"prices_off_their_tests", -0.5, -0.2, 10, 1, -3.2},
+    {"price_of_an_absent_side_counts_as_zero", 0.3, 0, 10, 1, -20},
+    {"residual_meets_a_missing_bound", -0.4, 0, 1e51, 0, 0},
+};
+
+class LagrangeBound : public LpTest, public ::testing::WithParamInterface<LagrangeCase> {};
+
+TEST_P(LagrangeBound, NeverExceedsTheOptimum) {
+  const LagrangeCase& c = GetParam();
+  lptest::Form f = lptest::smallform();
+  f.ub = reals({c.ub, c.ub});
+  lptest::load(f);
+  zanrowmngtstruct.duals = reals({c.y1, c.y2, 0});
+  Array1<double> marg = zeros(2);
+  double bound = 7;
+  ASSERT_EQ(zanlplagrangebound_(f.lb, f.ub, f.obj, marg, bound), c.ok);
+  if (c.ok == 0) return;
+  EXPECT_NEAR(bound, c.bound, 1e-12);
+  EXPECT_LE(bound, -2.8 + 1e-12);
+  // marg is the residual obj - prices * rows: nothing is left of it at the exact prices.
+  if (c.y1 == -0.4 && c.y2 == -0.2) {
+    EXPECT_NEAR(marg(1), 0, 1e-12);
+    EXPECT_NEAR(marg(2), 0, 1e-12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LpCheck, LagrangeBound, ::testing::ValuesIn(kLagrange),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---- Smoothing ----------------------------------------------------------------------------
 
