@@ -81,6 +81,9 @@ void setfilnams(char* path, char* base) {
 
 int zanin(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb) {
   zansetsignalhandler();
+  // A result file that another live run writes ends this run before it writes to it, as a
+  // file error; no time record is written, since that file may be the other run's.
+  zanio::setresultheldexit([](const char* message) { parserexitroutine(1, 0, message, 0); });
   starttime = zantime_();
   wctime = zanwctime_();
   global_zanexitcb = exitcb != nullptr ? exitcb : zanexitcb;
