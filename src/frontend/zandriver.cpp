@@ -29,7 +29,13 @@ int usage() {
 
 // Opens the model for the parse; 1 after saying what is wrong with the path.
 int open_model(const char* path) {
-  fpin = std::fopen(path, "r");
+  // An open that blocks (a named pipe without a writer) returns when a signal arrives: an
+  // interrupt then ends the run as it does everywhere else; any other signal is not an error.
+  for (;;) {
+    fpin = std::fopen(path, "r");
+    if (fpin != nullptr || errno != EINTR) break;
+    zaninterruptpoll();
+  }
   if (fpin == nullptr) {
     // A name that names no file keeps its line; a file that exists but cannot be read says
     // why.
