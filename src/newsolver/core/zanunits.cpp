@@ -215,14 +215,17 @@ int claimresult(std::string_view name) {
     ::close(fd);
     return 0;
   }
-  int rc = 0;
-  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    ::close(fd);
-    // A file system without such locks cannot tell; the run goes on as before.
-    return busy ? 1 : 0;
+  // Only a regular file holds results another run could overwrite; a device such as
+  // /dev/null or /dev/full may be named by any number of runs at once. A file system without
+  // such locks cannot tell, and the run goes on as the file's writer.
+  if (S_ISREG(st.st_mode)) {
+    int rc = 0;
+    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      return 1;
+    }
   }
   held().push_back({st.st_dev, st.st_ino, fd});
   return 0;
