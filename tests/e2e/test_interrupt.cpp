@@ -361,7 +361,9 @@ bool bounding_lp_started(const fs::path& dir, pid_t pid, std::string& why) {
 
 // SIGINT while Clp works on one long LP: the solve stops at its next iteration and the run
 // takes the interrupt path at once, with the time file at status 6 and the table of the
-// point found before the LP.
+// point found. The screen log reaches its file in blocks, so the LP interrupted is the
+// bounding LP or, once that has settled the model, the clean-up's solve from scratch (the
+// longer one); the time file then keeps the proven answer, without the intermediate line.
 TEST(LongLpInterrupt, LeavesStatusSixAndTheTable) {
   constexpr int kColumns = 20000, kRows = 10000;
   Scratch s;
@@ -387,12 +389,18 @@ TEST(LongLpInterrupt, LeavesStatusSixAndTheTable) {
     EXPECT_EQ(e.path().filename().string().find("options"), std::string::npos) << e.path();
   }
   const std::vector<std::string> tim = lines_of(slurp(s.dir / "tim.lst"));
-  ASSERT_EQ(tim.size(), 2u);
+  ASSERT_GE(tim.size(), 1u);
   const std::vector<std::string> t = words_of(tim[0]);
   ASSERT_EQ(t.size(), 15u) << tim[0];
   EXPECT_EQ(t[7], "6");
-  EXPECT_EQ(t[8], "4");   // feasible, not proven optimal
-  EXPECT_EQ(tim[1], kIntermediate);
+  if (t[8] == "1") {   // proven: the bounds met
+    EXPECT_EQ(tim.size(), 1u);
+    EXPECT_EQ(t[5], t[6]);
+  } else {             // feasible, not proven optimal
+    EXPECT_EQ(t[8], "4");
+    ASSERT_EQ(tim.size(), 2u);
+    EXPECT_EQ(tim[1], kIntermediate);
+  }
 
   const std::string res = slurp(s.dir / "res.lst");
   const std::string label = "The above solution has an objective value of:";
@@ -466,16 +474,7 @@ TEST(CleanupInterrupt, KeepsTheProvenAnswer) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(s.dir.c_str()) != 0) _exit(127);
-    const int e = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(e, 2);
-    char prog[] = "zantro";
-    char model[] = "p.zan";
-    char* argv[] = {prog, model, nullptr};
-    execv(ZANTRO_BIN, argv);
-    _exit(127);
-  }
+  if (pid == 0) e2e::exec_binary(s.dir, "p.zan", nullptr, "stderr.txt");
   std::string seen;
   const bool cleaning = read_until(master, seen, "Problem solved during preprocessing") &&
                         read_until(master, seen, " Cleaning up");

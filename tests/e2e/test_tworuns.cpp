@@ -61,18 +61,7 @@ class TwoRuns : public ::testing::Test {
   // true once its search has begun (the time file's iteration count is at least 1).
   bool startLong() {
     pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      const int o = open("long.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int e = open("long.err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(o, 1);
-      dup2(e, 2);
-      char prog[] = "zantro";
-      char model[] = "long.zan";
-      char* argv[] = {prog, model, nullptr};
-      execv(ZANTRO_BIN, argv);
-      _exit(127);
-    }
+    if (pid_ == 0) e2e::exec_binary(dir_, "long.zan", "long.out", "long.err");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline) {
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -93,6 +82,16 @@ class TwoRuns : public ::testing::Test {
     waitpid(pid_, &ws, 0);
     pid_ = -1;
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  }
+
+  // The small model's run ended normally and its time record, in the named file, is its own.
+  void expectSmallRun(const e2e::Outcome& r, const char* timefile) const {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> t = words_of(slurp(dir_ / timefile));
+    ASSERT_GE(t.size(), 9u);
+    EXPECT_EQ(t[0], "small");
+    EXPECT_EQ(t[7], "1");
   }
 
   fs::path dir_;
@@ -129,13 +128,7 @@ TEST_F(TwoRuns, OtherNamesLetTheSecondRunGoOn) {
   text.insert(text.find("OPTIONS {") + 9,
               " sumname: \"sum2.lst\"; resname: \"res2.lst\"; timname: \"tim2.lst\";");
   std::ofstream(dir_ / "small.zan", std::ios::binary) << text;
-  const e2e::Outcome second = e2e::run_binary(dir_, {"small.zan"});
-  EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(second.err, "");
-  const std::vector<std::string> t = words_of(slurp(dir_ / "tim2.lst"));
-  ASSERT_GE(t.size(), 9u);
-  EXPECT_EQ(t[0], "small");
-  EXPECT_EQ(t[7], "1");
+  expectSmallRun(e2e::run_binary(dir_, {"small.zan"}), "tim2.lst");
   EXPECT_EQ(words_of(slurp(dir_ / "tim.lst")).at(0), "longrun");
   EXPECT_EQ(endLong(SIGINT), 130);
 }
@@ -147,13 +140,7 @@ TEST_F(TwoRuns, NoHoldOutlivesItsProcess) {
     SCOPED_TRACE(signal);
     ASSERT_TRUE(startLong()) << slurp(dir_ / "long.out");
     EXPECT_EQ(endLong(signal), signal == SIGKILL ? 128 + SIGKILL : 130);
-    const e2e::Outcome next = e2e::run_binary(dir_, {"small.zan"});
-    EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_EQ(next.err, "");
-    const std::vector<std::string> t = words_of(slurp(dir_ / "tim.lst"));
-    ASSERT_GE(t.size(), 9u);
-    EXPECT_EQ(t[0], "small");
-    EXPECT_EQ(t[7], "1");
+    expectSmallRun(e2e::run_binary(dir_, {"small.zan"}), "tim.lst");
   }
 }
 
