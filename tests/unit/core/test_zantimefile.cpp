@@ -222,27 +222,16 @@ constexpr SettledCase kSettled[] = {
     {"numerically_sensitive", 5, 0, 3, 4.6, 4.5, "4", true},
 };
 
-class TimeFileSettled : public ::testing::TestWithParam<SettledCase> {
- protected:
-  void SetUp() override {
-    zantest::resetState();
-    path_ = dir_.file("tim.lst");
-    zanspace.timefile.assign(path_);
-    zanspace.problemname.assign("problem");
-  }
-  void TearDown() override { zantest::resetState(); }
-  zantest::TempDir dir_;
-  std::string path_;
-};
+class TimeFileSettled : public TimeFile, public ::testing::WithParamInterface<SettledCase> {};
 
 TEST_P(TimeFileSettled, InterruptKeepsAProvenAnswer) {
   const SettledCase& c = GetParam();
   zanspace.missingbounds = c.missingbounds;
   zanspace.alowerbound = -1e51;
   zantimefileupdate_(c.status, 12, 10, 30, 8, c.lb, c.ub, 17, c.nodeopt, 6);
-  const auto before = tokens(splitLines(readFile(path_))[0]);
+  const auto before = fields();
   zansolverexit_();
-  const auto l = splitLines(readFile(path_));
+  const auto l = lines();
   ASSERT_EQ(l.size(), c.intermediate ? 2u : 1u);
   auto after = tokens(l[0]);
   ASSERT_EQ(after.size(), 15u);
