@@ -118,6 +118,17 @@ zanrownamemap zanlinearrownames() {
 std::string zanlprefusal(const zanrownamemap& names) {
   double inf = zanspace.infinity;
   zanoneoption_(zanoptionsfilepath(), "infinity", inf);
+  // The bounds are clamped to plus or minus this value before the solve, and the build steps
+  // take a bound or side beyond it for none. Below the largest finite value the LP takes, a
+  // bound the model wrote would be moved (x in [-5, 5] solved over [-1, 1] for 1); above the
+  // value that marks a missing bound, a missing one would count as finite.
+  if (!(inf >= kLpValueLimit && inf <= kNoBound)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Option infinity %g is out of range (%g to %g); leave the option out", inf,
+                  kLpValueLimit, kNoBound);
+    return text;
+  }
   for (const lin_con* l = ori_lin_con_first; l != nullptr; l = l->next) {
     if (l->elim >= 2) continue;
     std::string why = rowrefusal(names, *l, inf);

@@ -29,7 +29,13 @@ int usage() {
 
 // Opens the model for the parse; 1 after saying what is wrong with the path.
 int open_model(const char* path) {
-  fpin = std::fopen(path, "r");
+  // An open that blocks (a named pipe without a writer) returns when a signal arrives: an
+  // interrupt then ends the run as it does everywhere else; any other signal is not an error.
+  for (;;) {
+    fpin = std::fopen(path, "r");
+    if (fpin != nullptr || errno != EINTR) break;
+    zaninterruptpoll();
+  }
   if (fpin == nullptr) {
     // A name that names no file keeps its line; a file that exists but cannot be read says
     // why.
@@ -81,6 +87,9 @@ void setfilnams(char* path, char* base) {
 
 int zanin(int argc, char** argv, zanexitfn exitcb, zansubnlpfn subnlpcb) {
   zansetsignalhandler();
+  // A result file that another live run writes ends this run before it writes to it, as a
+  // file error; no time record is written, since that file may be the other run's.
+  zanio::setresultheldexit([](const char* message) { parserexitroutine(1, 0, message, 0); });
   starttime = zantime_();
   wctime = zanwctime_();
   global_zanexitcb = exitcb != nullptr ? exitcb : zanexitcb;

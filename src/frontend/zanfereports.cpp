@@ -27,6 +27,7 @@ Stream g_results{zanio::kResults, iresfname};
 
 /// The unit starts a file from its beginning, so the text already there is written again.
 bool openforappend(int unit, const char* file) {
+  if (zanio::holdresult(file) != 0) return false;
   std::string existing;
   if (std::ifstream in(file, std::ios::binary); in) {
     std::ostringstream all;

@@ -90,6 +90,21 @@ inline Outcome run_binary(const std::filesystem::path& dir, const std::vector<st
 }
 #endif
 
+#ifdef ZANTRO_BIN
+/// In a child process: runs the binary on the model in dir, with standard error (and
+/// standard output, unless out is null) written to files of that name in dir. Never returns.
+[[noreturn]] inline void exec_binary(const std::filesystem::path& dir, std::string model,
+                                     const char* out, const char* err) {
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  if (out != nullptr) dup2(open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+  dup2(open(err, O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+  char prog[] = "zantro";
+  char* argv[] = {prog, model.data(), nullptr};
+  execv(ZANTRO_BIN, argv);
+  _exit(127);
+}
+#endif
+
 /// The blank-separated words of a text.
 inline std::vector<std::string> words_of(const std::string& text) {
   std::stringstream s(text);

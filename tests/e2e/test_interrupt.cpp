@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <pty.h>
 
 #include <algorithm>
 #include <chrono>
@@ -360,7 +361,9 @@ bool bounding_lp_started(const fs::path& dir, pid_t pid, std::string& why) {
 
 // SIGINT while Clp works on one long LP: the solve stops at its next iteration and the run
 // takes the interrupt path at once, with the time file at status 6 and the table of the
-// point found before the LP.
+// point found. The screen log reaches its file in blocks, so the LP interrupted is the
+// bounding LP or, once that has settled the model, the clean-up's solve from scratch (the
+// longer one); the time file then keeps the proven answer, without the intermediate line.
 TEST(LongLpInterrupt, LeavesStatusSixAndTheTable) {
   constexpr int kColumns = 20000, kRows = 10000;
   Scratch s;
@@ -386,12 +389,18 @@ TEST(LongLpInterrupt, LeavesStatusSixAndTheTable) {
     EXPECT_EQ(e.path().filename().string().find("options"), std::string::npos) << e.path();
   }
   const std::vector<std::string> tim = lines_of(slurp(s.dir / "tim.lst"));
-  ASSERT_EQ(tim.size(), 2u);
+  ASSERT_GE(tim.size(), 1u);
   const std::vector<std::string> t = words_of(tim[0]);
   ASSERT_EQ(t.size(), 15u) << tim[0];
   EXPECT_EQ(t[7], "6");
-  EXPECT_EQ(t[8], "4");   // feasible, not proven optimal
-  EXPECT_EQ(tim[1], kIntermediate);
+  if (t[8] == "1") {   // proven: the bounds met
+    EXPECT_EQ(tim.size(), 1u);
+    EXPECT_EQ(t[5], t[6]);
+  } else {             // feasible, not proven optimal
+    EXPECT_EQ(t[8], "4");
+    ASSERT_EQ(tim.size(), 2u);
+    EXPECT_EQ(tim[1], kIntermediate);
+  }
 
   const std::string res = slurp(s.dir / "res.lst");
   const std::string label = "The above solution has an objective value of:";
@@ -415,6 +424,78 @@ TEST(LongLpInterrupt, LeavesStatusSixAndTheTable) {
   }
   EXPECT_EQ(count, kColumns);
   EXPECT_NEAR(std::strtod(t[6].c_str(), nullptr), z, 1e-9 * (1 + std::fabs(z)));
+}
+
+// ---- Interrupt while the model file opens --------------------------------------------------
+
+// A named pipe without a writer: opening it blocks until the signal comes. The run ends as
+// every interrupt does (status 130, the abort message), not as a file it cannot read.
+class OpenInterrupt : public ::testing::TestWithParam<int> {};
+
+TEST_P(OpenInterrupt, EndsWithStatus130) {
+  Scratch s;
+  ASSERT_EQ(mkfifo((s.dir / "p.zan").c_str(), 0600), 0);
+  const pid_t pid = start_binary(s.dir, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));   // blocked in the open
+  kill(pid, GetParam());
+  const int status = wait_for_end(pid);
+  EXPECT_EQ(status, 130);
+  EXPECT_EQ(slurp(s.dir / "stderr.txt"), kAbort);
+  EXPECT_EQ(slurp(s.dir / "stdout.txt"), "");
+  EXPECT_FALSE(fs::exists(s.dir / "tim.lst"));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, OpenInterrupt, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& i) { return i.param == SIGINT ? "sigint" : "sigterm"; });
+
+// ---- Interrupt during the clean-up of a proven run -------------------------------------------
+
+// Reads the terminal of the run until text appears; false when the run closed it first.
+bool read_until(int master, std::string& seen, const std::string& text) {
+  char buffer[4096];
+  while (seen.find(text) == std::string::npos) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A covering LP that its preprocessing settles (the bounding LP's value meets its point's),
+// after which the clean-up solves the LP once more from scratch. The run writes its log to a
+// terminal, line by line, so the interrupt comes while that solve runs. The proof stands:
+// the time file keeps model status 1 and the bounds that met, gains status 6 for the
+// interrupt, and no line that calls the result intermediate.
+TEST(CleanupInterrupt, KeepsTheProvenAnswer) {
+  Scratch s;
+  {
+    std::ofstream(s.dir / "p.zan") << covering_lp(6000, 3000);
+  }
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) e2e::exec_binary(s.dir, "p.zan", nullptr, "stderr.txt");
+  std::string seen;
+  const bool cleaning = read_until(master, seen, "Problem solved during preprocessing") &&
+                        read_until(master, seen, " Cleaning up");
+  kill(pid, SIGINT);
+  while (read_until(master, seen, "\x01")) {
+  }
+  close(master);
+  const int status = wait_for_end(pid);
+  ASSERT_TRUE(cleaning) << seen;
+  ASSERT_EQ(seen.find("Normal completion"), std::string::npos) << "the clean-up ended first";
+
+  EXPECT_EQ(status, 130);
+  const std::string err = slurp(s.dir / "stderr.txt");
+  EXPECT_EQ(err, kAbort);
+  const std::vector<std::string> tim = lines_of(slurp(s.dir / "tim.lst"));
+  ASSERT_EQ(tim.size(), 1u) << slurp(s.dir / "tim.lst");
+  const std::vector<std::string> t = words_of(tim[0]);
+  ASSERT_EQ(t.size(), 15u) << tim[0];
+  EXPECT_EQ(t[7], "6");
+  EXPECT_EQ(t[8], "1");
+  EXPECT_EQ(t[5], t[6]);   // the bounds that met
 }
 
 }  // namespace

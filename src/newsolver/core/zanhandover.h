@@ -130,8 +130,9 @@ void zannlpmoredimensions_();
 /// the reciprocal of the factors' bounds.
 [[nodiscard]] double zanlpfeastol_(double epsa);
 
-/// Clamps the bounds of the original variables 1..norig to [-infinity, infinity] and sets
-/// those of the auxiliaries to -infinity and infinity (skipped when status is 7), then runs
+/// Gives the bounds of the original variables 1..norig at or beyond plus or minus the option
+/// `infinity` (read by name) the solver's own infinite value, and the auxiliaries that value
+/// as both bounds (skipped when status is 7), then runs
 /// the solver entry and returns the CPU time it returns. Arrays hold n elements, indexed from
 /// element 0; vardual, rayvertex and raydir norig, rowdual morig.
 double zannlp_(double* xlo, double* xup, int& n, int& status, double& lbound, double& ubound,

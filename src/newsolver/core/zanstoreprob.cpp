@@ -172,16 +172,21 @@ double zannlp_(double* xlo, double* xup, int& n, int& status, double& lbound, do
                double* xbest, double* vardual, double* rowdual, int& rayflag,
                double* rayvertex, double* raydir, double& cpu) {
   if (status != 7) {
+    // A bound at or beyond the option `infinity` is none. The solver core works with the
+    // setting's default, to which its start resets every setting, so such a bound enters as
+    // that value: set to the option's own value it would enter as a finite bound, and an
+    // unbounded model would be proven optimal at it.
     double inf = zanspace.infinity;
     zanoneoption_(zanoptionsfilepath(), "infinity", inf);
+    const double none = ZanOptions{}.infinity;
     const int norig = std::min(s.norig, n);
     for (int i = 0; i < norig; ++i) {
-      if (xlo[i] < -inf) xlo[i] = -inf;
-      if (xup[i] > inf) xup[i] = inf;
+      if (xlo[i] <= -inf) xlo[i] = -none;
+      if (xup[i] >= inf) xup[i] = none;
     }
     for (int i = norig; i < n; ++i) {
-      xlo[i] = -inf;
-      xup[i] = inf;
+      xlo[i] = -none;
+      xup[i] = none;
     }
   }
   return zantro_(xlo, xup, n, status, lbound, ubound, xbest, vardual, rowdual, rayflag,

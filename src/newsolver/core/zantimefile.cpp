@@ -1,6 +1,7 @@
 // The one-record time file: problem name, sizes, bounds, statuses, counters and times.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -29,8 +30,13 @@ TimeRecord saved;
 
 constexpr int kScratchUnit = 9025;   // an unconnected unit whose output is captured
 
+// The name field: the first ten characters, blank-padded. The record is one line for the
+// scripts that read it, so a control character of the name (a line end in `proname`) is
+// written as a blank.
 std::string firstTen(std::string_view s) {
   std::string t(s.substr(0, std::min<std::size_t>(s.size(), 10)));
+  for (char& c : t)
+    if (std::iscntrl(static_cast<unsigned char>(c))) c = ' ';
   t.append(10 - t.size(), ' ');
   return t;
 }
@@ -76,13 +82,27 @@ void settleBounds(int status, double lb, double ub, int nodeopt, TimeRecord& r) 
   r.badmissingbounds = s.badmissingbounds;
 }
 
-// The record that an interrupt leaves when it comes before the next one is written: this
-// one with status 6 and the intermediate-result line, as the interrupt rewrite writes it.
-// Kept for an end that cannot wait for a safe point.
-void keepInterruptRecord(TimeRecord r) {
+// A record of the run's end (termination status 1) with a model status that proves its
+// answer: optimal, infeasible or unbounded. An interrupt after it (during the clean-up solve
+// that follows) leaves that answer standing.
+bool settled(const TimeRecord& r) {
+  return r.status == static_cast<int>(zanstatus::kNormal) && r.modelstatus >= 1 &&
+         r.modelstatus <= 3;
+}
+
+// The record an interrupt writes in place of r: status 6, and the intermediate-result line
+// unless r had settled the answer.
+void writeInterruptRecord(TimeRecord r, int unit) {
+  const bool intermediate = !settled(r);
   r.status = static_cast<int>(zanstatus::kInterrupted);
+  writeRecord(r, intermediate, unit);
+}
+
+// The record that an interrupt leaves when it comes before the next one is written, as the
+// interrupt rewrite writes it. Kept for an end that cannot wait for a safe point.
+void keepInterruptRecord(const TimeRecord& r) {
   zanio::startcapture(kScratchUnit);
-  writeRecord(r, true, kScratchUnit);
+  writeInterruptRecord(r, kScratchUnit);
   zaninterrupt::keeptimerecord(zanspace.timefile.view(), zanio::endcapture(kScratchUnit));
 }
 
@@ -134,16 +154,18 @@ void zantimefileinit_(int n, int norig, int mref, int morig, int status) {
 void zansolverexit_() {
   zanio::close(zanio::kSummary);
   zanio::close(zanio::kResults);
-  if (zanio::open(zanio::kTimeFile, zanspace.timefile.view(), zanio::OpenStatus::kOld) != 0)
+  // Only a time file this run wrote: one of the same name may be another run's.
+  if (!zanio::ownsresult(zanspace.timefile.view()) ||
+      zanio::open(zanio::kTimeFile, zanspace.timefile.view(), zanio::OpenStatus::kOld) != 0)
     return;  // no time file was written
   std::string name;
   if (zanio::readchars(zanio::kTimeFile, 10, 1, name) == 0) {
     saved.name = name;
     readNumbers(saved);
   }
-  saved.status = static_cast<int>(zanstatus::kInterrupted);
   zanio::rewind(zanio::kTimeFile);
-  writeRecord(saved, true);
+  writeInterruptRecord(saved, zanio::kTimeFile);
+  saved.status = static_cast<int>(zanstatus::kInterrupted);
   zanio::close(zanio::kTimeFile);
 }
 

@@ -1,5 +1,8 @@
 #include "newsolver/core/zanunits.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -167,11 +170,92 @@ int open(int unit, std::string_view name, OpenStatus status) {
   return 0;
 }
 
+// ---- The run's hold on its result files ----------------------------------------------
+// Two runs in one directory name the same files by
+// default; the second would truncate the first one's summary, results and time files while
+// that run still writes them, and both would end as if their results were kept. A run
+// therefore holds each result file it writes with an flock lock on a descriptor of its own,
+// open for the rest of the process: the kernel releases it when the process ends, however it
+// ends, so a killed run leaves no lock behind. A file held by another live process is not
+// opened, and the run is told so before it writes anything to it.
+namespace {
+
+struct Held {
+  dev_t dev;
+  ino_t ino;
+  int fd;
+};
+
+// Never destroyed: the descriptors stay open until the process ends.
+std::vector<Held>& held() {
+  static auto* files = new std::vector<Held>;
+  return *files;
+}
+
+void (*heldexit)(const char*) = nullptr;
+
+const Held* findheld(const struct stat& st) {
+  for (const Held& h : held())
+    if (h.dev == st.st_dev && h.ino == st.st_ino) return &h;
+  return nullptr;
+}
+
+}  // namespace
+
+int claimresult(std::string_view name) {
+  const std::string file = trimmedName(name);
+  if (file.empty()) return -1;
+  struct stat st {};
+  // A file this process holds already is found by its identity, whatever the spelling of its
+  // name: a second descriptor of the same process would be refused by the first one's lock.
+  if (::stat(file.c_str(), &st) == 0 && findheld(st) != nullptr) return 0;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || findheld(st) != nullptr) {
+    ::close(fd);
+    return 0;
+  }
+  // Only a regular file holds results another run could overwrite; a device such as
+  // /dev/null or /dev/full may be named by any number of runs at once. A file system without
+  // such locks cannot tell, and the run goes on as the file's writer.
+  if (S_ISREG(st.st_mode)) {
+    int rc = 0;
+    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      return 1;
+    }
+  }
+  held().push_back({st.st_dev, st.st_ino, fd});
+  return 0;
+}
+
+bool ownsresult(std::string_view name) {
+  const std::string file = trimmedName(name);
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 && findheld(st) != nullptr;
+}
+
+void setresultheldexit(void (*exit)(const char* message)) { heldexit = exit; }
+
+int holdresult(std::string_view name) {
+  const std::string file = trimmedName(name);
+  if (file.empty() || claimresult(file) != 1) return 0;
+  const std::string message = "Another run of ZANTRO is writing the file " + file +
+                              "; give this run other file names with the options sumname, "
+                              "resname and timname";
+  if (heldexit != nullptr) heldexit(message.c_str());
+  cprintf(kStderr, "ZANTRO: %s\n", message.c_str());
+  return 1;
+}
+
 int openresult(int unit, std::string_view name) {
+  const std::string file = trimmedName(name);
+  if (holdresult(file) != 0) return 1;
   errno = 0;
   if (open(unit, name, OpenStatus::kUnknown) == 0) return 0;
   const int error = errno;
-  const std::string file = trimmedName(name);
   // An empty name asks for no file (the unit layer refuses it before any system call).
   if (!file.empty() && createFailures().insert(file).second)
     cprintf(kStderr, "ZANTRO: Cannot create file %s: %s\n", file.c_str(), std::strerror(error));

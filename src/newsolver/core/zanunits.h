@@ -39,11 +39,29 @@ enum class OpenStatus {
 /// opened (an empty name, a missing "old" file). Units 0 and 6 cannot be reconnected.
 [[nodiscard]] int open(int unit, std::string_view name, OpenStatus status);
 /// open with OpenStatus::kUnknown for a result file of the run (summary, results, time
-/// file): when the file cannot be created, says so on standard error, once per file name,
-/// and marks the run's output as incomplete (createfailed).
+/// file), held first (holdresult: 1 when another run holds it): when the file cannot be
+/// created, says so on standard error, once per file name, and marks the run's output as
+/// incomplete (createfailed).
 [[nodiscard]] int openresult(int unit, std::string_view name);
 /// True once a result file of the run could not be created.
 [[nodiscard]] bool createfailed();
+
+// ---- The run's hold on its result files -----------------------------
+
+/// Takes this process's hold on a result file (trailing blanks of the name ignored; created
+/// when missing, never truncated), kept
+/// until the process ends. 0 when it is held now or was before, 1 when another live process
+/// holds it, -1 when the file cannot be opened (the open that follows reports that).
+[[nodiscard]] int claimresult(std::string_view file);
+/// True when this process holds the file.
+[[nodiscard]] bool ownsresult(std::string_view file);
+/// The program's way out when a result file is held by another run: called with the message
+/// (without the "ZANTRO: " prefix), it ends the run. Without one the message goes to standard
+/// error and holdresult returns 1.
+void setresultheldexit(void (*exit)(const char* message));
+/// claimresult for a result file about to be written; 1 (after the message, when no exit is
+/// set) when another run holds it. An empty name asks for no file and is never refused.
+[[nodiscard]] int holdresult(std::string_view file);
 /// Disconnects a file unit; a file rewritten from its start ends after the last record
 /// written. Closing a unit that is not connected does nothing.
 void close(int unit);

@@ -211,6 +211,7 @@ void zanprintobj_(const char* name, int len, double value) {
 
 void zanprintobjactual_(const char* name, int len, double value) {
   const std::string file(name, static_cast<std::size_t>(std::max(len, 0)));
+  if (zanio::holdresult(file) != 0) return;
   std::string existing;
   if (std::ifstream in(file, std::ios::binary); in) {
     std::ostringstream all;

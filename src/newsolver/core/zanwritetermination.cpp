@@ -103,7 +103,17 @@ void zantermination_(Array1<double>& xlo, Array1<double>& xup, Array1<double>& x
   const bool infeasible =
       zansettlefinalbounds_(zlbest, zub, zubreduce, status, nodeopt, numsolfound) != 0;
   zangettimes_(itera);
+  const auto record = [&] {
+    if (s.times <= 0) return;
+    double lb = s.validlb, ub = s.validub;
+    if (infeasible) lb = ub = s.maximize == 1 ? -s.infinity : s.infinity;
+    zantimefileupdate_(status, n, s.norig, s.mref, s.morig, lb, ub, itera, nodeopt,
+                       s.nodememmax);
+  };
   if (status >= 1 && status <= 3 && s.gotraybest == 0) {
+    // The search's answer is settled before the clean-up solve: an interrupt during that
+    // solve finds it in the time file and keeps it.
+    record();
     s.validlb -= s.objadd;
     s.validub -= s.objadd;
     zancleanup_(xlo, xup, xlopres, xuppres, xbest, xlevel, vardual, rowdual, violas, zub, zlbest,
@@ -113,9 +123,7 @@ void zantermination_(Array1<double>& xlo, Array1<double>& xup, Array1<double>& x
     s.validub += s.objadd;
   }
   if (infeasible) s.validlb = s.validub = s.maximize == 1 ? -s.infinity : s.infinity;
-  if (s.times > 0)
-    zantimefileupdate_(status, n, s.norig, s.mref, s.morig, s.validlb, s.validub, itera, nodeopt,
-                       s.nodememmax);
+  record();
   const std::string_view text = zanterminationmessage_(status);
   writeFooters(text, itera, nodeopt, infvar, zub, zlbest, status);
   if (s.results > 0 && zanio::isopen(zanio::kResults))

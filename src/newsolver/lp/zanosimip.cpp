@@ -285,6 +285,46 @@ bool agreeswithpoint(const OsiSolverInterface& si, const double* x, double value
   return !(value > at + tol) && !(bound > at + tol);
 }
 
+// Cbc's driver calls a MIP infeasible when its continuous relaxation is unbounded and Clp
+// fails on it: a column that enters no row and lacks the bound its cost pushes it to (an
+// integer variable of the objective alone, bounded on one side) leaves Clp at "primal
+// infeasible" on a feasible relaxation. Such a relaxation leaves the MIP unbounded or
+// infeasible, and the verdict proves neither. With every column bounded it cannot arise;
+// otherwise the relaxation decides, solved with the costs of such columns set to 0 (what
+// remains is their feasibility, which they do not touch).
+bool unboundedrelaxation(const OsiClpSolverInterface& mip) {
+  const int n = mip.getNumCols();
+  const double* lo = mip.getColLower();
+  const double* hi = mip.getColUpper();
+  const double* c = mip.getObjCoefficients();
+  const double sense = mip.getObjSense();
+  const CoinBigIndex* starts = mip.getMatrixByCol()->getVectorStarts();
+  const int* lengths = mip.getMatrixByCol()->getVectorLengths();
+  const double* values = mip.getMatrixByCol()->getElements();
+  std::vector<int> loose;  // columns in no row that their cost drives to a missing bound
+  bool open = false;
+  for (int j = 0; j < n; ++j) {
+    const bool below = lo[j] <= -1e30, above = hi[j] >= 1e30;
+    if (!below && !above) continue;
+    open = true;
+    bool empty = true;
+    for (CoinBigIndex p = starts[j]; p < starts[j] + lengths[j] && empty; ++p)
+      empty = values[p] == 0;
+    const double cost = sense * c[j];
+    if (empty && ((cost > 0 && below) || (cost < 0 && above))) loose.push_back(j);
+  }
+  if (!open) return false;
+  OsiClpSolverInterface lp(mip);
+  for (int j = 0; j < n; ++j) lp.setContinuous(j);
+  for (int j : loose) lp.setObjCoeff(j, 0.0);
+  lp.setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
+  lp.messageHandler()->setLogLevel(0);
+  lp.getModelPtr()->setLogLevel(0);
+  lp.initialSolve();
+  if (lp.isProvenDualInfeasible()) return true;
+  return !loose.empty() && lp.isProvenOptimal();
+}
+
 // Runs in the child: the MIP solve of the copy, its results into sh. Returns the exit code.
 int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double epsa,
                double epsr, int maxnodes, double cutoff, bool child) {
@@ -317,6 +357,8 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
     sh->objective = model.getObjValue();
     bool early = false;
     sh->status = mipstatus(model, early);
+    if (sh->status == zanlpstatus::kInfeasible && unboundedrelaxation(copy))
+      sh->status = zanlpstatus::kUnbounded;
     sh->found = model.bestSolution() != nullptr ? 1 : 0;
     if (sh->status == zanlpstatus::kOptimal && early) {
       // A search stopped early proves only its best bound, with a point or without one.

@@ -145,16 +145,22 @@ TEST_F(HandOver, ClampsOriginalBoundsAndOpensAuxiliaryBounds) {
   EXPECT_EQ(xup, std::vector<double>({1, 5, 1e51, 1e51}));
 }
 
+// The option's value, read from the options file, marks the bounds that are none: those at
+// or beyond it enter the solver as its own infinite value (which its start gives `infinity`
+// again), every other bound as written. A bound set to the option's value would enter as a
+// finite one, and an unbounded model would be proven at it.
 TEST_F(HandOver, InfinityComesFromTheOptionsFile) {
   useOptions("infinity         1e20\n");
   ASSERT_EQ(m_.store(), -100);
   std::vector<double> xlo = m_.xlo, xup = m_.xup, x(4), vd(3), rd(2), rv(3), rdir(3);
+  xup[0] = 1e20;   // at the value: none
+  xlo[2] = -5e19, xup[2] = 3e19;   // within it: as written
   int n = 4, status = -100, ray = 0;
   double lb = 0, ub = 0, cpu = 0;
   zannlp_(xlo.data(), xup.data(), n, status, lb, ub, x.data(), vd.data(), rd.data(), ray,
           rv.data(), rdir.data(), cpu);
-  EXPECT_EQ(xlo[1], -1e20);
-  EXPECT_EQ(xup[3], 1e20);
+  EXPECT_EQ(xlo, std::vector<double>({0, -1e51, -5e19, -1e51}));
+  EXPECT_EQ(xup, std::vector<double>({1e51, 5, 3e19, 1e51}));
 }
 
 TEST_F(HandOver, FailedSetUpSkipsTheClamping) {

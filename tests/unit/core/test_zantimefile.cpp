@@ -189,14 +189,63 @@ TEST_F(TimeFile, InterruptReadsTheRecordOnFile) {
 
 TEST_F(TimeFile, InterruptRewritesAnUnreadableRecordFromHeldValues) {
   zanspace.missingbounds = 0;
-  zantimefileupdate_(1, 12, 10, 30, 8, 4.5, 4.5, 17, 3, 6);
+  zantimefileupdate_(9, 12, 10, 30, 8, 4.5, 4.5, 17, 3, 6);
   zantest::writeFile(path_, "problem    garbage\n");
   zansolverexit_();
   const auto l = lines();
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(l[0], "problem    8 10 30 12 " " 4.50000000000     " " 4.50000000000     "
-                  "6 1 0 17 3 6 1.25 2   ");
+                  "6 4 0 17 3 6 1.25 2   ");
+  EXPECT_EQ(l[1], kIntermediateLine);
 }
+
+// An interrupt after the record of the run's end keeps the answer that record proved (model
+// status 1, 2 or 3 after status 1): status 6 for the interrupt, and no intermediate-result
+// line. A record that proves nothing (a search still running, missing bounds that keep the
+// bound from being global, a run that ended without proof) gets that line.
+struct SettledCase {
+  const char* name;
+  int status;
+  int missingbounds;
+  int nodeopt;              ///< -3: no feasible point
+  double lb, ub;
+  const char* modelstatus;  ///< of the rewritten record
+  bool intermediate;
+};
+
+constexpr SettledCase kSettled[] = {
+    {"proven_optimal", 1, 0, 3, 4.5, 4.5, "1", false},
+    {"proven_infeasible", 1, 0, -3, 1e51, 1e51, "2", false},
+    {"proven_unbounded", 1, 0, 3, -1e51, -1e51, "3", false},
+    {"search_running", 9, 0, 3, 4.0, 4.5, "4", true},
+    {"missing_bounds_open", 1, 2, 3, -1e51, 4.5, "4", true},
+    {"numerically_sensitive", 5, 0, 3, 4.6, 4.5, "4", true},
+};
+
+class TimeFileSettled : public TimeFile, public ::testing::WithParamInterface<SettledCase> {};
+
+TEST_P(TimeFileSettled, InterruptKeepsAProvenAnswer) {
+  const SettledCase& c = GetParam();
+  zanspace.missingbounds = c.missingbounds;
+  zanspace.alowerbound = -1e51;
+  zantimefileupdate_(c.status, 12, 10, 30, 8, c.lb, c.ub, 17, c.nodeopt, 6);
+  const auto before = fields();
+  zansolverexit_();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), c.intermediate ? 2u : 1u);
+  auto after = tokens(l[0]);
+  ASSERT_EQ(after.size(), 15u);
+  EXPECT_EQ(after[7], "6");
+  EXPECT_EQ(after[8], c.modelstatus);
+  after[7] = before[7];
+  EXPECT_EQ(after, before);   // bounds, model status and counters as the record had them
+  if (c.intermediate) {
+    EXPECT_EQ(l[1], kIntermediateLine);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zantimefile, TimeFileSettled, ::testing::ValuesIn(kSettled),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(TimeFile, InterruptWithoutATimeFileWritesNothing) {
   zansolverexit_();

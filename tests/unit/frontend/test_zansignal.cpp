@@ -179,7 +179,9 @@ TEST_F(Interrupt, TimeFileOptionsFileAndBestSolution) {
   ASSERT_GE(t.size(), 8u);
   EXPECT_EQ(t[7], "6");
   const std::string tim = slurp(itimfname);
-  EXPECT_NE(tim.find(std::string("\n") + kIntermediate + "\n"), std::string::npos);
+  // The model's run had ended with its proof (model status 1): the interrupt keeps it.
+  EXPECT_EQ(t[8], "1");
+  EXPECT_EQ(tim.find(kIntermediate), std::string::npos) << tim;
   const std::string res = slurp(iresfname);
   EXPECT_NE(res.find("\n  y\t\t\t0\t\t\t2\t\t\t10"), std::string::npos);
   EXPECT_NE(res.find("The above solution has an objective value of:"), std::string::npos);
@@ -243,8 +245,9 @@ TEST_F(Interrupt, SignalsDuringThePathAreIgnored) {
 }
 
 // A run that reaches no safe point in time is ended by the alarm, and still leaves what the
-// orderly path leaves: the time file with status 6 and its second line, the table of the
-// incumbent that the last report kept, no options file.
+// orderly path leaves: the time file with status 6 (and no second line, since the model's
+// run had proven its answer), the table of the incumbent that the last report kept, no
+// options file.
 TEST_F(Interrupt, NoSafePointInTimeEndsTheProcessWithItsResults) {
   parse_and_write_options();
   const std::string options = zanoptionsfile;
@@ -268,7 +271,8 @@ TEST_F(Interrupt, NoSafePointInTimeEndsTheProcessWithItsResults) {
   EXPECT_EQ(t[7], "6");
   t[7] = record[7];
   EXPECT_EQ(t, record);                      // the last record otherwise
-  EXPECT_NE(slurp(itimfname).find(std::string("\n") + kIntermediate + "\n"), std::string::npos);
+  EXPECT_EQ(t[8], "1");
+  EXPECT_EQ(slurp(itimfname).find(kIntermediate), std::string::npos);
   const std::string res = slurp(iresfname);
   ASSERT_EQ(res.substr(0, before.size()), before);
   const std::string table = res.substr(before.size());

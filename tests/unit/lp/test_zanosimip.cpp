@@ -316,6 +316,46 @@ TEST_F(LpTest, InfeasibleMilpIsInfeasible) {
   EXPECT_EQ(r.status, 1);
 }
 
+// The knapsack with a fourth integer column that enters no row, costs 1 and has no lower
+// bound (an integer variable of the objective alone, bounded above only): the MIP is
+// unbounded, as its continuous relaxation is, and never infeasible; with the knapsack's rows
+// made infeasible it is infeasible; with a lower bound on the column its optimum is -13 plus
+// that bound.
+struct OpenColumnCase {
+  const char* name;
+  double lower;      ///< the fourth column's lower bound
+  bool infeasible;   ///< the knapsack's first row given the sides [5.5, 5]
+  int status;
+  double value;      ///< the optimum when status is 0
+};
+
+constexpr OpenColumnCase kOpenColumn[] = {
+    {"unbounded_not_infeasible", -1e51, false, 2, 0},
+    {"infeasible_rows_stay_infeasible", -1e51, true, 1, 0},
+    {"bounded_column_gives_the_optimum", -7, false, 0, -20},
+};
+
+class MipOpenColumn : public LpTest, public ::testing::WithParamInterface<OpenColumnCase> {};
+
+TEST_P(MipOpenColumn, VerdictMatchesTheModel) {
+  const OpenColumnCase& c = GetParam();
+  lptest::Form f = knapsack();
+  f.n = 4;
+  f.lb = reals({0, 0, 0, c.lower});
+  f.ub = reals({10, 10, 10, 10});
+  f.obj = reals({-5, -4, -3, 1});
+  if (c.infeasible) f.lr(1) = 5.5;
+  lptest::load(f);
+  const Mip r = solvemip(f, 4, 30, -1);
+  EXPECT_EQ(r.status, c.status);
+  if (c.status == 0) {
+    EXPECT_NEAR(r.value, c.value, 1e-6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LpTest, MipOpenColumn, ::testing::ValuesIn(kOpenColumn),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // A search cut short proves only its best bound: the node bound never exceeds the optimum.
 TEST_F(LpTest, MipStoppedEarlyGivesItsBestBound) {
   const lptest::Form f = marketsplit(6);
