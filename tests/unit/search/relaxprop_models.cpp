@@ -153,11 +153,15 @@ const char* familyName(Family f) {
 
 // ---- the model file and its enumeration ---------------------------------------------------------
 
+std::string optionsBlock(const std::string& options, const std::string& limits) {
+  return "OPTIONS { " + options + (limits.empty() ? "" : " " + limits) + " }";
+}
+
 std::string Model::text(const std::string& options) const {
   names = &vars;
   std::ostringstream o;
   o << "// Random model " << seed << ".\n";
-  o << "OPTIONS { " << options << (limits.empty() ? "" : " " + limits) << " }\n";
+  o << optionsBlock(options, limits) << "\n";
   const auto declare = [&](const char* section, auto keep) {
     std::string list;
     for (const Variable& v : vars)

@@ -74,6 +74,10 @@ enum class Family {
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);
 
+/// The options block of a model file: the options given, then the model's limits (a later
+/// value wins).
+std::string optionsBlock(const std::string& options, const std::string& limits);
+
 struct Point {
   std::vector<double> x;  // model variables, model order
   double f = 0;           // objective value, the model's sense
