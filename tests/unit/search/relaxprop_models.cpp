@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <tuple>
@@ -276,6 +277,22 @@ std::vector<Point> Model::feasiblePoints() const {
 
 // ---- drawing ------------------------------------------------------------------------------------
 
+int uniformInt(std::mt19937_64& rng, int lo, int up) {
+  const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(up) - lo) + 1;
+  // The engine's outputs from the last incomplete run of span values on are drawn again, so
+  // that every value in [lo, up] comes from equally many outputs.
+  const std::uint64_t incomplete = (std::numeric_limits<std::uint64_t>::max() % span + 1) % span;
+  const std::uint64_t last = std::numeric_limits<std::uint64_t>::max() - incomplete;
+  for (;;) {
+    const std::uint64_t u = rng();
+    if (u <= last) return static_cast<int>(lo + static_cast<std::int64_t>(u % span));
+  }
+}
+
+bool chance(std::mt19937_64& rng, double p) {
+  return static_cast<double>(rng() >> 11) * 0x1p-53 < p;
+}
+
 namespace {
 
 std::vector<double> sideValues(const Model& m, const ExprPtr& lhs);
@@ -287,8 +304,8 @@ class Draw {
   std::unique_ptr<Model> model(std::uint64_t seed);
 
  private:
-  int uniform(int lo, int up) { return std::uniform_int_distribution<int>(lo, up)(rng_); }
-  bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
+  int uniform(int lo, int up) { return uniformInt(rng_, lo, up); }
+  bool chance(double p) { return relaxprop::chance(rng_, p); }
   template <class T> const T& pick(const std::vector<T>& v) {
     return v[static_cast<std::size_t>(uniform(0, static_cast<int>(v.size()) - 1))];
   }

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,13 @@ struct Model {
   /// variables at their definitions, separable ones at their least points.
   std::vector<Point> feasiblePoints() const;
 };
+
+/// The draws of the generator from the engine's raw output, which the standard fixes (the
+/// distributions of the standard library differ between libraries): an integer uniform on
+/// [lo, up] by rejection of the engine's last incomplete run of up - lo + 1 values, and true
+/// with probability p from the top 53 bits.
+int uniformInt(std::mt19937_64& rng, int lo, int up);
+bool chance(std::mt19937_64& rng, double p);
 
 /// A model drawn from the seed; nullptr when the draw has no feasible point (or, for the
 /// blending family, when its optimum is not of the family's shape).

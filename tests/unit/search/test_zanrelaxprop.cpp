@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -519,6 +520,31 @@ TEST(RelaxationFixtures, ReproduceTheGeneratorsModel) {
   }
   EXPECT_TRUE(relaxprop::readPoints("sense minimize\nnames a b\npoint 1 2\n").names.empty());
   EXPECT_TRUE(relaxprop::readPoints("names a\npoint 1 2\n").names.empty());
+}
+
+// The generator's draws come from the engine's raw output, which the standard fixes, so that
+// every standard library draws the same models: the first draws of seed 1 as that output gives
+// them, and every value of a range about equally often.
+TEST(RelaxationDraws, SameOnEveryStandardLibrary) {
+  std::mt19937_64 raw(1);
+  EXPECT_EQ(raw(), 2469588189546311528ULL);  // the engine's own first output of seed 1
+  std::mt19937_64 rng(1);
+  std::vector<int> ints, coins;
+  for (int k = 0; k < 12; ++k) ints.push_back(relaxprop::uniformInt(rng, -3, 6));
+  for (int k = 0; k < 12; ++k) coins.push_back(relaxprop::chance(rng, 0.3) ? 1 : 0);
+  EXPECT_EQ(ints, (std::vector<int>{5, -1, -3, 3, 1, 6, 5, 2, 5, 1, 3, 0}));
+  EXPECT_EQ(coins, (std::vector<int>{0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(relaxprop::uniformInt(rng, 4, 4), 4);
+  std::vector<int> count(6, 0);
+  int heads = 0;
+  for (int k = 0; k < 60000; ++k) {
+    count[static_cast<std::size_t>(relaxprop::uniformInt(rng, 1, 6) - 1)] += 1;
+    heads += relaxprop::chance(rng, 0.25) ? 1 : 0;
+  }
+  for (int c : count) EXPECT_NEAR(c, 10000, 400);
+  EXPECT_NEAR(heads, 15000, 500);
+  EXPECT_FALSE(relaxprop::chance(rng, 0));
+  EXPECT_TRUE(relaxprop::chance(rng, 1));
 }
 
 // The generator writes the models that three families once got wrong together.
