@@ -35,6 +35,7 @@ Known known(const Model& m) {
     k.names.push_back(v.name);
     if (v.kind != VarKind::kBinary && !(v.haslo && v.hasup)) k.missingbounds = true;
   }
+  k.unbounded = m.unbounded, k.farbest = m.farbest;
   const std::vector<Point> all = m.feasiblePoints();
   Known every = k;
   every.points = all;
@@ -54,6 +55,7 @@ std::string pointsText(const Known& k) {
       "// then the values of the variables in the order of the names line.\n";
   t += std::string("sense ") + (k.maximize ? "maximize" : "minimize") + "\n";
   if (k.missingbounds) t += "bounds missing\n";
+  if (k.unbounded) t += "unbounded, best within the program's bounds " + exact(k.farbest) + "\n";
   t += "names";
   for (const std::string& n : k.names) t += " " + n;
   t += "\n";
@@ -81,6 +83,12 @@ Known readPoints(const std::string& text) {
       k.maximize = s == "maximize";
     } else if (key == "bounds") {
       k.missingbounds = true;
+    } else if (key == "unbounded,") {
+      std::string w;
+      for (int skip = 0; skip < 5; ++skip) words >> w;
+      if (!(words >> w)) return Known{};
+      k.unbounded = true;
+      k.farbest = std::strtod(w.c_str(), nullptr);
     } else if (key == "names") {
       for (std::string n; words >> n;) k.names.push_back(n);
     } else if (key == "point") {

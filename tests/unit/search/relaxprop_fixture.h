@@ -17,6 +17,10 @@ struct Known {
   bool maximize = false;
   bool missingbounds = false;  // a variable other than a binary lacks a declared bound
   std::vector<Point> points;
+  // Unbounded along an integer variable with one bound: the best value with it within the
+  // program's own bounds of integers (points hold it near its bound only).
+  bool unbounded = false;
+  double farbest = 0;
 
   /// The best value of the points in the model's sense (+-1e50 without points).
   double best() const;

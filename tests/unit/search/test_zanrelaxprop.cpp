@@ -322,10 +322,14 @@ std::string valueText(const char* what, double v, const char* than, double w) {
 // relaxation may leave a term without rows, so that the search cannot close its gap.
 bool limited(const Outcome& o) { return o.zanstatus == 3 || o.zanstatus == 4; }
 
-// Everything wrong with one run, empty when it is sound and ends at the optimum (best, in the
-// model's sense). A model with missing bounds may end without a proof (model status 4).
-std::vector<std::string> judgeRun(const Outcome& o, double best, bool maximize,
-                                  bool missingbounds) {
+// Everything wrong with one run, empty when it is sound and ends at the optimum (the best of
+// the known points). A model with missing bounds may end without a proof (model status 4). A
+// model unbounded along an integer with one bound ends unbounded (model status 3) or with the
+// warned answer (model status 4) of a point within the program's own bounds of integers; a
+// proof (model status 1) or a value better than any such point is false.
+std::vector<std::string> judgeRun(const Outcome& o, const Known& k) {
+  const double best = k.best();
+  const bool maximize = k.maximize;
   std::vector<std::string> wrong = o.messages;
   if (o.faults > static_cast<long>(o.messages.size()))
     wrong.push_back(std::to_string(o.faults - static_cast<long>(o.messages.size())) +
@@ -337,16 +341,28 @@ std::vector<std::string> judgeRun(const Outcome& o, double best, bool maximize,
   const double gap = 1e-6 + 1e-4 * std::max(1.0, std::fabs(best));
   const double value = maximize ? o.printlb : o.printub;
   const double bound = maximize ? o.printub : o.printlb;
-  if ((maximize ? -1 : 1) * (best - value) > 1e-5 + tolerance(best))
+  const double sign = maximize ? -1 : 1;
+  if (k.unbounded) {
+    if (o.modelstatus != 3 && sign * (k.farbest - value) > 1e-5 + tolerance(k.farbest))
+      wrong.push_back(valueText("time file: best value", value,
+                                "better than any point within the program's bounds", k.farbest));
+  } else if (sign * (best - value) > 1e-5 + tolerance(best)) {
     wrong.push_back(valueText("time file: best value", value, "better than the optimum", best));
+  }
   if (maximize ? bound < best - tolerance(best) : bound > best + tolerance(best))
     wrong.push_back(valueText("time file: bound", bound, "beyond the optimum", best));
   if (o.searched && o.lowerbound > o.optimum + tolerance(o.optimum))
     wrong.push_back(valueText("the search's lower bound", o.lowerbound, "above the optimum",
                               o.optimum));
+  if (k.unbounded) {
+    if (o.modelstatus == 1) wrong.push_back("a proven optimum of an unbounded model");
+    else if (!limited(o) && o.modelstatus != 3 && o.modelstatus != 4)
+      wrong.push_back("time file: model status " + std::to_string(o.modelstatus));
+    return wrong;
+  }
   if (limited(o)) return wrong;
   if (!o.normal) wrong.push_back("no normal completion");
-  if (o.modelstatus != 1 && !(missingbounds && o.modelstatus == 4))
+  if (o.modelstatus != 1 && !(k.missingbounds && o.modelstatus == 4))
     wrong.push_back("time file: model status " + std::to_string(o.modelstatus));
   if (!(std::fabs(value - best) <= gap))
     wrong.push_back(valueText("time file: best value", value, "against the optimum", best));
@@ -389,7 +405,6 @@ void writeFailing(const Subject& s, const std::string& set, const std::string& o
 // allonly: the run with every family only (for a model whose single families stop short of a
 // proof for reasons of their own, while its fault shows with all of them).
 void runAll(const Subject& m, Tally& t, const fs::path& out = {}, bool allonly = false) {
-  const double best = m.known.best();
   for (const OptionSet& s : kOptionSets) {
     if (allonly && &s != &kOptionSets[0]) break;
     const std::string options = std::string(kNoLocalSearch) + s.options;
@@ -398,8 +413,7 @@ void runAll(const Subject& m, Tally& t, const fs::path& out = {}, bool allonly =
     t.checked += o.checked;
     t.searched += o.searched ? 1 : 0;
     t.limited += limited(o) ? 1 : 0;
-    const std::vector<std::string> wrong =
-        judgeRun(o, best, m.known.maximize, m.known.missingbounds);
+    const std::vector<std::string> wrong = judgeRun(o, m.known);
     if (wrong.empty()) continue;
     std::string f = m.label + " with " + s.name + ":";
     for (const std::string& w : wrong) f += "\n    " + w;
