@@ -186,7 +186,8 @@ std::unique_ptr<Model> Draw::logPerspectiveModel() {
 // Symmetric bilinear forms over a simplex: weights x_i = k_i/N summing to one (the normalising
 // row), a level y = -2 + m/4, products z_i = x_i*y held by x_i*y - z_i == 0, forms
 // w_i = sum_j A_ij x_i*x_j of a symmetric A held by their defining rows (z and w declared
-// without bounds), and rows w_i - z_i >= 0, that is x_i ((Ax)_i - y) >= 0. The level is
+// without bounds), and rows w_i - z_i >= 0, that is x_i ((Ax)_i - y) >= 0. At times the
+// weights have no upper bounds and the level no bounds declared. The level is
 // maximised (at times as the minimisation of its negative): the least (Ax)_i over the weights
 // in use. A product x_i*x_j of the form is written in both orders at times.
 std::unique_ptr<Model> Draw::symmetricFormModel() {
@@ -197,11 +198,18 @@ std::unique_ptr<Model> Draw::symmetricFormModel() {
     const std::string tag = std::to_string(i + 1);
     x.push_back(stepVariable("x" + tag, 1.0 / parts, integerVariable("k" + tag, 0, parts), 1));
   }
+  // Weights bounded below only, as nonnegative variables whose sum bounds them.
+  if (chance(0.5))
+    for (int i : x) m_->vars[static_cast<std::size_t>(i)].hasup = false;
   m_->rows.push_back(Row{"simplex", sum(x), 0, 1});
   const int level = integerVariable("m", 0, 16);
   const int y = addVariable(Variable{"y", VarKind::kDefined, -2, 2, true, true,
                                      add(mul(num(0.25), var(level)), num(-2)), 0});
   m_->rows.push_back(Row{"dy", add(var(y), mul(num(-0.25), var(level))), 0, -2});
+  if (chance(0.4)) {  // a level declared without bounds: its row alone bounds it
+    m_->vars[static_cast<std::size_t>(y)].haslo = false;
+    m_->vars[static_cast<std::size_t>(y)].hasup = false;
+  }
   std::vector<std::vector<double>> a(static_cast<std::size_t>(n),
                                      std::vector<double>(static_cast<std::size_t>(n)));
   for (std::size_t i = 0; i < a.size(); ++i)
