@@ -99,6 +99,7 @@ class Draw {
                  double radius);
   std::unique_ptr<Model> logPerspectiveModel();
   std::unique_ptr<Model> symmetricFormModel();
+  std::unique_ptr<Model> factorisedFormModel();
   std::unique_ptr<Model> oneSidedInteger();
   void knapsackRow(const std::string& name);
   void packingRow(const std::string& name);

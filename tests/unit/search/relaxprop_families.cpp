@@ -189,8 +189,10 @@ std::unique_ptr<Model> Draw::logPerspectiveModel() {
 // without bounds), and rows w_i - z_i >= 0, that is x_i ((Ax)_i - y) >= 0. At times the
 // weights have no upper bounds and the level no bounds declared. The level is
 // maximised (at times as the minimisation of its negative): the least (Ax)_i over the weights
-// in use. A product x_i*x_j of the form is written in both orders at times.
+// in use. A product x_i*x_j of the form is written in both orders at times. Half the draws
+// are factorised forms instead.
 std::unique_ptr<Model> Draw::symmetricFormModel() {
+  if (chance(0.5)) return factorisedFormModel();
   const int n = uniform(3, 4);
   const int parts = n == 3 && chance(0.5) ? 4 : 2;
   std::vector<int> x;
@@ -239,6 +241,57 @@ std::unique_ptr<Model> Draw::symmetricFormModel() {
   }
   m_->maximize = chance(0.7);
   m_->objective = m_->maximize ? var(y) : mul(num(-1), var(y));
+  return finish();
+}
+
+// A symmetric 3x3 form in factorised form M = L D L^T: pivots d_k = s*k from s up, declared
+// with their lower bounds only, entries l_ij = s*j of the unit lower triangle L, products
+// u_ik = l_ik*d_k held by their rows, and the entries of M by rows such as
+// l21*u21 + d2 - m22 == 0 (u and M declared without bounds). A normalising row bounds a
+// weighted sum of the entries of M, and a linear form in them is minimised (or its negative
+// maximised).
+std::unique_ptr<Model> Draw::factorisedFormModel() {
+  static const std::vector<double> kStep{0.5, 1, 0.25};
+  const double s = pick(kStep);
+  const int most = uniform(2, 3);
+  std::vector<int> d;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string tag = std::to_string(k);
+    d.push_back(stepVariable("d" + tag, s, integerVariable("p" + tag, 1, most), s * most));
+    Variable& dv = m_->vars.back();
+    dv.lo = s, dv.hasup = false;
+  }
+  // l21, l31, l32 and the products u_ik = l_ik*d_k below the diagonal.
+  const int pairs[3][2] = {{2, 1}, {3, 1}, {3, 2}};
+  std::vector<int> l, u;
+  for (const auto& p : pairs) {
+    const std::string tag = std::to_string(p[0]) + std::to_string(p[1]);
+    l.push_back(stepVariable("l" + tag, s, integerVariable("j" + tag, 0, most), s * most));
+    const ExprPtr product = mul(var(l.back()), var(d[static_cast<std::size_t>(p[1] - 1)]));
+    u.push_back(addVariable(Variable{"u" + tag, VarKind::kDefined, 0, 0, false, false, product, 0}));
+    m_->rows.push_back(Row{"pu" + tag, add(product, mul(num(-1), var(u.back()))), 0, 0});
+  }
+  // The entries of M on and below the diagonal.
+  const std::vector<std::pair<std::string, ExprPtr>> entries{
+      {"m11", var(d[0])},
+      {"m21", var(u[0])},
+      {"m22", add(mul(var(l[0]), var(u[0])), var(d[1]))},
+      {"m31", var(u[1])},
+      {"m32", add(mul(var(l[1]), var(u[0])), var(u[2]))},
+      {"m33", add(add(mul(var(l[1]), var(u[1])), mul(var(l[2]), var(u[2]))), var(d[2]))}};
+  std::vector<int> m;
+  for (const auto& [name, e] : entries) {
+    m.push_back(addVariable(Variable{name, VarKind::kDefined, 0, 0, false, false, e, 0}));
+    m_->rows.push_back(Row{"e" + name, add(e, mul(num(-1), var(m.back()))), 0, 0});
+  }
+  ExprPtr weighted, f;
+  for (int j : m) {
+    weighted = plus(weighted, 0.5 * uniform(-1, 4), var(j));
+    f = plus(f, 0.5 * uniform(-4, 4), var(j));
+  }
+  gapRow("normal", weighted);
+  m_->maximize = chance(0.3);
+  m_->objective = m_->maximize ? mul(num(-1), f) : f;
   return finish();
 }
 
