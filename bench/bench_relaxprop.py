@@ -5,7 +5,8 @@ Draws random small models with optima known by enumeration (the generator of the
 test_relaxprop) and runs each without local searches, once with every relaxation family and
 once with each family alone. Inside every search the node observer checks that no node whose
 box holds a feasible point has a bound above that point's value, and every run must end at
-the optimum. Every failing model is written as a model file into the output folder (the
+the optimum (a model unbounded along an integer with one bound: unbounded, or with the warned
+answer of a point within the program's own bounds). Every failing model is written as a model file into the output folder (the
 options of the failing run in its options block) and its name and faults are printed.
 
 Usage: bench/bench_relaxprop.py [--bin build/tests/unit/search/test_relaxprop]
@@ -13,9 +14,15 @@ Usage: bench/bench_relaxprop.py [--bin build/tests/unit/search/test_relaxprop]
                                 [--jobs J] [--out DIR]
 
 FAMILY is one of mixed (default), uniprod, logpow, quotient, trilinear, quadratic, packing,
-factorprod, intpow, pooling, quotbelow, expnear, condprod, blending, rootprod.
+factorprod, intpow, pooling, quotbelow, expnear, condprod, blending, rootprod, persp, logpersp,
+eigform, onesided.
 --time stops drawing new models after that many seconds (per job). --jobs splits the seeds
 over J test processes.
+
+For a failing model the output folder also gets FAMILY-SEED.zan and FAMILY-SEED.points: the
+model without the run's options and its enumerated feasible points, the form of the suite's
+regression fixtures in tests/models (add a comment block at the top of the model file, and its
+name to the fixture table of tests/unit/search/test_zanrelaxprop.cpp).
 """
 import argparse
 import os

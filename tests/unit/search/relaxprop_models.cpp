@@ -1,20 +1,23 @@
 // The random models and their enumeration (see relaxprop_models.h).
 #include "relaxprop_models.h"
 
+#include "relaxprop_draw.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <tuple>
 
 namespace relaxprop {
 
-namespace {
+namespace detail {
 
 // ---- expressions ----------------------------------------------------------------------------
 
-ExprPtr make(Expr::Kind k, std::vector<ExprPtr> args, double value = 0) {
+ExprPtr make(Expr::Kind k, std::vector<ExprPtr> args, double value) {
   auto e = std::make_shared<Expr>();
   e->kind = k;
   e->args = std::move(args);
@@ -36,10 +39,14 @@ ExprPtr divide(ExprPtr a, ExprPtr b) {
 ExprPtr power(ExprPtr a, double p) { return make(Expr::Kind::kPow, {std::move(a)}, p); }
 ExprPtr expof(ExprPtr a) { return make(Expr::Kind::kExp, {std::move(a)}); }
 ExprPtr logof(ExprPtr a) { return make(Expr::Kind::kLog, {std::move(a)}); }
-// v^p, or v alone when p is 1.
 ExprPtr powerOf(int j, int p) { return p == 1 ? var(j) : power(var(j), p); }
-// v + s, or v alone when s is 0.
 ExprPtr shifted(int j, double s) { return s == 0 ? var(j) : add(var(j), num(s)); }
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
 
 std::string plainNumber(double c) {
   char b[40];
@@ -135,6 +142,10 @@ constexpr FamilyName kFamilies[] = {
     {Family::kConditionedProducts, "condprod"},
     {Family::kBlending, "blending"},
     {Family::kRootProducts, "rootprod"},
+    {Family::kPerspective, "persp"},
+    {Family::kSymmetricForms, "eigform"},
+    {Family::kLogPerspective, "logpersp"},
+    {Family::kOneSided, "onesided"},
 };
 
 }  // namespace
@@ -153,11 +164,15 @@ const char* familyName(Family f) {
 
 // ---- the model file and its enumeration ---------------------------------------------------------
 
+std::string optionsBlock(const std::string& options, const std::string& limits) {
+  return "OPTIONS { " + options + (limits.empty() ? "" : " " + limits) + " }";
+}
+
 std::string Model::text(const std::string& options) const {
   names = &vars;
   std::ostringstream o;
   o << "// Random model " << seed << ".\n";
-  o << "OPTIONS { " << options << (limits.empty() ? "" : " " + limits) << " }\n";
+  o << optionsBlock(options, limits) << "\n";
   const auto declare = [&](const char* section, auto keep) {
     std::string list;
     for (const Variable& v : vars)
@@ -272,85 +287,23 @@ std::vector<Point> Model::feasiblePoints() const {
 
 // ---- drawing ------------------------------------------------------------------------------------
 
-namespace {
+int uniformInt(std::mt19937_64& rng, int lo, int up) {
+  const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(up) - lo) + 1;
+  // The engine's outputs from the last incomplete run of span values on are drawn again, so
+  // that every value in [lo, up] comes from equally many outputs.
+  const std::uint64_t incomplete = (std::numeric_limits<std::uint64_t>::max() % span + 1) % span;
+  const std::uint64_t last = std::numeric_limits<std::uint64_t>::max() - incomplete;
+  for (;;) {
+    const std::uint64_t u = rng();
+    if (u <= last) return static_cast<int>(lo + static_cast<std::int64_t>(u % span));
+  }
+}
 
-std::vector<double> sideValues(const Model& m, const ExprPtr& lhs);
+bool chance(std::mt19937_64& rng, double p) {
+  return static_cast<double>(rng() >> 11) * 0x1p-53 < p;
+}
 
-class Draw {
- public:
-  Draw(std::uint64_t seed, Family family) : rng_(seed), family_(family) {}
-
-  std::unique_ptr<Model> model(std::uint64_t seed);
-
- private:
-  int uniform(int lo, int up) { return std::uniform_int_distribution<int>(lo, up)(rng_); }
-  bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
-  template <class T> const T& pick(const std::vector<T>& v) {
-    return v[static_cast<std::size_t>(uniform(0, static_cast<int>(v.size()) - 1))];
-  }
-  double coefficient() {
-    static const std::vector<double> kCoef{1, 2, 3, 0.5, 1.5, 0.25, 4};
-    return (chance(0.5) ? -1 : 1) * pick(kCoef);
-  }
-
-  void variables();
-  void farVariables();
-  double low(int j) const { return m_->vars[static_cast<std::size_t>(j)].lo; }
-  ExprPtr farForm(int j);
-  ExprPtr farTerm();
-  int integer() { return pick(ints_); }
-  int other(int j) {
-    for (int tries = 0; tries < 20; ++tries) {
-      const int k = pick(ints_);
-      if (k != j) return k;
-    }
-    return j;
-  }
-  // A shift that keeps v + s at least floor on the whole box of v.
-  double positiveShift(int j, double floor) {
-    return floor - m_->vars[static_cast<std::size_t>(j)].lo + 0.5 * uniform(0, 3);
-  }
-  ExprPtr univariate(int j);
-  ExprPtr term(Family f);
-  ExprPtr objectiveTerms();
-  void nonlinearRow(const std::string& name);
-  void gapRow(const std::string& name, const ExprPtr& lhs, double spread = 0);
-  ExprPtr integerPowerTerm(int x, int y);
-  int addVariable(Variable v) {
-    m_->vars.push_back(std::move(v));
-    return static_cast<int>(m_->vars.size()) - 1;
-  }
-  std::unique_ptr<Model> finish() {
-    if (m_->feasiblePoints().empty()) return nullptr;
-    return std::move(m_);
-  }
-  std::unique_ptr<Model> factorModel();
-  std::unique_ptr<Model> rootProductModel();
-  std::unique_ptr<Model> fourFactorModel();
-  std::unique_ptr<Model> conditionedModel();
-  std::unique_ptr<Model> integerPowerModel();
-  std::unique_ptr<Model> poolingModel();
-  std::unique_ptr<Model> nearIntegerExponentModel();
-  ExprPtr nearIntegerExponentTerm(const std::vector<int>& near, const std::vector<int>& others);
-  std::unique_ptr<Model> blendingModel();
-  void knapsackRow(const std::string& name);
-  void packingRow(const std::string& name);
-  Family termFamily() {
-    if (family_ != Family::kMixed) return family_;
-    static const std::vector<Family> kAll{Family::kUnivariateProducts, Family::kLogPowers,
-                                          Family::kQuotients,          Family::kTrilinear,
-                                          Family::kQuadratic};
-    return pick(kAll);
-  }
-
-  std::mt19937_64 rng_;
-  Family family_;
-  std::unique_ptr<Model> m_;
-  std::vector<int> ints_, bins_;  // the integer and binary variables (0-based)
-  std::vector<int> used_;         // variables that may appear in polynomial terms
-  std::vector<int> far_;          // continuous variables in large strides, bounded below only
-  std::vector<ExprPtr> logproducts_;  // products of a log and a reciprocal drawn so far
-};
+namespace detail {
 
 void Draw::variables() {
   const int nbin = family_ == Family::kPacking ? uniform(3, 5) : uniform(0, 2);
@@ -538,6 +491,10 @@ ExprPtr Draw::term(Family f) {
     case Family::kFactorProducts:
     case Family::kConditionedProducts:
     case Family::kRootProducts:
+    case Family::kPerspective:
+    case Family::kSymmetricForms:
+    case Family::kLogPerspective:
+    case Family::kOneSided:
     case Family::kPooling:
     case Family::kExponentsNearIntegers:
     case Family::kBlending:
@@ -630,6 +587,9 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
   if (family_ == Family::kBlending) return blendingModel();
   if (family_ == Family::kIntegerPowers) return integerPowerModel();
   if (family_ == Family::kExponentsNearIntegers) return nearIntegerExponentModel();
+  if (family_ == Family::kPerspective) return perspectiveModel();
+  if (family_ == Family::kLogPerspective) return logPerspectiveModel();
+  if (family_ == Family::kSymmetricForms) return symmetricFormModel();
   variables();
   // Continuous variables defined by equality rows, some without bounds.
   for (int k = uniform(0, 2); k > 0; --k) {
@@ -668,7 +628,15 @@ std::unique_ptr<Model> Draw::model(std::uint64_t seed) {
     const double q = 0.5 * uniform(1, 4) * (m_->maximize ? -1 : 1);
     m_->objective = add(m_->objective, mul(num(q), power(shifted(w, -c.least), 2)));
   }
+  if (family_ == Family::kOneSided) return oneSidedInteger();
   return finish();
+}
+
+int Draw::stepVariable(const std::string& name, double c, int k, double up) {
+  const ExprPtr def = mul(num(c), var(k));
+  const int j = addVariable(Variable{name, VarKind::kDefined, 0, up, true, true, def, 0});
+  m_->rows.push_back(Row{"d" + name, add(var(j), mul(num(-c), var(k))), 0, 0});
+  return j;
 }
 
 // Integer variables inside cubes, exponentials, logarithms and powers of products.
@@ -1118,16 +1086,10 @@ std::unique_ptr<Model> Draw::blendingModel() {
     return addVariable(
         Variable{name, VarKind::kInteger, 0, static_cast<double>(up), true, true, nullptr, 0});
   };
-  // v = c*k in [0, up], with its defining row.
-  const auto step = [&](const std::string& name, double c, int k, double up) {
-    const ExprPtr def = mul(num(c), var(k));
-    const int j = addVariable(Variable{name, VarKind::kDefined, 0, up, true, true, def, 0});
-    m_->rows.push_back(Row{"d" + name, add(var(j), mul(num(-c), var(k))), 0, 0});
-    return j;
-  };
   const int parts = chance(0.6) ? 8 : 4;
   const int k2 = integer("k2", parts), k3 = integer("k3", parts);
-  const int q2 = step("q2", 1.0 / parts, k2, 1), q3 = step("q3", 1.0 / parts, k3, 1);
+  const int q2 = stepVariable("q2", 1.0 / parts, k2, 1);
+  const int q3 = stepVariable("q3", 1.0 / parts, k3, 1);
   const int q1 = addVariable(Variable{"q1", VarKind::kDefined, 0, 1, true, true,
                                       add(num(1), mul(num(-1), add(var(q2), var(q3)))), 0});
   m_->rows.push_back(Row{"fractions", add(add(var(q1), var(q2)), var(q3)), 0, 1});
@@ -1135,9 +1097,9 @@ std::unique_ptr<Model> Draw::blendingModel() {
   const int most1 = uniform(4, 8);
   const int most2 = uniform(8, 15);
   const int m1 = integer("m1", most1), m2 = integer("m2", most2), e2 = integer("e2", most2);
-  const int f1 = step("f1", unit, m1, unit * most1);
-  const int f2 = step("f2", unit, m2, unit * most2);
-  const int d2 = step("d2", unit, e2, unit * most2);
+  const int f1 = stepVariable("f1", unit, m1, unit * most1);
+  const int f2 = stepVariable("f2", unit, m2, unit * most2);
+  const int d2 = stepVariable("d2", unit, e2, unit * most2);
   // sum w_k q_k - c
   const auto quality = [&](const std::vector<double>& w, double c) {
     return add(add(add(mul(num(w[0]), var(q1)), mul(num(w[1]), var(q2))), mul(num(w[2]), var(q3))),
@@ -1179,10 +1141,10 @@ std::unique_ptr<Model> Draw::blendingModel() {
   return std::move(m_);
 }
 
-}  // namespace
+}  // namespace detail
 
 std::unique_ptr<Model> generate(std::uint64_t seed, Family family) {
-  return Draw(seed, family).model(seed);
+  return detail::Draw(seed, family).model(seed);
 }
 
 // ---- the two fixed models -----------------------------------------------------------------------

@@ -20,11 +20,19 @@
 // integers. One blends three streams in a pool for two products and a direct flow, with
 // sulphur, supply and demand rows and a profit row: qualities in eighths or quarters and flows
 // in steps defined from integers, the optimum making the second product only from a blend of
-// two streams.
+// two streams. Four families take the shapes of layout, synthesis and eigenvalue models:
+// perspective terms (x/(b + 1e-6))^2*(b + 1e-6) of binaries b whose parts x big-M rows force to
+// 0 when b is 0, in layout rows that keep two objects apart through a binary; logarithms in
+// perspective form, log(x/(b + 1e-6) + a)*(b + 1e-6), bounding the outputs of units that
+// binaries build; symmetric bilinear forms x_i*x_j and products x_i*y == z_i over a simplex
+// with its normalising row; and the mixed models with one more integer variable bounded on one
+// side only, in the objective through a term that leaves the model bounded or not (the
+// generator knows which, and the best value within the program's own bounds of integers).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,10 +77,15 @@ struct Row {
 enum class Family {
   kMixed, kUnivariateProducts, kLogPowers, kQuotients, kTrilinear, kQuadratic, kPacking,
   kFactorProducts, kIntegerPowers, kPooling, kQuotientsBelow, kExponentsNearIntegers,
-  kConditionedProducts, kBlending, kRootProducts
+  kConditionedProducts, kBlending, kRootProducts, kPerspective, kSymmetricForms,
+  kLogPerspective, kOneSided
 };
 Family familyByName(const std::string& name);  // kMixed for an unknown name
 const char* familyName(Family f);
+
+/// The options block of a model file: the options given, then the model's limits (a later
+/// value wins).
+std::string optionsBlock(const std::string& options, const std::string& limits);
 
 struct Point {
   std::vector<double> x;  // model variables, model order
@@ -86,6 +99,10 @@ struct Model {
   ExprPtr objective;
   bool maximize = false;
   std::string limits;  // options of the family, after the given ones (a later value wins)
+  // A model unbounded along an integer variable that has one bound only: the best value it
+  // reaches with that variable within the program's own bounds of integers (+-32000).
+  bool unbounded = false;
+  double farbest = 0;
 
   /// The model file, with the options given and then the limits in its options block.
   std::string text(const std::string& options) const;
@@ -93,6 +110,13 @@ struct Model {
   /// variables at their definitions, separable ones at their least points.
   std::vector<Point> feasiblePoints() const;
 };
+
+/// The draws of the generator from the engine's raw output, which the standard fixes (the
+/// distributions of the standard library differ between libraries): an integer uniform on
+/// [lo, up] by rejection of the engine's last incomplete run of up - lo + 1 values, and true
+/// with probability p from the top 53 bits.
+int uniformInt(std::mt19937_64& rng, int lo, int up);
+bool chance(std::mt19937_64& rng, double p);
 
 /// A model drawn from the seed; nullptr when the draw has no feasible point (or, for the
 /// blending family, when its optimum is not of the family's shape).

@@ -4,11 +4,17 @@
 // search: a node whose box holds a feasible point keeps a bound no higher than the point's
 // value and is not declared infeasible, unless it works under an incumbent limit that rules
 // the point out; the root box holds every feasible point; a node that holds an optimal point
-// hands it on to its next pass or to a child. The run must end at the optimum.
+// hands it on to its next pass or to a child. The run must end at the optimum; a model
+// unbounded along an integer variable with one bound must end unbounded or with the warned
+// answer of a point within the program's own bounds of integers.
 //
-// The long form (bench/bench_relaxprop.py) sets RELAXPROP_SEEDS=first:count and optionally
+// The suite's regression models are fixtures of tests/models: each model file as the
+// generator wrote it and a points file of its enumerated feasible points, so that a change of
+// the generator leaves them as they are. New draws of the generator run in the long form
+// (bench/bench_relaxprop.py), which sets RELAXPROP_SEEDS=first:count and optionally
 // RELAXPROP_TIME (seconds), RELAXPROP_MODEL (a term family) and RELAXPROP_OUT (a directory
-// that receives every failing model as a model file).
+// that receives every failing model: the model file of each failing run with its options, and
+// the model as a fixture with its points file).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +26,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,11 +37,14 @@
 #include "newsolver/core/zanentry.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/search/zannodecheck.h"
+#include "expected_table.h"
+#include "relaxprop_fixture.h"
 #include "relaxprop_models.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using relaxprop::Known;
 using relaxprop::Model;
 using relaxprop::Point;
 
@@ -60,8 +71,7 @@ struct HandOn {
 };
 
 struct Check {
-  const Model* model = nullptr;
-  std::vector<Point> points;  // model variables
+  const Known* known = nullptr;  // the points in the model's variables
   bool mapped = false;
   std::vector<SearchPoint> search;
   std::vector<HandOn> passes;
@@ -89,34 +99,26 @@ bool holds(const ZanNodeBound& b, const Array1<double>& y) {
 
 // The optimum in the search's form: minimisation, without the objective's constant.
 double searchOptimum(const Check& c) {
-  const double sign = c.model->maximize ? -1 : 1;
-  double best = kHuge;
-  for (const Point& p : c.points) best = std::min(best, sign * p.f);
-  return best - zanspace.objadd;
+  return (c.known->maximize ? -1 : 1) * c.known->best() - zanspace.objadd;
 }
 
-// The enumerated points in the search's variables: the original columns by name, the
-// auxiliaries from their definitions.
+// The known points in the search's variables: the original columns by name, the auxiliaries
+// from their definitions.
 void mapPoints(Check& c, const ZanNodeBound& b) {
   c.mapped = true;
   const ZanSpace& s = zanspace;
-  const double sign = c.model->maximize ? -1 : 1;
+  const double sign = c.known->maximize ? -1 : 1;
   std::vector<int> column;
-  for (const relaxprop::Variable& v : c.model->vars) {
-    const zancolumn* col = get_col(v.name.c_str());
+  for (const std::string& name : c.known->names) {
+    const zancolumn* col = get_col(name.c_str());
     column.push_back(col != nullptr ? col->index : 0);
     if (col == nullptr || col->index < 1 || col->index > s.norig)
-      c.fault("variable " + v.name + " has no column of the search");
+      c.fault("variable " + name + " has no column of the search");
   }
   if (c.faults > 0) return;
-  double best = kHuge;
-  for (const Point& p : c.points) best = std::min(best, sign * p.f);
-  // Every optimal point, and a spread of the others.
-  const std::size_t stride = std::max<std::size_t>(1, c.points.size() / 400);
-  for (std::size_t k = 0; k < c.points.size(); ++k) {
-    const Point& p = c.points[k];
+  const double best = sign * c.known->best();
+  for (const Point& p : c.known->points) {
     const bool optimal = sign * p.f <= best + tolerance(best);
-    if (!optimal && k % stride != 0) continue;
     SearchPoint q{b.ylo, sign * p.f - s.objadd, optimal};
     for (int i = 1; i <= b.n; ++i) q.y(i) = 0;
     for (std::size_t j = 0; j < column.size(); ++j) q.y(column[j]) = p.x[j];
@@ -263,16 +265,14 @@ Outcome readOutcome(const fs::path& file) {
   return o;
 }
 
-// Runs the model in a child process (the search keeps state between runs of one process).
-Outcome run(const Model& m, const std::vector<Point>& points, const std::string& options) {
+// Runs the model text in a child process (the search keeps state between runs of one process).
+Outcome run(const std::string& text, const Known& known) {
   const fs::path file = fs::path(fetest::enter_scratch_directory()) / "outcome.txt";
-  const std::string text = m.text("summary: 0; results: 0; " + options);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     Check c;
-    c.model = &m;
-    c.points = points;
+    c.known = &known;
     checking = &c;
     zannodeobserver = observe;
     const fetest::RunResult r = fetest::run_model(text);
@@ -324,10 +324,14 @@ std::string valueText(const char* what, double v, const char* than, double w) {
 // relaxation may leave a term without rows, so that the search cannot close its gap.
 bool limited(const Outcome& o) { return o.zanstatus == 3 || o.zanstatus == 4; }
 
-// Everything wrong with one run, empty when it is sound and ends at the optimum (best, in the
-// model's sense). A model with missing bounds may end without a proof (model status 4).
-std::vector<std::string> judgeRun(const Outcome& o, double best, bool maximize,
-                                  bool missingbounds) {
+// Everything wrong with one run, empty when it is sound and ends at the optimum (the best of
+// the known points). A model with missing bounds may end without a proof (model status 4). A
+// model unbounded along an integer with one bound ends unbounded (model status 3) or with the
+// warned answer (model status 4) of a point within the program's own bounds of integers; a
+// proof (model status 1) or a value better than any such point is false.
+std::vector<std::string> judgeRun(const Outcome& o, const Known& k) {
+  const double best = k.best();
+  const bool maximize = k.maximize;
   std::vector<std::string> wrong = o.messages;
   if (o.faults > static_cast<long>(o.messages.size()))
     wrong.push_back(std::to_string(o.faults - static_cast<long>(o.messages.size())) +
@@ -339,16 +343,28 @@ std::vector<std::string> judgeRun(const Outcome& o, double best, bool maximize,
   const double gap = 1e-6 + 1e-4 * std::max(1.0, std::fabs(best));
   const double value = maximize ? o.printlb : o.printub;
   const double bound = maximize ? o.printub : o.printlb;
-  if ((maximize ? -1 : 1) * (best - value) > 1e-5 + tolerance(best))
+  const double sign = maximize ? -1 : 1;
+  if (k.unbounded) {
+    if (o.modelstatus != 3 && sign * (k.farbest - value) > 1e-5 + tolerance(k.farbest))
+      wrong.push_back(valueText("time file: best value", value,
+                                "better than any point within the program's bounds", k.farbest));
+  } else if (sign * (best - value) > 1e-5 + tolerance(best)) {
     wrong.push_back(valueText("time file: best value", value, "better than the optimum", best));
+  }
   if (maximize ? bound < best - tolerance(best) : bound > best + tolerance(best))
     wrong.push_back(valueText("time file: bound", bound, "beyond the optimum", best));
   if (o.searched && o.lowerbound > o.optimum + tolerance(o.optimum))
     wrong.push_back(valueText("the search's lower bound", o.lowerbound, "above the optimum",
                               o.optimum));
+  if (k.unbounded) {
+    if (o.modelstatus == 1) wrong.push_back("a proven optimum of an unbounded model");
+    else if (!limited(o) && o.modelstatus != 3 && o.modelstatus != 4)
+      wrong.push_back("time file: model status " + std::to_string(o.modelstatus));
+    return wrong;
+  }
   if (limited(o)) return wrong;
   if (!o.normal) wrong.push_back("no normal completion");
-  if (o.modelstatus != 1 && !(missingbounds && o.modelstatus == 4))
+  if (o.modelstatus != 1 && !(k.missingbounds && o.modelstatus == 4))
     wrong.push_back("time file: model status " + std::to_string(o.modelstatus));
   if (!(std::fabs(value - best) <= gap))
     wrong.push_back(valueText("time file: best value", value, "against the optimum", best));
@@ -362,113 +378,116 @@ struct Tally {
   std::vector<std::string> failures;  // one line per failing run, the model file after it
 };
 
-// Runs the model with every option set and adds what went wrong to the tally.
-// allonly: the run with every family only (for a model whose single families stop short of a
-// proof for reasons of their own, while its fault shows with all of them).
-void runAll(const Model& m, const std::string& label, Tally& t, const fs::path& out = {},
-            bool allonly = false) {
-  const std::vector<Point> points = m.feasiblePoints();
-  double best = m.maximize ? -kHuge : kHuge;
-  for (const Point& p : points) best = m.maximize ? std::max(best, p.f) : std::min(best, p.f);
-  const bool missing = std::any_of(m.vars.begin(), m.vars.end(), [](const auto& v) {
-    return v.kind != relaxprop::VarKind::kBinary && !(v.haslo && v.hasup);
-  });
-  for (const OptionSet& s : kOptionSets) {
-    if (allonly && &s != &kOptionSets[0]) break;
+// A model to run: its label, what the checker knows of it and its text for a run's options.
+struct Subject {
+  std::string label;
+  Known known;
+  std::function<std::string(const std::string& options)> text;
+  const Model* model = nullptr;  // the generator's, for the files of a failing run
+};
+
+Subject subject(const Model& m, const std::string& label) {
+  return Subject{label, relaxprop::known(m), [&m](const std::string& o) { return m.text(o); },
+                 &m};
+}
+
+// A failing generated model into the folder out: the model file of each failing run (its
+// options in the options block), and the model without them as a fixture with its points.
+void writeFailing(const Subject& s, const std::string& set, const std::string& options,
+                  const fs::path& out) {
+  fs::create_directories(out);
+  std::ofstream(out / (s.label + "-" + set + ".zan")) << s.text(options);
+  if (s.model == nullptr) return;
+  std::ofstream(out / (s.label + ".zan"))
+      << relaxprop::fixtureText(*s.model, "// " + s.label + ", a random model.\n");
+  std::ofstream(out / (s.label + ".points")) << relaxprop::pointsText(s.known);
+}
+
+// Runs the model with the option sets that sets selects (by their index in kOptionSets; all
+// of them by default) and adds what went wrong to the tally.
+void runAll(const Subject& m, Tally& t, const fs::path& out = {},
+            const std::function<bool(std::size_t)>& sets = {}) {
+  for (std::size_t k = 0; k < std::size(kOptionSets); ++k) {
+    if (sets && !sets(k)) continue;
+    const OptionSet& s = kOptionSets[k];
     const std::string options = std::string(kNoLocalSearch) + s.options;
-    const Outcome o = run(m, points, options);
+    const Outcome o = run(m.text("summary: 0; results: 0; " + options), m.known);
     t.runs += 1;
     t.checked += o.checked;
     t.searched += o.searched ? 1 : 0;
     t.limited += limited(o) ? 1 : 0;
-    const std::vector<std::string> wrong = judgeRun(o, best, m.maximize, missing);
+    const std::vector<std::string> wrong = judgeRun(o, m.known);
     if (wrong.empty()) continue;
-    std::string f = label + " with " + s.name + ":";
+    std::string f = m.label + " with " + s.name + ":";
     for (const std::string& w : wrong) f += "\n    " + w;
     f += "\n" + m.text(options);
     t.failures.push_back(f);
-    if (!out.empty()) {
-      fs::create_directories(out);
-      std::ofstream(out / (label + "-" + s.name + ".zan")) << m.text(options);
-    }
+    if (!out.empty()) writeFailing(m, s.name, options, out);
   }
 }
 
 // ---- the suite --------------------------------------------------------------------------------
 
-// The fixed seeds of the suite, each with the family its model draws from. Seeds whose models
-// the integer products of univariate functions still get wrong stay out of this table until
-// that is mended.
-struct SeedCase {
-  std::uint64_t seed;
-  relaxprop::Family family;
+// The regression models of the suite, fixtures of tests/models (the model file and its points
+// file), each with the limits and option sets it runs under. Their comments say what each once
+// showed. A model whose run with default options ends on a limit of its own has no row in
+// expected.tsv; the others' rows carry the optimum of their points.
+struct FixtureCase {
+  const char* model;
   const char* limits = "";  // options after the model's own (a later value wins)
   bool allonly = false;     // run it with every family only
 };
 
-const SeedCase kSeeds[] = {
-    {1, relaxprop::Family::kMixed},      {2, relaxprop::Family::kMixed},
-    {3, relaxprop::Family::kLogPowers},  {4, relaxprop::Family::kQuotients},
-    {5, relaxprop::Family::kTrilinear},  {6, relaxprop::Family::kQuadratic},
-    {7, relaxprop::Family::kPacking},    {8, relaxprop::Family::kUnivariateProducts},
-    // A product of a logarithm and a reciprocal in a row and to a later power in a definition.
-    {1179, relaxprop::Family::kLogPowers},
-    // Exponentials of integer variables times cubes, with a logarithm times an integer in the
-    // objective: tangents of the exponential at points next to an integer.
-    {106, relaxprop::Family::kIntegerPowers}, {312, relaxprop::Family::kIntegerPowers},
-    // Pooling with qualities and flows held to a few values by polynomial equations: bilinear
-    // tightening of a quality sum that ends at zero, and boxes collapsed onto such a value.
-    {18, relaxprop::Family::kPooling},   {21, relaxprop::Family::kPooling},
-    {60, relaxprop::Family::kPooling},
-    // Flows held within rounding of 0 (auxiliaries with bounds of 4e-16): scaled up, their
-    // columns turned into entries of 4e-16 and the node MIP with the MIP family alone was
-    // called infeasible.
-    {24, relaxprop::Family::kPooling},
-    // Reciprocals and negative powers of variables far out (1e5 to 1e7): their tangents have
-    // x-coefficients below 1e-12.
-    {14, relaxprop::Family::kQuotientsBelow}, {32, relaxprop::Family::kQuotientsBelow},
-    {82, relaxprop::Family::kQuotientsBelow},
-    // A product of a variable from 3e6 up and its own power -2, of size 1e-13: the bounds of
-    // that power are coefficients of McCormick rows too small to keep. Its faults show at the
-    // root; its runs end on their iteration limit, and its MIP solves all run apart.
-    {61, relaxprop::Family::kQuotientsBelow, "maxiter: 1000;"},
-    // An auxiliary s^-2 in [7.8e-13, 1e-12] tied to the objective by 1.7e13: left unscaled the
-    // LP solver lost its range and node 1 was declared infeasible. Its single families end on
-    // the branching rule's thresholds without a proof, so only the run with all of them counts.
-    {48, relaxprop::Family::kQuotientsBelow, "", true},
-    // A tangent row of side -3.4e9 that the node's fixed box misses by 7e-6 of rounding: an
-    // infeasibility proof by prices without a margin, and the MIP solver on the same rows,
-    // called node 4 infeasible. Its fault shows within its first nodes.
-    {35, relaxprop::Family::kQuotientsBelow, "maxiter: 10;"},
-    // A logarithm of a quotient whose range, [2.4e-6, 1.1e-5], lies below the bound rule's
-    // threshold: its lower bound stayed at 0, and the bound set for a logarithm that reaches 0
-    // (an argument of 1e-5 or more) cut the optimum away.
-    {155, relaxprop::Family::kQuotientsBelow},
-    // s^-3 in [0, 1.25e-13] times s3 of 4e5 in a product of size 5e-8: the tiny column was
-    // not scaled (its terms are below 1e-7) and the LP solver took it for fixed at 0, which
-    // pinned the product at 0: node 1's bound was -0.5 over an optimum of -6.125.
-    {46, relaxprop::Family::kQuotientsBelow, "maxiter: 20;"},
-    // Exponentials of continuous variables held 2e-7 to 9.5e-7 off an integer times integers,
-    // their squares and exponentials of integers: envelopes through the corner values of b^t
-    // at exponents next to an integer (a wrong optimum in 132 and 607, the root declared
-    // infeasible in 279).
-    {132, relaxprop::Family::kExponentsNearIntegers},
-    {279, relaxprop::Family::kExponentsNearIntegers},
-    {607, relaxprop::Family::kExponentsNearIntegers},
-    // A product of a quadratic and five sums of two squares: on its badly conditioned node MIP
-    // relaxations the MIP solver reports as optimal values far above the objective at its own
-    // best point, which must not become node bounds.
-    {126, relaxprop::Family::kConditionedProducts},
-    {237, relaxprop::Family::kConditionedProducts},
-    // Blending for the second product only, from two streams of the pool: a fixing probe's
-    // relaxation value holds for the probed part of its variable's range only, and taken over
-    // the node's whole range it cut the optimum away (multilinear rows alone, envelopes alone).
-    {1023, relaxprop::Family::kBlending}, {1398, relaxprop::Family::kBlending},
-    // Ten times a quadratic times two sums of squares equal to zero, the box of x around the
-    // quadratic's least point: degenerate node LPs whose prices once certified bounds above
-    // the LP's own value (73 above the optimum with convexity cuts alone).
-    {29, relaxprop::Family::kRootProducts},
+const FixtureCase kFixtures[] = {
+    {"rp_mixed_1"}, {"rp_mixed_2"}, {"rp_logpow_3"}, {"rp_quotient_4"}, {"rp_trilinear_5"},
+    {"rp_quadratic_6"}, {"rp_packing_7"}, {"rp_uniprod_8"}, {"rp_logpow_1179"},
+    {"rp_intpow_106"}, {"rp_intpow_312"},
+    {"rp_pooling_18"}, {"rp_pooling_21"}, {"rp_pooling_60"}, {"rp_pooling_24"},
+    {"rp_quotbelow_14"}, {"rp_quotbelow_32"}, {"rp_quotbelow_82"},
+    {"rp_quotbelow_61", "maxiter: 1000;"},
+    {"rp_quotbelow_48", "", true},
+    {"rp_quotbelow_35", "maxiter: 10;"},
+    {"rp_quotbelow_155"},
+    {"rp_quotbelow_46", "maxiter: 20;"},
+    {"rp_expnear_132"}, {"rp_expnear_279"}, {"rp_expnear_607"},
+    {"rp_condprod_126"}, {"rp_condprod_237"},
+    {"rp_blending_1023"}, {"rp_blending_1398"},
+    {"rp_rootprod_29"},
 };
+
+std::string slurp(const fs::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs the fixtures, each with the option sets it runs under.
+void runFixtures(const FixtureCase* first, const FixtureCase* last, Tally& t) {
+  const std::vector<e2e::Expected> rows = e2e::expectedRows(ZANTRO_MODELS);
+  for (const FixtureCase* c = first; c != last; ++c) {
+    const fs::path base = fs::path(ZANTRO_MODELS) / c->model;
+    const std::string model = slurp(base.string() + ".zan");
+    Subject s{c->model, relaxprop::readPoints(slurp(base.string() + ".points")), {}, nullptr};
+    if (s.known.names.empty() || s.known.points.empty() ||
+        relaxprop::withOptions(model, "", "").empty()) {
+      ADD_FAILURE() << c->model << ": no model file, points file or options line";
+      continue;
+    }
+    for (const e2e::Expected& e : rows) {
+      if (e.model != c->model) continue;
+      EXPECT_NEAR(s.known.best(), e.objective, 1e-9 * std::max(1.0, std::fabs(e.objective)))
+          << c->model << ": the points and expected.tsv disagree";
+    }
+    const std::string limits = c->limits;
+    s.text = [&model, limits](const std::string& o) {
+      return relaxprop::withOptions(model, o, limits);
+    };
+    // allonly: the run with every family only, for a model whose single families stop short
+    // of a proof for reasons of their own while its fault shows with all of them.
+    runAll(s, t, {}, [c](std::size_t k) { return !c->allonly || k == 0; });
+  }
+}
 
 void report(const Tally& t) {
   std::printf("[ relaxprop ] %d runs, %d searched, %d stopped on a limit, %d node checks\n",
@@ -476,24 +495,139 @@ void report(const Tally& t) {
   for (const std::string& f : t.failures) ADD_FAILURE() << f;
 }
 
-TEST(RelaxationSoundness, RandomModelsKeepEveryFeasiblePoint) {
+TEST(RelaxationSoundness, RegressionModelsKeepEveryFeasiblePoint) {
   Tally t;
-  int models = 0;
-  for (const SeedCase& s : kSeeds) {
-    // A draw without a feasible point moves on to the next seed of the same family.
-    for (std::uint64_t seed = s.seed; seed < s.seed + 1000 * 20; seed += 1000) {
-      const std::unique_ptr<Model> m = relaxprop::generate(seed, s.family);
-      if (!m) continue;
-      if (*s.limits != '\0') m->limits += (m->limits.empty() ? "" : " ") + std::string(s.limits);
-      runAll(*m, std::string(relaxprop::familyName(s.family)) + "-" + std::to_string(seed), t, {},
-             s.allonly);
-      models += 1;
-      break;
-    }
-  }
-  EXPECT_EQ(models, static_cast<int>(std::size(kSeeds)));
+  runFixtures(std::begin(kFixtures), std::end(kFixtures), t);
   EXPECT_GT(t.checked, 0);
   report(t);
+}
+
+// Models of the newer families that the program gets wrong today, fixtures like the ones
+// above, each with what it does today in its comment. They run once the mends of their faults
+// are in: run them with --gtest_also_run_disabled_tests, then move each into kFixtures and
+// give the bounded ones their rows in expected.tsv (the optimum of their points).
+const FixtureCase kAwaitingMends[] = {
+    // Perspective squares of binaries in big-M layout rows: called infeasible, and a lower
+    // bound above the optimum, with default options too.
+    {"rp_persp_56"}, {"rp_persp_58"},
+    // Logarithms in perspective form: wrong optima proven with default options (18, 39), and a
+    // bound below the optimum of a maximisation (8).
+    {"rp_logpersp_8"}, {"rp_logpersp_18"}, {"rp_logpersp_39"},
+    // An integer bounded on one side only: an unbounded model proven at a value (1) or called
+    // infeasible (6), a bounded one proven at its bound, far from its optimum (5).
+    {"rp_onesided_1"}, {"rp_onesided_5"}, {"rp_onesided_6"},
+};
+
+TEST(RelaxationSoundness, DISABLED_ModelsAwaitingTheirMends) {
+  Tally t;
+  runFixtures(std::begin(kAwaitingMends), std::end(kAwaitingMends), t);
+  report(t);
+}
+
+// New draws of every family, one model each, with every relaxation family and with one alone
+// (in turn; with every family only for the families whose single ones take long to close their
+// gaps), so that the suite meets the generator's present draws too (the long form draws many
+// more). The seeds are the first whose models the program passes and runs quickly.
+struct DrawCase {
+  relaxprop::Family family;
+  std::uint64_t seed;
+  bool allonly = false;
+};
+
+const DrawCase kDraws[] = {
+    {relaxprop::Family::kMixed, 1},          {relaxprop::Family::kUnivariateProducts, 1},
+    {relaxprop::Family::kLogPowers, 1},      {relaxprop::Family::kQuotients, 1},
+    {relaxprop::Family::kTrilinear, 1},      {relaxprop::Family::kQuadratic, 1},
+    {relaxprop::Family::kPacking, 1},        {relaxprop::Family::kFactorProducts, 4, true},
+    {relaxprop::Family::kIntegerPowers, 1},  {relaxprop::Family::kPooling, 1},
+    {relaxprop::Family::kQuotientsBelow, 4}, {relaxprop::Family::kExponentsNearIntegers, 1},
+    {relaxprop::Family::kConditionedProducts, 1, true}, {relaxprop::Family::kBlending, 2},
+    {relaxprop::Family::kRootProducts, 5, true}, {relaxprop::Family::kPerspective, 1},
+    {relaxprop::Family::kLogPerspective, 1}, {relaxprop::Family::kSymmetricForms, 1},
+    // A bounded model, and an unbounded one that ends unbounded.
+    {relaxprop::Family::kOneSided, 2},       {relaxprop::Family::kOneSided, 25},
+};
+
+TEST(RelaxationSoundness, NewDrawsOfEveryFamily) {
+  Tally t;
+  for (std::size_t k = 0; k < std::size(kDraws); ++k) {
+    const DrawCase& d = kDraws[k];
+    const std::string label = std::string(relaxprop::familyName(d.family)) + "-" +
+                              std::to_string(d.seed);
+    const std::unique_ptr<Model> m = relaxprop::generate(d.seed, d.family);
+    if (!m) {
+      ADD_FAILURE() << label << " draws no model";
+      continue;
+    }
+    const std::size_t alone = d.allonly ? 0 : 1 + k % (std::size(kOptionSets) - 1);
+    runAll(subject(*m, label), t, {}, [alone](std::size_t j) { return j == 0 || j == alone; });
+  }
+  EXPECT_GT(t.checked, 0);
+  report(t);
+}
+
+// A fixture gives the checker what the generator's model gives it: the same model text for
+// every run's options, with or without limits of the model's own and of the run, and the same
+// points, values exact to the last bit.
+TEST(RelaxationFixtures, ReproduceTheGeneratorsModel) {
+  const auto body = [](std::string x) {
+    while (x.rfind("//", 0) == 0) x.erase(0, x.find('\n') + 1);
+    return x;
+  };
+  Model m = relaxprop::logProductPowerA();
+  for (const char* own : {"", "maxiter: 1000;"}) {
+    m.limits = own;
+    const std::string fixture = relaxprop::fixtureText(m, "// A fixture.\n// Two lines.\n");
+    EXPECT_EQ(fixture.find("OPTIONS"), *own == '\0' ? std::string::npos : 28U) << fixture;
+    for (const char* extra : {"", "maxiter: 10;"}) {
+      Model g = m;
+      g.limits += (g.limits.empty() || *extra == '\0' ? "" : " ") + std::string(extra);
+      for (const std::string options : {"", "numloc: 0; cvxrel: 0;"})
+        EXPECT_EQ(body(relaxprop::withOptions(fixture, options, extra)), body(g.text(options)))
+            << own << " / " << extra << " / " << options;
+    }
+  }
+  EXPECT_EQ(relaxprop::withOptions("VARIABLES x;\nOBJ: minimize x;\n", "prlevel: 0;", ""),
+            "OPTIONS { prlevel: 0; }\nVARIABLES x;\nOBJ: minimize x;\n");
+  EXPECT_EQ(relaxprop::withOptions("OPTIONS { a: 1;\n}\n", "", ""), "");
+  const Known k = relaxprop::known(m);
+  ASSERT_FALSE(k.points.empty());
+  const Known r = relaxprop::readPoints(relaxprop::pointsText(k));
+  EXPECT_EQ(r.names, k.names);
+  EXPECT_EQ(r.maximize, k.maximize);
+  EXPECT_EQ(r.missingbounds, k.missingbounds);
+  ASSERT_EQ(r.points.size(), k.points.size());
+  for (std::size_t j = 0; j < k.points.size(); ++j) {
+    EXPECT_EQ(r.points[j].f, k.points[j].f);
+    EXPECT_EQ(r.points[j].x, k.points[j].x);
+  }
+  EXPECT_TRUE(relaxprop::readPoints("sense minimize\nnames a b\npoint 1 2\n").names.empty());
+  EXPECT_TRUE(relaxprop::readPoints("names a\npoint 1 2\n").names.empty());
+}
+
+// The generator's draws come from the engine's raw output, which the standard fixes, so that
+// every standard library draws the same models: the first draws of seed 1 as that output gives
+// them, and every value of a range about equally often.
+TEST(RelaxationDraws, SameOnEveryStandardLibrary) {
+  std::mt19937_64 raw(1);
+  EXPECT_EQ(raw(), 2469588189546311528ULL);  // the engine's own first output of seed 1
+  std::mt19937_64 rng(1);
+  std::vector<int> ints, coins;
+  for (int k = 0; k < 12; ++k) ints.push_back(relaxprop::uniformInt(rng, -3, 6));
+  for (int k = 0; k < 12; ++k) coins.push_back(relaxprop::chance(rng, 0.3) ? 1 : 0);
+  EXPECT_EQ(ints, (std::vector<int>{5, -1, -3, 3, 1, 6, 5, 2, 5, 1, 3, 0}));
+  EXPECT_EQ(coins, (std::vector<int>{0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(relaxprop::uniformInt(rng, 4, 4), 4);
+  std::vector<int> count(6, 0);
+  int heads = 0;
+  for (int k = 0; k < 60000; ++k) {
+    count[static_cast<std::size_t>(relaxprop::uniformInt(rng, 1, 6) - 1)] += 1;
+    heads += relaxprop::chance(rng, 0.25) ? 1 : 0;
+  }
+  for (int c : count) EXPECT_NEAR(c, 10000, 400);
+  EXPECT_NEAR(heads, 15000, 500);
+  EXPECT_FALSE(relaxprop::chance(rng, 0));
+  EXPECT_TRUE(relaxprop::chance(rng, 1));
 }
 
 // The generator writes the models that three families once got wrong together.
@@ -511,8 +645,8 @@ TEST(RelaxationSoundness, IntegerProductsOfUnivariateFunctions) {
   Model b = relaxprop::logTimesSquareOverCubeExp();
   EXPECT_NEAR(best(b.feasiblePoints()), 193.51002267662994, 1e-10);
   Tally t;
-  runAll(a, "uniprod-a", t);
-  runAll(b, "uniprod-b", t);
+  runAll(subject(a, "uniprod-a"), t);
+  runAll(subject(b, "uniprod-b"), t);
   report(t);
 }
 
@@ -526,8 +660,9 @@ TEST(RelaxationSoundness, PowersOfALogProduct) {
             "e2: log(a)*s^(-1) + s^3 <= 1000;\n"
             "OBJ: minimize (-2.91)*(log(a)*s^(-1))^(-3) + 0.047*(a - 6.248)^2 + 0.05*s;\n");
   Tally t;
-  runAll(a, "logpow-a", t);
-  runAll(relaxprop::logProductPowerB(), "logpow-b", t);
+  runAll(subject(a, "logpow-a"), t);
+  const Model b = relaxprop::logProductPowerB();
+  runAll(subject(b, "logpow-b"), t);
   report(t);
 }
 
@@ -552,7 +687,7 @@ TEST(RelaxationSoundness, Bench) {
     if (!m) continue;
     models += 1;
     const std::size_t before = t.failures.size();
-    runAll(*m, std::string(relaxprop::familyName(f)) + "-" + std::to_string(seed), t,
+    runAll(subject(*m, std::string(relaxprop::familyName(f)) + "-" + std::to_string(seed)), t,
            out != nullptr ? fs::path(out) : fs::path());
     std::printf("[ seed %llu ] %s\n", seed, t.failures.size() == before ? "ok" : "FAILED");
     std::fflush(stdout);
