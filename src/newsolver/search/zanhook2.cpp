@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kSolved = 0;
-constexpr int kInfeasible = 1;
 constexpr int kTrouble = 19;
 
 // A corner of a collapsed box in ylevel (its original variables 1..norig at their lower ends,
