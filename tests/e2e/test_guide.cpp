@@ -84,9 +84,14 @@ std::vector<Snippet> guideSnippets() {
     for (std::size_t k = 0; k < lines.size(); ++k) {
       if (lines[k] != "```zan") continue;
       Snippet s;
-      s.where = f.filename().string() + ":" + std::to_string(k + 1);
+      s.where = f.filename().string();
+      s.where += ':';
+      s.where += std::to_string(k + 1);
       std::size_t j = k + 1;
-      for (; j < lines.size() && lines[j] != "```"; ++j) s.text += lines[j] + "\n";
+      for (; j < lines.size() && lines[j] != "```"; ++j) {
+        s.text += lines[j];
+        s.text += '\n';
+      }
       const std::string before = k > 0 ? lines[k - 1] : "";
       static const std::string kRun = "<!-- run:";
       bool ok = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -29,7 +30,7 @@ std::string trimmed(const std::string& s) {
 /// The rows of the guide's table whose header row starts with the given first cell, keyed
 /// by their first cell (an option name in backticks).
 std::map<std::string, GuideRow> guideTable(const std::string& first_header) {
-  std::ifstream in(std::string(ZAN_DOCS_DIR) + "/options.md");
+  std::ifstream in(std::filesystem::path(ZAN_DOCS_DIR) / "options.md");
   std::map<std::string, GuideRow> rows;
   bool inside = false;
   int n = 0;
@@ -94,7 +95,7 @@ TEST(GuideOptions, EveryUserOptionIsInTheGuideWithItsDefaultAndRange) {
     }
     const std::vector<std::string>& c = row->second.cells;
     ASSERT_GE(c.size(), 6u) << name;
-    SCOPED_TRACE("docs/options.md:" + std::to_string(row->second.line));
+    SCOPED_TRACE(::testing::Message() << "docs/options.md:" << row->second.line);
     EXPECT_EQ(c[1], kindName(e.kind)) << name;
     EXPECT_PRED2(sameValue, guideNumber(c[2]), e.def) << name << " default";
     EXPECT_PRED2(sameValue, guideNumber(c[3]), e.lo) << name << " minimum";
@@ -113,7 +114,7 @@ TEST(GuideOptions, BuildTimeSettingsOfTheGuideHaveTheProgramsKindAndDefault) {
   const std::map<std::string, GuideRow> guide = guideTable("Setting");
   EXPECT_GE(guide.size(), 20u);
   for (const auto& [name, row] : guide) {
-    SCOPED_TRACE("docs/options.md:" + std::to_string(row.line));
+    SCOPED_TRACE(::testing::Message() << "docs/options.md:" << row.line);
     const OptEntry* e = zanfindoption_(name);
     ASSERT_TRUE(e != nullptr) << name << " is no setting of the program";
     EXPECT_NE(e->group, OptGroup::kUser) << name << " is a user option";
