@@ -14,13 +14,15 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_frontend fuzz_build fuzz_solve); fi
 build="$root/build-fuzz"
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi   # as in build.sh: warnings are errors in CI
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link"
 # Light optimisation and line tables only: the fuzz build stays small next to the checked one.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Fuzz \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS_FUZZ="-O1 -gline-tables-only $san" \
   -DCMAKE_CXX_FLAGS_FUZZ="-O1 -gline-tables-only $san" \
-  -DZAN_TESTS=OFF -DZAN_FUZZ=ON >/dev/null
+  -DZAN_TESTS=OFF -DZAN_FUZZ=ON -DZAN_WERROR=$werror >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"
 
 # The targets run at the same time, one process each: libFuzzer uses one core, so on a machine

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds ZANTRO and solves the bundled example model.
+# Installs what is missing, builds the optimised ZANTRO program (the program alone: the test
+# suite is built by scripts/test.sh) and solves a bundled example model, by default
+# examples/lp.zan; another example's file name may be given instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" optimised zantro
 run="$root/build/example-run"
 mkdir -p "$run"
 cd "$run"

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <initializer_list>
 #include <span>
@@ -37,10 +38,18 @@ int zanmajorcount(const zansparse& a);
 /// Size of the minor dimension.
 int zanminorcount(const zansparse& a);
 /// Start array (count + 1 entries from 1) and minor-index array.
-inline std::vector<int>& zanstarts(zansparse& a) { return a.idx[a.major]; }
-inline const std::vector<int>& zanstarts(const zansparse& a) { return a.idx[a.major]; }
-inline std::vector<int>& zanminor(zansparse& a) { return a.idx[1 - a.major]; }
-inline const std::vector<int>& zanminor(const zansparse& a) { return a.idx[1 - a.major]; }
+inline std::vector<int>& zanstarts(zansparse& a) {
+  return a.idx[static_cast<std::size_t>(a.major)];
+}
+inline const std::vector<int>& zanstarts(const zansparse& a) {
+  return a.idx[static_cast<std::size_t>(a.major)];
+}
+inline std::vector<int>& zanminor(zansparse& a) {
+  return a.idx[static_cast<std::size_t>(1 - a.major)];
+}
+inline const std::vector<int>& zanminor(const zansparse& a) {
+  return a.idx[static_cast<std::size_t>(1 - a.major)];
+}
 /// Grows the arrays so that they hold at least n entries and count + 1 starts.
 void zansparsereserve(zansparse& a, int n, int count);
 /// Hands a finished matrix to the caller: a new record when target is null, otherwise target

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 /// Runs zantro on a model in a scratch directory with standard output on the given file.
-int run_with_stdout(const std::string& model, const char* out, std::string& err) {
+int run_with_stdout(const fs::path& model, const char* out, std::string& err) {
   const fs::path dir = fs::temp_directory_path() / ("zan-e2e-out-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path errfile = dir / "err.txt";
@@ -32,7 +32,7 @@ int run_with_stdout(const std::string& model, const char* out, std::string& err)
     if (o < 0 || e < 0) _exit(127);
     dup2(o, 1);
     dup2(e, 2);
-    std::string m = model;
+    std::string m = model.string();
     char name[] = "zantro";
     char* argv[] = {name, m.data(), nullptr};
     execv(ZANTRO_BIN, argv);
@@ -48,14 +48,14 @@ int run_with_stdout(const std::string& model, const char* out, std::string& err)
 TEST(OutputErrors, FullDeviceOnStandardOutputEndsWithStatusOne) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::string err;
-  const int status = run_with_stdout(std::string(ZANTRO_MODELS) + "/lp.zan", "/dev/full", err);
+  const int status = run_with_stdout(fs::path(ZANTRO_MODELS) / "lp.zan", "/dev/full", err);
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find("ZANTRO: Error writing output"), std::string::npos) << err;
 }
 
 TEST(OutputErrors, WritableStandardOutputStillEndsWithZero) {
   std::string err;
-  const int status = run_with_stdout(std::string(ZANTRO_MODELS) + "/lp.zan", "/dev/null", err);
+  const int status = run_with_stdout(fs::path(ZANTRO_MODELS) / "lp.zan", "/dev/null", err);
   EXPECT_EQ(status, 0) << err;
   EXPECT_EQ(err.find("Error writing output"), std::string::npos);
 }

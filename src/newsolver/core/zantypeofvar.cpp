@@ -203,7 +203,7 @@ void zanclassifyvars_(int& status, const Array1<double>& xlo, const Array1<doubl
                       int n, int numint, int numstore, int& nbin, int& ndisc, int& ncont) {
   ZanSpace& z = zanspace;
   nbin = ndisc = ncont = 0;
-  auto stored = [&z](int i) { return z.storeit.size() >= i && z.storeit(i) != 0; };
+  auto stored = [&](int i) { return z.storeit.size() >= i && z.storeit(i) != 0; };
   auto binary = [&](int i) { return xlo(i) > -0.5 && xup(i) < 1.5; };
   for (int i = 1; i <= n; ++i) {
     if (!stored(i)) continue;

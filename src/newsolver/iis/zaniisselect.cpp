@@ -20,11 +20,11 @@ void zaniistestfeas_(Array1<double>& xlo, Array1<double>& xup, int n, int m, zan
   const ZanSpace& s = zanspace;
   ZanIisWork& w = zaniiswork;
   zaniisintegerflags_();
-  const auto sides = [&w](const Array1<int>& lo, int nlo, const Array1<int>& up, int nup) {
+  const auto sides = [&](const Array1<int>& lo, int nlo, const Array1<int>& up, int nup) {
     for (int k = 1; k <= nlo; ++k) w.locon(lo(k)) = 1;
     for (int k = 1; k <= nup; ++k) w.upcon(up(k)) = 1;
   };
-  const auto bounds = [&w](const Array1<int>& lo, int nlo, const Array1<int>& up, int nup) {
+  const auto bounds = [&](const Array1<int>& lo, int nlo, const Array1<int>& up, int nup) {
     for (int k = 1; k <= nlo; ++k) w.lovar(lo(k)) = 1;
     for (int k = 1; k <= nup; ++k) w.upvar(up(k)) = 1;
   };

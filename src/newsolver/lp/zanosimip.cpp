@@ -377,7 +377,8 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
     const int nsol = std::min(model.numberSavedSolutions(), kMaxPool);
     for (int i = 0; i < nsol; ++i) {
       const double* sol = model.savedSolution(i);
-      std::copy(sol, sol + ncols, out.pool + static_cast<std::size_t>(i) * ncols);
+      std::copy(sol, sol + ncols,
+                out.pool + static_cast<std::size_t>(i) * static_cast<std::size_t>(ncols));
       out.poolobj[i] = model.savedSolutionObjective(i);
     }
     sh->nsol = nsol;
@@ -529,7 +530,7 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
       zanosi::unscalepoint(k, x, ncols);
     }
     for (int i = 0; i < sh->nsol; ++i) {
-      const double* p = in.pool + static_cast<std::size_t>(i) * ncols;
+      const double* p = in.pool + static_cast<std::size_t>(i) * static_cast<std::size_t>(ncols);
       rec.pool.emplace_back(p, p + ncols);
       zanosi::unscalepoint(k, rec.pool.back().data(), ncols);
       rec.poolobj.push_back(in.poolobj[i]);

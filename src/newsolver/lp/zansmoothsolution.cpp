@@ -17,7 +17,7 @@ void signrepair(double& y, double lo, double up) {
 void repairprices() {
   ZanRowMngt& r = zanrowmngtstruct;
   Array1<double>& y = r.duals;
-  auto inrange = [&y](int i) { return i >= 1 && i <= y.size(); };
+  auto inrange = [&](int i) { return i >= 1 && i <= y.size(); };
   for (int i = 1; i <= r.rootsizerow && inrange(i); ++i) signrepair(y(i), r.rootlr(i), r.rootur(i));
   for (int i = 1; i <= r.gcutsizerow; ++i)
     if (r.glpind(i) >= 0 && inrange(r.glpind(i))) signrepair(y(r.glpind(i)), r.glr(i), r.gur(i));

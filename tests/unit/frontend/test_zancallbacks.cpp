@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -24,7 +25,7 @@
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(ZAN_TEST_MODELS) + "/" + name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(ZAN_TEST_MODELS) / name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -82,10 +82,12 @@ class SteepConvexRow : public ::testing::TestWithParam<SteepRow> {};
 TEST_P(SteepConvexRow, FailsTheLinearisationAndFilesNoCut) {
   const SteepRow& c = GetParam();
   fetest::enter_scratch_directory();
-  const std::string model =
-      std::string("OPTIONS { prlevel: 0; }\nVARIABLES x, y;\n") +
+  std::string model =
+      "OPTIONS { prlevel: 0; }\nVARIABLES x, y;\n"
       "LOWER_BOUNDS { x: 1e-300; y: 0; }\nUPPER_BOUNDS { x: 100; y: 10; }\n"
-      "CONVEX_EQUATIONS e;\ne: " + c.row + " <= 1000;\nOBJ: minimize y;\n";
+      "CONVEX_EQUATIONS e;\ne: ";
+  model += c.row;
+  model += " <= 1000;\nOBJ: minimize y;\n";
   const fetest::RunResult r = fetest::run_model(model);
   ASSERT_EQ(r.status, 0) << r.err;
   int row = mapmto[0];

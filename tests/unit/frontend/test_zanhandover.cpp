@@ -2,6 +2,7 @@
 // a model that declares its binary variable after the continuous ones.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -65,7 +66,7 @@ extern "C" double ZAN_WRAP(double* xlo, double* xup, int& n, int& status, double
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(ZAN_TEST_MODELS) + "/" + name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(ZAN_TEST_MODELS) / name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

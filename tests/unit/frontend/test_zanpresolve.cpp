@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -25,7 +26,7 @@ namespace {
 using Point = std::map<std::string, double>;
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(ZAN_TEST_MODELS) + "/" + name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(ZAN_TEST_MODELS) / name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

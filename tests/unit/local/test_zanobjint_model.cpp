@@ -173,8 +173,9 @@ TEST(ObjectiveRowTypeCodes, ContinuousVariableOfTheObjectiveStaysContinuous) {
     numint = s.numint;
     for (int j = 1; j <= s.norig; ++j) types.push_back(s.typeofvar(j));
   });
-  const fetest::RunResult run =
-      pretest::run(std::string(kDeclarations) + "OBJ: minimize x1 - y1;\n");
+  std::string model = kDeclarations;
+  model += "OBJ: minimize x1 - y1;\n";
+  const fetest::RunResult run = pretest::run(model);
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(numint, 3);
   ASSERT_EQ(types.size(), 5U);

@@ -2,6 +2,7 @@
 // the knapsack and GUB rows, and the limits the hand-over receives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,7 +19,7 @@
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream f(std::string(ZANTRO_MODELS) + "/" + name);
+  std::ifstream f(std::filesystem::path(ZANTRO_MODELS) / name);
   std::stringstream s;
   s << f.rdbuf();
   return s.str();

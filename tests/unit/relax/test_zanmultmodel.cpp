@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -105,7 +106,7 @@ extern "C" double ZAN_WRAP(double* xlo, double* xup, int& n, int& status, double
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(ZAN_TEST_MODELS) + "/" + name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(ZAN_TEST_MODELS) / name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -103,7 +103,7 @@ bool partnerLists(const Build& b, int& marked) {
       zanmem::zanchksizeint(next, b.n))
     return false;
   for (int v = 1; v <= b.n; ++v) next(v) = w.bilstarts(v);
-  const auto put = [&w, &next](int v, int partner, int product) {
+  const auto put = [&](int v, int partner, int product) {
     w.bilpairs(next(v)) = partner;
     w.bilident(next(v)++) = product;
   };
@@ -145,7 +145,7 @@ struct Products {
 int productRow(const Build& b, int r, int pivot, int y, int wp, bool boundfactor) {
   ZanBilWork& w = zanbilwork;
   int cnt = 0;
-  const auto add = [&w, &cnt](int ref, int col) {
+  const auto add = [&](int ref, int col) {
     ++cnt;
     w.bilarow(cnt) = ref;
     w.biljarow(cnt) = col;

@@ -235,7 +235,7 @@ void zanmultmetis(int nv, int nt, ZanMultCover& c, int msize, int& done, int& mi
   } else if (nparts >= 2) {
     const int before = c.ncovered;
     const bool filed = eachPartComponent(
-        nv, nt, m.markpartsf, nparts, [&c, &m](int comp, int, int, int count) {
+        nv, nt, m.markpartsf, nparts, [&](int comp, int, int, int count) {
           if (!grow(m.groupterms, count)) return false;
           int g = 0;
           for (int k = 1; k <= count; ++k)
