@@ -453,6 +453,9 @@ const FixtureCase kFixtures[] = {
     {"rp_condprod_126"}, {"rp_condprod_237"},
     {"rp_blending_1023"}, {"rp_blending_1398"},
     {"rp_rootprod_29"},
+    // An integer bounded on one side only: an unbounded model once proven at a value (1), a
+    // bounded one once proven at that bound, far from its optimum (5).
+    {"rp_onesided_1"}, {"rp_onesided_5"},
 };
 
 std::string slurp(const fs::path& file) {
@@ -513,9 +516,10 @@ const FixtureCase kAwaitingMends[] = {
     // Logarithms in perspective form: wrong optima proven with default options (18, 39), and a
     // bound below the optimum of a maximisation (8).
     {"rp_logpersp_8"}, {"rp_logpersp_18"}, {"rp_logpersp_39"},
-    // An integer bounded on one side only: an unbounded model proven at a value (1) or called
-    // infeasible (6), a bounded one proven at its bound, far from its optimum (5).
-    {"rp_onesided_1"}, {"rp_onesided_5"}, {"rp_onesided_6"},
+    // An integer bounded on one side only, in an unbounded model: once called infeasible; now,
+    // with one relaxation family alone, a warned answer of 5e50 at a point whose integer lies
+    // at -1e51, beyond the bounds the program sets for integers.
+    {"rp_onesided_6"},
 };
 
 TEST(RelaxationSoundness, DISABLED_ModelsAwaitingTheirMends) {
