@@ -4,6 +4,7 @@
 #include <coin/ClpSimplex.hpp>
 #include <coin/ClpEventHandler.hpp>
 #include <coin/CoinError.hpp>
+#include <coin/CoinFinite.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zaninterrupt.h"
 #include "newsolver/lp/zanlp.h"
+#include "newsolver/lp/zanlplimits.h"
 #include "newsolver/lp/zanosi.h"
 #include "newsolver/lp/zanosistate.h"
 #include "newsolver/core/zanunits.h"
@@ -56,6 +58,16 @@ bool interruptnoted() { return (cancelAsap & 1) != 0 || zaninterrupt::pending() 
 int cancelflags() { return static_cast<int>(cancelAsap); }
 void setcancelflags(int v) { cancelAsap = v; }
 int signalstatus() { return state().statusOfCbc; }
+
+// Clp takes an upper bound above 1e27 for none, but keeps a lower bound that large as a
+// finite one, and its dual simplex then loops: a probe that held a column without an upper
+// bound in [6.7e50, 1e51] made the solver raise its dual tolerance by 5 % at each of its
+// refactorisations until its own assertion on that tolerance ended the run. A bound beyond
+// the layer's finite range on the side where it cannot bind is passed as none: the solver
+// then solves a relaxation of the LP, whose bound and verdict of infeasibility hold for the
+// LP itself (the checks of its results read the layer's bounds).
+double solverlower(double lo) { return lo >= kLpValueLimit ? -COIN_DBL_MAX : lo; }
+double solverupper(double up) { return up <= -kLpValueLimit ? COIN_DBL_MAX : up; }
 
 }  // namespace zanosi
 
@@ -441,7 +453,7 @@ void zanosichgrowbound_(int k, int i, double lo, double up) {
 void zanosichgcolbound_(int k, int j, double lo, double up) {
   if (OsiClpSolverInterface* si = slot(k)) {
     const double f = zanosi::colscale(k, j);
-    si->setColBounds(j, lo / f, up / f);
+    si->setColBounds(j, zanosi::solverlower(lo) / f, zanosi::solverupper(up) / f);
   }
 }
 
@@ -486,7 +498,12 @@ void zanosiloadprob_(int k, int ncols, int nrows, const int* colstarts, const in
   std::vector<int> zero;
   if (colstarts == nullptr) zero.assign(static_cast<std::size_t>(ncols) + 1, 0), colstarts = zero.data();
   scalesof(k).clear();  // the solves give each column the factor of its bounds then
-  si->loadProblem(ncols, nrows, colstarts, rows, vals, collo, colup, obj, rowlo, rowup);
+  std::vector<double> lo(collo, collo + ncols), up(colup, colup + ncols);
+  for (int j = 0; j < ncols; ++j) {
+    const auto u = static_cast<std::size_t>(j);
+    lo[u] = zanosi::solverlower(lo[u]), up[u] = zanosi::solverupper(up[u]);
+  }
+  si->loadProblem(ncols, nrows, colstarts, rows, vals, lo.data(), up.data(), obj, rowlo, rowup);
 }
 
 void zanosiwriteprob_(int k) {

@@ -55,6 +55,11 @@ OsiState& state();
 /// The solver interface of slot k, or nullptr when k is out of range or the slot is empty.
 OsiClpSolverInterface* slot(int k);
 
+/// A column bound as the solver takes it: a lower bound of kLpValueLimit or more, or an upper
+/// bound of -kLpValueLimit or less, becomes none (the solver would keep it as a finite one).
+[[nodiscard]] double solverlower(double lo);
+[[nodiscard]] double solverupper(double up);
+
 /// The factor of column j of slot k (x_j is the factor times the solver's value).
 [[nodiscard]] double colscale(int k, int j);
 /// Rescales the columns of slot k whose bounds call for another factor; before every solve.
