@@ -5,6 +5,7 @@
 #include <coin/ClpEventHandler.hpp>
 #include <coin/CoinError.hpp>
 #include <coin/CoinFinite.hpp>
+#include <coin/CoinPackedMatrix.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zansearchservices.h"
+#include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zaninterrupt.h"
 #include "newsolver/lp/zanlp.h"
@@ -87,6 +89,7 @@ class LpInterruptHandler : public ClpEventHandler {
  public:
   explicit LpInterruptHandler(double deadline) : deadline_(deadline) {}
   int event(Event whichEvent) override {
+    if (void (*hook)() = zanosi::state().lphook) hook();
     const bool loop = whichEvent == endOfIteration || whichEvent == endOfFactorization;
     if (!loop) return -1;
     if (zanosi::interruptnoted()) return 0;
@@ -355,6 +358,32 @@ void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, 
 
 }  // namespace
 
+void zanosi::countabort() { zanspace.numlpaborted += 1; }
+
+void zanosi::rebuildslot(int k) {
+  OsiState& s = state();
+  if (k < 0 || k >= static_cast<int>(s.osilp.size())) return;
+  countabort();
+  // The abandoned solver is not freed: the abort may have left it between two of its steps.
+  (void)s.osilp[static_cast<std::size_t>(k)].release();
+  const LpCopy& c = lpcopy(k);
+  const int n = static_cast<int>(c.collo.size()), m = static_cast<int>(c.rowlo.size());
+  std::vector<int> len(static_cast<std::size_t>(m));
+  for (std::size_t i = 0; i < len.size(); ++i) len[i] = c.start[i + 1] - c.start[i];
+  const CoinPackedMatrix rows(false, n, m, c.start.back(), c.val.data(), c.col.data(),
+                              c.start.data(), len.data());
+  std::vector<double> lo(c.collo), up(c.colup);
+  for (std::size_t j = 0; j < lo.size(); ++j) lo[j] = solverlower(lo[j]), up[j] = solverupper(up[j]);
+  auto si = std::make_unique<OsiClpSolverInterface>();
+  silence(*si);
+  si->loadProblem(rows, lo.data(), up.data(), c.obj.data(), c.rowlo.data(), c.rowup.data());
+  for (int j = 0; j < n; ++j)
+    if (c.integer[static_cast<std::size_t>(j)] != 0) si->setInteger(j);
+  s.osilp[static_cast<std::size_t>(k)] = std::move(si);
+  s.sol_cnt[static_cast<std::size_t>(k)] = 0;
+  scalesof(k).clear();  // the next solve gives each column the factor of its bounds
+}
+
 void zanosi::fitscales(int k) {
   if (OsiClpSolverInterface* si = slot(k)) fitcolumns(*si, k);
 }
@@ -367,6 +396,7 @@ void zanosiinit_(int n, int threads) {
   s.osimodel.resize(s.osilp.size());
   s.sol_cnt.assign(s.osilp.size(), 0);
   s.colscale.assign(s.osilp.size(), {});
+  s.lpcopy.assign(s.osilp.size(), {});
   s.osi_cnt = n;
   s.cbc_parallel = threads;
   s.mipsapart = false;
@@ -381,6 +411,7 @@ void zanosiinitlp_(int k) {
   s.osilp[static_cast<std::size_t>(k)] = std::move(si);
   s.sol_cnt[static_cast<std::size_t>(k)] = 0;
   scalesof(k).clear();
+  zanosi::lpcopy(k) = {};
 }
 
 void zanosifree_(int k) {
@@ -388,6 +419,7 @@ void zanosifree_(int k) {
   if (k < 0 || k >= static_cast<int>(s.osilp.size())) return;
   s.osilp[static_cast<std::size_t>(k)].reset();
   scalesof(k).clear();
+  zanosi::lpcopy(k) = {};
 }
 
 void zanosiexit_() {
@@ -396,6 +428,7 @@ void zanosiexit_() {
   s.osimodel.clear();
   s.sol_cnt.clear();
   s.colscale.clear();
+  s.lpcopy.clear();
   s.osi_cnt = 0;
 }
 
@@ -414,12 +447,21 @@ void zanosicopybase_(int k, const int* cstat, const int* rstat) {
   if (OsiClpSolverInterface* si = slot(k)) (void)si->setBasisStatus(cstat, rstat);
 }
 
+namespace {
+
+void markinteger(int k, int j, char integer) {
+  std::vector<char>& marks = zanosi::lpcopy(k).integer;
+  if (j >= 0 && static_cast<std::size_t>(j) < marks.size()) marks[static_cast<std::size_t>(j)] = integer;
+}
+
+}  // namespace
+
 void zanosisetint_(int k, int j) {
-  if (OsiClpSolverInterface* si = slot(k)) si->setInteger(j);
+  if (OsiClpSolverInterface* si = slot(k)) si->setInteger(j), markinteger(k, j, 1);
 }
 
 void zanosisetcont_(int k, int j) {
-  if (OsiClpSolverInterface* si = slot(k)) si->setContinuous(j);
+  if (OsiClpSolverInterface* si = slot(k)) si->setContinuous(j), markinteger(k, j, 0);
 }
 
 void zanosicloneprob_(int k, int j) {
@@ -432,6 +474,7 @@ void zanosicloneprob_(int k, int j) {
   copy.release();
   s.osilp[static_cast<std::size_t>(j)].reset(clp);
   scalesof(j) = scalesof(k);
+  zanosi::lpcopy(j) = zanosi::lpcopy(k);
   silence(*clp);
 }
 
@@ -441,11 +484,19 @@ int zanosinumnz_(int k) { return slot(k) ? slot(k)->getNumElements() : 0; }
 int zanosiitcnt_(int k) { return slot(k) ? slot(k)->getIterationCount() : 0; }
 
 void zanosidelrows_(int k, int n, const int* rows) {
-  if (OsiClpSolverInterface* si = slot(k); si != nullptr && n > 0) si->deleteRows(n, rows);
+  if (OsiClpSolverInterface* si = slot(k); si != nullptr && n > 0) {
+    si->deleteRows(n, rows);
+    zanosi::copydelrows(zanosi::lpcopy(k), n, rows);
+  }
 }
 
 void zanosichgrowbound_(int k, int i, double lo, double up) {
-  if (OsiClpSolverInterface* si = slot(k)) si->setRowBounds(i, lo, up);
+  OsiClpSolverInterface* si = slot(k);
+  if (si == nullptr) return;
+  si->setRowBounds(i, lo, up);
+  zanosi::LpCopy& c = zanosi::lpcopy(k);
+  if (i >= 0 && static_cast<std::size_t>(i) < c.rowlo.size())
+    c.rowlo[static_cast<std::size_t>(i)] = lo, c.rowup[static_cast<std::size_t>(i)] = up;
 }
 
 // The layer's bounds, objective and row entries go to the solver in its units: divided by a
@@ -454,12 +505,16 @@ void zanosichgcolbound_(int k, int j, double lo, double up) {
   if (OsiClpSolverInterface* si = slot(k)) {
     const double f = zanosi::colscale(k, j);
     si->setColBounds(j, zanosi::solverlower(lo) / f, zanosi::solverupper(up) / f);
+    zanosi::LpCopy& c = zanosi::lpcopy(k);
+    if (j >= 0 && static_cast<std::size_t>(j) < c.collo.size())
+      c.collo[static_cast<std::size_t>(j)] = lo, c.colup[static_cast<std::size_t>(j)] = up;
   }
 }
 
 void zanosichgobj_(int k, const double* cost) {
   OsiClpSolverInterface* si = slot(k);
   if (si == nullptr) return;
+  zanosi::lpcopy(k).obj.assign(cost, cost + si->getNumCols());
   const std::vector<double>& f = scalesof(k);
   if (f.empty()) {
     si->setObjective(cost);
@@ -471,14 +526,17 @@ void zanosichgobj_(int k, const double* cost) {
 }
 
 void zanosichgcoef_(int k, int i, int j, double v) {
-  if (OsiClpSolverInterface* si = slot(k))
+  if (OsiClpSolverInterface* si = slot(k)) {
     si->getModelPtr()->modifyCoefficient(i, j, v * zanosi::colscale(k, j), false);
+    zanosi::copycoef(zanosi::lpcopy(k), i, j, v);
+  }
 }
 
 void zanosiaddrows_(int k, int n, const int* starts, const int* cols, const double* vals,
                     const double* lo, const double* up) {
   OsiClpSolverInterface* si = slot(k);
   if (si == nullptr || n <= 0) return;
+  zanosi::copyaddrows(zanosi::lpcopy(k), n, starts, cols, vals, lo, up);
   if (scalesof(k).empty()) {
     si->addRows(n, starts, cols, vals, lo, up);
   } else {
@@ -504,6 +562,8 @@ void zanosiloadprob_(int k, int ncols, int nrows, const int* colstarts, const in
     lo[u] = zanosi::solverlower(lo[u]), up[u] = zanosi::solverupper(up[u]);
   }
   si->loadProblem(ncols, nrows, colstarts, rows, vals, lo.data(), up.data(), obj, rowlo, rowup);
+  zanosi::copyload(zanosi::lpcopy(k), ncols, nrows, colstarts, rows, vals, collo, colup, obj,
+                   rowlo, rowup);
 }
 
 void zanosiwriteprob_(int k) {
@@ -537,8 +597,15 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
     if (method == 1 || method == 2) si->setHintParam(hint, method == 2, OsiHintDo);
     zaninterrupt::refreshtable(false);   // the table an end during this solve appends
     zanosi::watchinterrupts(*si, zantime_() + std::fmax(tlim, 0.0));
-    if (count == 0) si->initialSolve();
-    else si->resolve();
+    const bool initial = count == 0;
+    auto run = [si, initial] {
+      if (initial) si->initialSolve();
+      else si->resolve();
+    };
+    if (!zanosi::guarded(run)) {
+      zanosi::rebuildslot(k);  // the solve has failed
+      return;
+    }
     ++count;
     status = lpstatus(*si, cutoff);
     // Stopped at the time limit: the point is current but not optimal, as at Clp's own limits.

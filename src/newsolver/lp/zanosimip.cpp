@@ -428,7 +428,10 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   sigemptyset(&hold);
   sigaddset(&hold, SIGINT);
   sigprocmask(SIG_BLOCK, &hold, &old);
-  const bool apart = s.mipsapart || badlyscaled(*copy);
+  // Cbc's worker threads (more than one thread asked for) are not on the stack that the guard
+  // of an in-process solve jumps back to, so a library abort in one of them could not be
+  // caught: such solves run in a child too.
+  const bool apart = s.mipsapart || s.cbc_parallel > 1 || badlyscaled(*copy);
   const pid_t pid = apart ? fork() : 0;
   if (pid == 0 && apart) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -447,7 +450,16 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   bool ok = false;
   if (!apart) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    ok = childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, false) == 0 && sh->done == 1;
+    int code = 1;
+    auto run = [&] { code = childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, false); };
+    if (zanosi::guarded(run)) {
+      ok = code == 0 && sh->done == 1;
+    } else {
+      // Clp or Cbc aborted on this relaxation: the solve has failed, and the run's later MIP
+      // solves go to a child, where an abort ends the child only. The slot was not solved on.
+      zanosi::countabort();
+      s.mipsapart = true;
+    }
     restoresigint();
   } else if (pid > 0) {
     waitedchild = pid;
@@ -467,7 +479,7 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
                        1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec));
       ok = WIFEXITED(wst) && WEXITSTATUS(wst) == 0 && sh->done == 1;
     }
-    if (!ok) s.lostsolves += 1;
+    if (!ok) s.lostsolves += 1, zanosi::countabort();
   }
   if (saved) sigaction(SIGINT, &before, nullptr);
   if (ok) {
@@ -505,36 +517,45 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   }
 }
 
+// An abort inside the library ends the candidates' solves: the slot is rebuilt, and the
+// candidates not yet solved get the value of the LP before branching, which gains nothing.
 void zanosistrongbranch_(int k, const int* cols, int n, int itlim, double* down, double* up,
                          const double* x) {
   OsiClpSolverInterface* si = slot(k);
   if (si == nullptr) return;
   const int ncols = si->getNumCols();
+  const double before = si->getObjValue();
   std::vector<double> lo(si->getColLower(), si->getColLower() + ncols);
   std::vector<double> hi(si->getColUpper(), si->getColUpper() + ncols);
   std::unique_ptr<CoinWarmStart> ws(si->getWarmStart());
   zanosi::watchinterrupts(*si);
-  si->markHotStart();
-  int keep = 0;
-  si->getIntParam(OsiMaxNumIterationHotStart, keep);
-  si->setIntParam(OsiMaxNumIterationHotStart, itlim);
-  auto value = [si]() {
-    si->solveFromHotStart();
-    zaninterruptpoll();   // a solve stopped by an interrupt: the run ends here
-    const bool usable = (si->isProvenOptimal() || si->isIterationLimitReached()) &&
-                        !si->isDualObjectiveLimitReached();
-    return usable ? si->getObjValue() : 1e75;
+  int done = 0;  // candidates whose two values are in
+  auto run = [&] {
+    si->markHotStart();
+    int keep = 0;
+    si->getIntParam(OsiMaxNumIterationHotStart, keep);
+    si->setIntParam(OsiMaxNumIterationHotStart, itlim);
+    auto value = [si]() {
+      si->solveFromHotStart();
+      zaninterruptpoll();   // a solve stopped by an interrupt: the run ends here
+      const bool usable = (si->isProvenOptimal() || si->isIterationLimitReached()) &&
+                          !si->isDualObjectiveLimitReached();
+      return usable ? si->getObjValue() : 1e75;
+    };
+    for (; done < n; ++done) {
+      const int i = done, j = cols[i];
+      si->setColLower(j, std::ceil(x[i]));
+      up[i] = value();
+      si->setColLower(j, lo[static_cast<std::size_t>(j)]);
+      si->setColUpper(j, std::floor(x[i]));
+      down[i] = value();
+      si->setColUpper(j, hi[static_cast<std::size_t>(j)]);
+    }
+    si->unmarkHotStart();
+    si->setIntParam(OsiMaxNumIterationHotStart, keep);
+    si->setWarmStart(ws.get());
   };
-  for (int i = 0; i < n; ++i) {
-    const int j = cols[i];
-    si->setColLower(j, std::ceil(x[i]));
-    up[i] = value();
-    si->setColLower(j, lo[static_cast<std::size_t>(j)]);
-    si->setColUpper(j, std::floor(x[i]));
-    down[i] = value();
-    si->setColUpper(j, hi[static_cast<std::size_t>(j)]);
-  }
-  si->unmarkHotStart();
-  si->setIntParam(OsiMaxNumIterationHotStart, keep);
-  si->setWarmStart(ws.get());
+  if (zanosi::guarded(run)) return;
+  zanosi::rebuildslot(k);
+  for (int i = done; i < n; ++i) down[i] = up[i] = before;
 }

@@ -590,10 +590,13 @@ TEST(LpInterrupt, SigintDuringMipEndsWithStatus130) {
 // no pool kept, SIGINT back as before, the process alive; the next solve works. The failure is
 // raised at the first event of Cbc's search, inside the solve, both in this process (where
 // every well-scaled MIP is solved) and in a child. A child's exception is caught in the child,
-// which still reports its result; only an abort or a fault loses the child.
-// Where the failure is raised: in this process, in a child that catches it, or in a child that
-// it ends (an abort or a fault, which leave no result behind).
-enum class Where { kHere, kChild, kChildDies };
+// which still reports its result; only an abort or a fault loses the child. An abort in this
+// process (a library's failed assertion) returns to the solve's guard. Aborts and lost children
+// are counted for the run's report, and once Clp has aborted in this process the run's later
+// MIP solves go to a child.
+// Where the failure is raised: in this process, in this process as an abort, in a child that
+// catches it, or in a child that it ends (an abort or a fault, which leave no result behind).
+enum class Where { kHere, kHereAborts, kChild, kChildDies };
 
 struct ThrowCase {
   const char* name;
@@ -606,6 +609,7 @@ const ThrowCase kThrows[] = {
     {"failed_allocation", [] { throw std::bad_alloc(); }, Where::kHere},
     {"coin_error", [] { throw CoinError("test", "event", "Cbc"); }, Where::kHere},
     {"other_exception", [] { throw std::runtime_error("test"); }, Where::kHere},
+    {"abort", [] { std::abort(); }, Where::kHereAborts},
     {"invalid_array_length_in_child", [] { throw std::bad_array_new_length(); }, Where::kChild},
     {"failed_allocation_in_child", [] { throw std::bad_alloc(); }, Where::kChild},
     {"coin_error_in_child", [] { throw CoinError("test", "event", "Cbc"); }, Where::kChild},
@@ -650,8 +654,11 @@ TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
   const lptest::Form f = knapsack();
   lptest::load(f);
   zanosi::OsiState& s = zanosi::state();
-  const bool child = c.where != Where::kHere;
+  const bool child = c.where == Where::kChild || c.where == Where::kChildDies;
   const bool dies = c.where == Where::kChildDies;
+  const bool aborts = dies || c.where == Where::kHereAborts;
+  struct sigaction crash {};
+  sigaction(SIGABRT, nullptr, &crash);
   struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
   s.mipsapart = child;
@@ -681,6 +688,11 @@ TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
   // A child that caught its exception wrote its result; one that died did not. Nothing a
   // dying child writes on standard error reaches the screen.
   EXPECT_EQ(s.lostsolves, child && dies ? 1 : 0);
+  EXPECT_EQ(zanspace.numlpaborted, aborts ? 1 : 0);
+  EXPECT_EQ(s.mipsapart, child || c.where == Where::kHereAborts);
+  struct sigaction crashafter {};
+  sigaction(SIGABRT, nullptr, &crashafter);
+  EXPECT_EQ(crashafter.sa_handler, crash.sa_handler);
   EXPECT_EQ(err, "");
   // The debug output says so in the run's own words.
   EXPECT_NE(trace.find(">>> MIP solve of slot 1 failed: the node keeps its LP bound"),
