@@ -55,6 +55,11 @@ OsiClpSolverInterface* slot(int k) {
   return s.osilp[static_cast<std::size_t>(k)].get();
 }
 
+double now() {
+  double (*clock)() = state().clock;
+  return clock != nullptr ? clock() : zantime_();
+}
+
 bool interruptnoted() { return (cancelAsap & 1) != 0 || zaninterrupt::pending() != 0; }
 
 int cancelflags() { return static_cast<int>(cancelAsap); }
@@ -94,7 +99,7 @@ class LpInterruptHandler : public ClpEventHandler {
     if (!loop) return -1;
     if (zanosi::interruptnoted()) return 0;
     if (deadline_ >= 0 && whichEvent == endOfIteration && (++iterations_ & 15) == 1 &&
-        zantime_() >= deadline_) {
+        zanosi::now() >= deadline_) {
       timedout = true;
       return 0;
     }
@@ -596,7 +601,7 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
     const OsiHintParam hint = count == 0 ? OsiDoDualInInitial : OsiDoDualInResolve;
     if (method == 1 || method == 2) si->setHintParam(hint, method == 2, OsiHintDo);
     zaninterrupt::refreshtable(false);   // the table an end during this solve appends
-    zanosi::watchinterrupts(*si, zantime_() + std::fmax(tlim, 0.0));
+    zanosi::watchinterrupts(*si, zanosi::now() + std::fmax(tlim, 0.0));
     const bool initial = count == 0;
     auto run = [si, initial] {
       if (initial) si->initialSolve();

@@ -61,7 +61,13 @@ struct OsiState {
                            ///< itself on one of the run's relaxations)
   int lostsolves = 0;      ///< MIP solves whose child ended without writing its results
   void (*eventhook)() = nullptr;  ///< test hook: runs at each event of a MIP solve's search
-  void (*lphook)() = nullptr;     ///< test hook: runs at each event of a slot's LP solve
+  void (*lphook)() = nullptr;     ///< test hook: runs at each event of an LP solve, of a
+                                  ///< slot or inside a MIP solve
+  double (*clock)() = nullptr;    ///< test hook: the CPU clock that the deadlines of the
+                                  ///< solves are read on (the program's when unset)
+  double mipdeadline = -1;  ///< on that clock, when the LP solves inside the MIP solve that
+                            ///< runs in this process stop; -1: never
+  bool miptimedout = false; ///< the deadline stopped an LP solve inside that MIP solve
 };
 OsiState& state();
 
@@ -119,6 +125,8 @@ extern volatile std::sig_atomic_t cancelAsap;
 /// Lets an interrupt stop the slot's LP solves at their next iteration and, with a deadline
 /// of zero or more (CPU seconds on the program's clock), lets the deadline stop the next solve.
 void watchinterrupts(OsiClpSolverInterface& si, double deadline = -1.0);
+/// The CPU clock that the deadlines of the solves are read on.
+[[nodiscard]] double now();
 /// True when the last solve watched with a deadline was stopped by it.
 [[nodiscard]] bool lastsolvetimedout();
 

@@ -765,4 +765,78 @@ TEST_F(LpTest, StrongBranchingKeepsBoundsAndBasis) {
   EXPECT_EQ(r1(2), r0(2));
 }
 
+// A MIP whose root LP needs many simplex iterations: n integer columns in [0, 100] under n
+// dense rows, maximising a weighted sum.
+lptest::Form densemip(int n) {
+  lptest::Form f;
+  f.n = n;
+  f.r = n + 1;
+  (void)zanmem::zanchksizereal(f.a, n * (n + 1));
+  (void)zanmem::zanchksizeint(f.ja, n * (n + 1));
+  (void)zanmem::zanchksizeint(f.ia, n + 2);
+  int p = 0;
+  for (int i = 1; i <= n + 1; ++i) {
+    f.ia(i) = p + 1;
+    for (int j = 1; j <= n; ++j)
+      ++p, f.ja(p) = j, f.a(p) = i <= n ? 1.0 + ((i * j + i) % 11) : -1.0 - j % 5;
+  }
+  f.ia(n + 2) = p + 1;
+  f.lr = zeros(n + 1);
+  f.ur = zeros(n + 1);
+  for (int i = 1; i <= n + 1; ++i) f.lr(i) = -1e51, f.ur(i) = i <= n ? 50.5 + 3 * i : 1e51;
+  f.lb = zeros(n);
+  f.ub = zeros(n);
+  f.obj = zeros(n);
+  for (int j = 1; j <= n; ++j) f.ub(j) = 100, f.obj(j) = -1.0 - j % 5;
+  return f;
+}
+
+// The clock of the solves' deadlines, made to advance by one second at each event of an LP
+// solve inside the MIP solve: an LP made to run long.
+double fakeseconds = 0;
+int lpevents = 0;
+double fakeclock() { return fakeseconds; }
+void tick() { fakeseconds += 1, lpevents += 1; }
+
+// The run's clock stops an LP solve inside a MIP solve, which Cbc's own time limit, read only
+// between nodes, does not: once the solve has run past twice its limit (here 2 x 5 + 1
+// seconds), its LP stops within the 16 iterations between two readings of the clock, in this
+// process and in a child, and the MIP solve has failed (its search may have taken the stopped
+// LP for an infeasible node). Without the clock the same solve runs its LP to the end. The run's
+// own end stops it the same way, when it comes first.
+TEST_F(LpTest, DeadlineStopsAnLpSolveInsideAMipSolve) {
+  const lptest::Form f = densemip(150);
+  lptest::load(f);
+  zanosi::OsiState& s = zanosi::state();
+  s.lphook = tick;
+  lpevents = 0;
+  const Mip free = solvemip(f, 150, 5, 1);
+  const int full = lpevents;
+  ASSERT_GT(full, 200);
+  EXPECT_NE(free.status, 19);
+  s.clock = fakeclock;
+  for (bool apart : {false, true}) {
+    for (double left : {500.0, 3.0}) {
+      const std::string what = std::string(apart ? "in a child" : "here") +
+                               (left < 10 ? ", at the run's end" : ", past twice its limit");
+      s.mipsapart = apart;
+      zanspace.maxtime = left + zanspace.cputime;  // left: what the run has left
+      fakeseconds = 0;
+      lpevents = 0;
+      const Mip stopped = solvemip(f, 150, 5, 1);
+      EXPECT_EQ(stopped.status, 19) << what;
+      if (!apart) {  // the child's events are counted in the child
+        const double deadline = std::fmin(left, 11.0);
+        EXPECT_GE(lpevents, deadline) << what;
+        EXPECT_LE(lpevents, deadline + 2 * 16 + 2) << what;
+      }
+      EXPECT_EQ(s.mipdeadline, -1) << what;
+    }
+  }
+  s.clock = nullptr;
+  s.lphook = nullptr;
+  s.mipsapart = false;
+  zanspace.maxtime = 500;
+}
+
 }  // namespace
