@@ -62,37 +62,12 @@ class GuardTest : public LpTest {
   struct sigaction kept_ {};
 };
 
-// An LP of n columns and rows that the simplex needs many iterations for.
-lptest::Form dense(int n) {
-  lptest::Form f;
-  f.n = n;
-  f.r = n + 1;
-  (void)zanmem::zanchksizereal(f.a, n * (n + 1));
-  (void)zanmem::zanchksizeint(f.ja, n * (n + 1));
-  (void)zanmem::zanchksizeint(f.ia, n + 2);
-  int p = 0;
-  for (int i = 1; i <= n + 1; ++i) {
-    f.ia(i) = p + 1;
-    for (int j = 1; j <= n; ++j)
-      ++p, f.ja(p) = j, f.a(p) = i <= n ? 1.0 + ((i * j + i) % 11) : -1.0 - j % 5;
-  }
-  f.ia(n + 2) = p + 1;
-  f.lr = lptest::zeros(n + 1);
-  f.ur = lptest::zeros(n + 1);
-  for (int i = 1; i <= n + 1; ++i) f.lr(i) = -1e51, f.ur(i) = i <= n ? 50 + 3 * i : 1e51;
-  f.lb = lptest::zeros(n);
-  f.ub = lptest::zeros(n);
-  f.obj = lptest::zeros(n);
-  for (int j = 1; j <= n; ++j) f.ub(j) = 100, f.obj(j) = -1.0 - j % 5;
-  return f;
-}
-
 // An abort inside an LP solve, in the first solve of a slot or in a resolve, by either
 // method, fails that solve only: status 19 and no result, the abort counted, the slot rebuilt
 // with a new solver, the disposition of SIGABRT as before. The next solve of the rebuilt slot
 // reaches the optimum of the same LP, and a second abort is caught as the first was.
 TEST_F(GuardTest, AbortInAnLpSolveFailsThatSolveOnly) {
-  const lptest::Form f = dense(40);
+  const lptest::Form f = lptest::denseform(40);
   lptest::load(f);
   const lptest::Solved reference = lptest::solve(f);
   ASSERT_EQ(reference.status, 0);
@@ -222,7 +197,7 @@ TEST_F(GuardTest, RebuiltSlotHoldsTheLayersLp) {
 // gains nothing (no side looks infeasible or cut off). The rebuilt slot solves to the same
 // optimum.
 TEST_F(GuardTest, AbortInStrongBranchingGainsNothing) {
-  const lptest::Form f = dense(30);
+  const lptest::Form f = lptest::denseform(30);
   lptest::load(f);
   const lptest::Solved s = lptest::solve(f);
   ASSERT_EQ(s.status, 0);

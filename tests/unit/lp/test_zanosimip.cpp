@@ -765,32 +765,6 @@ TEST_F(LpTest, StrongBranchingKeepsBoundsAndBasis) {
   EXPECT_EQ(r1(2), r0(2));
 }
 
-// A MIP whose root LP needs many simplex iterations: n integer columns in [0, 100] under n
-// dense rows, maximising a weighted sum.
-lptest::Form densemip(int n) {
-  lptest::Form f;
-  f.n = n;
-  f.r = n + 1;
-  (void)zanmem::zanchksizereal(f.a, n * (n + 1));
-  (void)zanmem::zanchksizeint(f.ja, n * (n + 1));
-  (void)zanmem::zanchksizeint(f.ia, n + 2);
-  int p = 0;
-  for (int i = 1; i <= n + 1; ++i) {
-    f.ia(i) = p + 1;
-    for (int j = 1; j <= n; ++j)
-      ++p, f.ja(p) = j, f.a(p) = i <= n ? 1.0 + ((i * j + i) % 11) : -1.0 - j % 5;
-  }
-  f.ia(n + 2) = p + 1;
-  f.lr = zeros(n + 1);
-  f.ur = zeros(n + 1);
-  for (int i = 1; i <= n + 1; ++i) f.lr(i) = -1e51, f.ur(i) = i <= n ? 50.5 + 3 * i : 1e51;
-  f.lb = zeros(n);
-  f.ub = zeros(n);
-  f.obj = zeros(n);
-  for (int j = 1; j <= n; ++j) f.ub(j) = 100, f.obj(j) = -1.0 - j % 5;
-  return f;
-}
-
 // The clock of the solves' deadlines, made to advance by one second at each event of an LP
 // solve inside the MIP solve: an LP made to run long.
 double fakeseconds = 0;
@@ -805,7 +779,7 @@ void tick() { fakeseconds += 1, lpevents += 1; }
 // LP for an infeasible node). Without the clock the same solve runs its LP to the end. The run's
 // own end stops it the same way, when it comes first.
 TEST_F(LpTest, DeadlineStopsAnLpSolveInsideAMipSolve) {
-  const lptest::Form f = densemip(150);
+  const lptest::Form f = lptest::denseform(150, 0.5);
   lptest::load(f);
   zanosi::OsiState& s = zanosi::state();
   s.lphook = tick;
