@@ -378,7 +378,8 @@ void zanosi::rebuildslot(int k) {
   const CoinPackedMatrix rows(false, n, m, c.start.back(), c.val.data(), c.col.data(),
                               c.start.data(), len.data());
   std::vector<double> lo(c.collo), up(c.colup);
-  for (std::size_t j = 0; j < lo.size(); ++j) lo[j] = solverlower(lo[j]), up[j] = solverupper(up[j]);
+  for (std::size_t j = 0; j < lo.size(); ++j)
+    lo[j] = solverlower(lo[j]), up[j] = solverupper(up[j]);
   auto si = std::make_unique<OsiClpSolverInterface>();
   silence(*si);
   si->loadProblem(rows, lo.data(), up.data(), c.obj.data(), c.rowlo.data(), c.rowup.data());
@@ -456,7 +457,8 @@ namespace {
 
 void markinteger(int k, int j, char integer) {
   std::vector<char>& marks = zanosi::lpcopy(k).integer;
-  if (j >= 0 && static_cast<std::size_t>(j) < marks.size()) marks[static_cast<std::size_t>(j)] = integer;
+  const auto at = static_cast<std::size_t>(j);
+  if (j >= 0 && at < marks.size()) marks[at] = integer;
 }
 
 }  // namespace

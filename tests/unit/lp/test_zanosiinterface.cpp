@@ -484,13 +484,13 @@ TEST_F(LpTest, CoefficientAndRowBoundChangesReachClp) {
   EXPECT_NEAR(obj, -2, 1e-9);  // x = 2, y = 0
 }
 
-// A lower bound beyond the finite range of the LP layer cannot bind a column from above, and
-// the solver would keep it as a finite value (it takes only upper bounds that large as none):
-// Clp's dual simplex looped on such a probe bound, 6.7e50 on a column without an upper bound,
-// until an assertion ended the run. The solver gets no bound on that side, and the certified
-// solve of the relaxed LP gives a bound no higher than the LP's (which is infeasible here), a
-// verified verdict of infeasibility, or fails; the layer's bounds are kept. The same for an upper bound far below zero, on a load and
-// on a change; an upper bound that large stays none as the solver takes it.
+// A lower bound of 1e20 or more is beyond the LP layer's finite range, and the solver would
+// keep it as a finite value (only upper bounds that large are none to it): Clp's dual simplex
+// looped on such a probe bound, 6.7e50 on a column without an upper bound, until one of its
+// assertions ended the run. The solver gets no bound on that side, and the certified solve of
+// the relaxed LP gives a bound no higher than the LP's (which is infeasible here), a verified
+// verdict of infeasibility, or fails; the layer's bounds are kept. The same for an upper bound
+// of -1e20 or less, on a load and on a change. A large lower bound below the limit stays.
 TEST_F(LpTest, BoundBeyondTheFiniteRangeOnItsFarSideIsNoneToTheSolver) {
   struct Case {
     const char* name;
