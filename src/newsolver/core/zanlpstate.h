@@ -22,6 +22,7 @@ struct ZanLpState {           // kept for the run; written by the LP layer at ev
   int numrepinflp = 0;        ///< ... of which failed the infeasibility certificate
   int numinflpunverified = 0; ///< infeasible results with nothing to test them by
   int numlptrouble = 0;       ///< node LP results that ended in trouble (status 19)
+  int numlpaborted = 0;       ///< LP and MIP solves that an abort inside the LP library failed
   int gotray = 0;             ///< 1 when the last node LP was unbounded with a usable ray
   int thislpisunsafe = 0;     ///< 1 when the last node LP result failed its certificate check
   int uncheckednode = 0;      ///< 1 while the search solves the relaxation of a node whose

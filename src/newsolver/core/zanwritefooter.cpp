@@ -109,6 +109,9 @@ void zanwritefooter_(int unit, std::string_view message, int itera, int nodeopt,
   zanio::write(unit, "(/, a, i8)", {"  Total no. of ZaN iterations:", itera});
   zanio::write(unit, "(a, i8)", {"  Best solution found at node:", nodeopt});
   zanio::write(unit, "(a, i8)", {"  Max. no. of nodes in memory:", nodememmax});
+  // Solves that the LP library aborted did not end the run, but gave no bound.
+  if (s.numlpaborted > 0)
+    zanio::write(unit, "(a, i8)", {"  LP/MIP solves aborted:      ", s.numlpaborted});
   zanio::write(unit, "()");
   writeCutStatistics(unit);
   zanio::write(unit, "()");

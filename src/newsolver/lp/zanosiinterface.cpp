@@ -8,6 +8,8 @@
 #include <coin/ClpSimplex.hpp>
 #include <coin/ClpEventHandler.hpp>
 #include <coin/CoinError.hpp>
+#include <coin/CoinFinite.hpp>
+#include <coin/CoinPackedMatrix.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include <cstdio>
@@ -18,9 +20,11 @@
 
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zansearchservices.h"
+#include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanfrontendhooks.h"
 #include "newsolver/core/zaninterrupt.h"
 #include "newsolver/lp/zanlp.h"
+#include "newsolver/lp/zanlplimits.h"
 #include "newsolver/lp/zanosi.h"
 #include "newsolver/lp/zanosistate.h"
 #include "newsolver/core/zanunits.h"
@@ -55,11 +59,26 @@ OsiClpSolverInterface* slot(int k) {
   return s.osilp[static_cast<std::size_t>(k)].get();
 }
 
+double now() {
+  double (*clock)() = state().clock;
+  return clock != nullptr ? clock() : zantime_();
+}
+
 bool interruptnoted() { return (cancelAsap & 1) != 0 || zaninterrupt::pending() != 0; }
 
 int cancelflags() { return static_cast<int>(cancelAsap); }
 void setcancelflags(int v) { cancelAsap = v; }
 int signalstatus() { return state().statusOfCbc; }
+
+// Clp takes an upper bound above 1e27 for none, but keeps a lower bound that large as a
+// finite one, and its dual simplex then loops: a probe that held a column without an upper
+// bound in [6.7e50, 1e51] made the solver raise its dual tolerance by 5 % at each of its
+// refactorisations until its own assertion on that tolerance ended the run. A bound beyond
+// the layer's finite range on the side where it cannot bind is passed as none: the solver
+// then solves a relaxation of the LP, whose bound and verdict of infeasibility hold for the
+// LP itself (the checks of its results read the layer's bounds).
+double solverlower(double lo) { return lo >= kLpValueLimit ? -COIN_DBL_MAX : lo; }
+double solverupper(double up) { return up <= -kLpValueLimit ? COIN_DBL_MAX : up; }
 
 }  // namespace zanosi
 
@@ -79,11 +98,12 @@ class LpInterruptHandler : public ClpEventHandler {
  public:
   explicit LpInterruptHandler(double deadline) : deadline_(deadline) {}
   int event(Event whichEvent) override {
+    if (void (*hook)() = zanosi::state().lphook) hook();
     const bool loop = whichEvent == endOfIteration || whichEvent == endOfFactorization;
     if (!loop) return -1;
     if (zanosi::interruptnoted()) return 0;
     if (deadline_ >= 0 && whichEvent == endOfIteration && (++iterations_ & 15) == 1 &&
-        zantime_() >= deadline_) {
+        zanosi::now() >= deadline_) {
       timedout = true;
       return 0;
     }
@@ -347,6 +367,33 @@ void copyresults(OsiClpSolverInterface& si, int& status, double* x, double* dj, 
 
 }  // namespace
 
+void zanosi::countabort() { zanspace.numlpaborted += 1; }
+
+void zanosi::rebuildslot(int k) {
+  OsiState& s = state();
+  if (k < 0 || k >= static_cast<int>(s.osilp.size())) return;
+  countabort();
+  // The abandoned solver is not freed: the abort may have left it between two of its steps.
+  (void)s.osilp[static_cast<std::size_t>(k)].release();
+  const LpCopy& c = lpcopy(k);
+  const int n = static_cast<int>(c.collo.size()), m = static_cast<int>(c.rowlo.size());
+  std::vector<int> len(static_cast<std::size_t>(m));
+  for (std::size_t i = 0; i < len.size(); ++i) len[i] = c.start[i + 1] - c.start[i];
+  const CoinPackedMatrix rows(false, n, m, c.start.back(), c.val.data(), c.col.data(),
+                              c.start.data(), len.data());
+  std::vector<double> lo(c.collo), up(c.colup);
+  for (std::size_t j = 0; j < lo.size(); ++j)
+    lo[j] = solverlower(lo[j]), up[j] = solverupper(up[j]);
+  auto si = std::make_unique<OsiClpSolverInterface>();
+  silence(*si);
+  si->loadProblem(rows, lo.data(), up.data(), c.obj.data(), c.rowlo.data(), c.rowup.data());
+  for (int j = 0; j < n; ++j)
+    if (c.integer[static_cast<std::size_t>(j)] != 0) si->setInteger(j);
+  s.osilp[static_cast<std::size_t>(k)] = std::move(si);
+  s.sol_cnt[static_cast<std::size_t>(k)] = 0;
+  scalesof(k).clear();  // the next solve gives each column the factor of its bounds
+}
+
 void zanosi::fitscales(int k) {
   if (OsiClpSolverInterface* si = slot(k)) fitcolumns(*si, k);
 }
@@ -359,6 +406,7 @@ void zanosiinit_(int n, int threads) {
   s.osimodel.resize(s.osilp.size());
   s.sol_cnt.assign(s.osilp.size(), 0);
   s.colscale.assign(s.osilp.size(), {});
+  s.lpcopy.assign(s.osilp.size(), {});
   s.osi_cnt = n;
   s.cbc_parallel = threads;
   s.mipsapart = false;
@@ -373,6 +421,7 @@ void zanosiinitlp_(int k) {
   s.osilp[static_cast<std::size_t>(k)] = std::move(si);
   s.sol_cnt[static_cast<std::size_t>(k)] = 0;
   scalesof(k).clear();
+  zanosi::lpcopy(k) = {};
 }
 
 void zanosifree_(int k) {
@@ -380,6 +429,7 @@ void zanosifree_(int k) {
   if (k < 0 || k >= static_cast<int>(s.osilp.size())) return;
   s.osilp[static_cast<std::size_t>(k)].reset();
   scalesof(k).clear();
+  zanosi::lpcopy(k) = {};
 }
 
 void zanosiexit_() {
@@ -388,6 +438,7 @@ void zanosiexit_() {
   s.osimodel.clear();
   s.sol_cnt.clear();
   s.colscale.clear();
+  s.lpcopy.clear();
   s.osi_cnt = 0;
 }
 
@@ -406,12 +457,22 @@ void zanosicopybase_(int k, const int* cstat, const int* rstat) {
   if (OsiClpSolverInterface* si = slot(k)) (void)si->setBasisStatus(cstat, rstat);
 }
 
+namespace {
+
+void markinteger(int k, int j, char integer) {
+  std::vector<char>& marks = zanosi::lpcopy(k).integer;
+  const auto at = static_cast<std::size_t>(j);
+  if (j >= 0 && at < marks.size()) marks[at] = integer;
+}
+
+}  // namespace
+
 void zanosisetint_(int k, int j) {
-  if (OsiClpSolverInterface* si = slot(k)) si->setInteger(j);
+  if (OsiClpSolverInterface* si = slot(k)) si->setInteger(j), markinteger(k, j, 1);
 }
 
 void zanosisetcont_(int k, int j) {
-  if (OsiClpSolverInterface* si = slot(k)) si->setContinuous(j);
+  if (OsiClpSolverInterface* si = slot(k)) si->setContinuous(j), markinteger(k, j, 0);
 }
 
 void zanosicloneprob_(int k, int j) {
@@ -424,6 +485,7 @@ void zanosicloneprob_(int k, int j) {
   copy.release();
   s.osilp[static_cast<std::size_t>(j)].reset(clp);
   scalesof(j) = scalesof(k);
+  zanosi::lpcopy(j) = zanosi::lpcopy(k);
   silence(*clp);
 }
 
@@ -433,11 +495,19 @@ int zanosinumnz_(int k) { return slot(k) ? slot(k)->getNumElements() : 0; }
 int zanosiitcnt_(int k) { return slot(k) ? slot(k)->getIterationCount() : 0; }
 
 void zanosidelrows_(int k, int n, const int* rows) {
-  if (OsiClpSolverInterface* si = slot(k); si != nullptr && n > 0) si->deleteRows(n, rows);
+  if (OsiClpSolverInterface* si = slot(k); si != nullptr && n > 0) {
+    si->deleteRows(n, rows);
+    zanosi::copydelrows(zanosi::lpcopy(k), n, rows);
+  }
 }
 
 void zanosichgrowbound_(int k, int i, double lo, double up) {
-  if (OsiClpSolverInterface* si = slot(k)) si->setRowBounds(i, lo, up);
+  OsiClpSolverInterface* si = slot(k);
+  if (si == nullptr) return;
+  si->setRowBounds(i, lo, up);
+  zanosi::LpCopy& c = zanosi::lpcopy(k);
+  if (i >= 0 && static_cast<std::size_t>(i) < c.rowlo.size())
+    c.rowlo[static_cast<std::size_t>(i)] = lo, c.rowup[static_cast<std::size_t>(i)] = up;
 }
 
 // The layer's bounds, objective and row entries go to the solver in its units: divided by a
@@ -445,13 +515,17 @@ void zanosichgrowbound_(int k, int i, double lo, double up) {
 void zanosichgcolbound_(int k, int j, double lo, double up) {
   if (OsiClpSolverInterface* si = slot(k)) {
     const double f = zanosi::colscale(k, j);
-    si->setColBounds(j, lo / f, up / f);
+    si->setColBounds(j, zanosi::solverlower(lo) / f, zanosi::solverupper(up) / f);
+    zanosi::LpCopy& c = zanosi::lpcopy(k);
+    if (j >= 0 && static_cast<std::size_t>(j) < c.collo.size())
+      c.collo[static_cast<std::size_t>(j)] = lo, c.colup[static_cast<std::size_t>(j)] = up;
   }
 }
 
 void zanosichgobj_(int k, const double* cost) {
   OsiClpSolverInterface* si = slot(k);
   if (si == nullptr) return;
+  zanosi::lpcopy(k).obj.assign(cost, cost + si->getNumCols());
   const std::vector<double>& f = scalesof(k);
   if (f.empty()) {
     si->setObjective(cost);
@@ -463,14 +537,17 @@ void zanosichgobj_(int k, const double* cost) {
 }
 
 void zanosichgcoef_(int k, int i, int j, double v) {
-  if (OsiClpSolverInterface* si = slot(k))
+  if (OsiClpSolverInterface* si = slot(k)) {
     si->getModelPtr()->modifyCoefficient(i, j, v * zanosi::colscale(k, j), false);
+    zanosi::copycoef(zanosi::lpcopy(k), i, j, v);
+  }
 }
 
 void zanosiaddrows_(int k, int n, const int* starts, const int* cols, const double* vals,
                     const double* lo, const double* up) {
   OsiClpSolverInterface* si = slot(k);
   if (si == nullptr || n <= 0) return;
+  zanosi::copyaddrows(zanosi::lpcopy(k), n, starts, cols, vals, lo, up);
   if (scalesof(k).empty()) {
     si->addRows(n, starts, cols, vals, lo, up);
   } else {
@@ -490,7 +567,14 @@ void zanosiloadprob_(int k, int ncols, int nrows, const int* colstarts, const in
   std::vector<int> zero;
   if (colstarts == nullptr) zero.assign(static_cast<std::size_t>(ncols) + 1, 0), colstarts = zero.data();
   scalesof(k).clear();  // the solves give each column the factor of its bounds then
-  si->loadProblem(ncols, nrows, colstarts, rows, vals, collo, colup, obj, rowlo, rowup);
+  std::vector<double> lo(collo, collo + ncols), up(colup, colup + ncols);
+  for (int j = 0; j < ncols; ++j) {
+    const auto u = static_cast<std::size_t>(j);
+    lo[u] = zanosi::solverlower(lo[u]), up[u] = zanosi::solverupper(up[u]);
+  }
+  si->loadProblem(ncols, nrows, colstarts, rows, vals, lo.data(), up.data(), obj, rowlo, rowup);
+  zanosi::copyload(zanosi::lpcopy(k), ncols, nrows, colstarts, rows, vals, collo, colup, obj,
+                   rowlo, rowup);
 }
 
 void zanosiwriteprob_(int k) {
@@ -523,9 +607,16 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
     const OsiHintParam hint = count == 0 ? OsiDoDualInInitial : OsiDoDualInResolve;
     if (method == 1 || method == 2) si->setHintParam(hint, method == 2, OsiHintDo);
     zaninterrupt::refreshtable(false);   // the table an end during this solve appends
-    zanosi::watchinterrupts(*si, zantime_() + std::fmax(tlim, 0.0));
-    if (count == 0) si->initialSolve();
-    else si->resolve();
+    zanosi::watchinterrupts(*si, zanosi::now() + std::fmax(tlim, 0.0));
+    const bool initial = count == 0;
+    auto run = [si, initial] {
+      if (initial) si->initialSolve();
+      else si->resolve();
+    };
+    if (!zanosi::guarded(run)) {
+      zanosi::rebuildslot(k);  // the solve has failed
+      return;
+    }
     ++count;
     status = lpstatus(*si, cutoff);
     // Stopped at the time limit: the point is current but not optimal, as at Clp's own limits.

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,8 +75,8 @@ class ZanEventHandler : public CbcEventHandler {
 
 CbcEventHandler::CbcAction ZanEventHandler::event(CbcEvent whichEvent) {
   zanosi::OsiState& s = state();
-  if (s.eventhook != nullptr) s.eventhook();
   if (s.statusOfCbc == 0) redirectsigint();
+  if (s.eventhook != nullptr) s.eventhook();
   // An interrupt that the program's handler noted before SIGINT was redirected.
   if (zaninterrupt::pending() != 0) cancelAsap = 3;
   if ((cancelAsap & 2) != 0) {
@@ -86,6 +87,12 @@ CbcEventHandler::CbcAction ZanEventHandler::event(CbcEvent whichEvent) {
   // and interrupt path belong to the parent.
   if (!s.inchild) zanisalive_(4);
   if (s.myosiinfo.stopped != 0) return stop;
+  // Past the deadline between LP solves (in a heuristic, say): the search stops with the best
+  // bound of its open nodes, as at its own time limit.
+  if (s.mipdeadline >= 0 && zanosi::now() >= s.mipdeadline) {
+    s.myosiinfo.stopped = 1;
+    return stop;
+  }
   if (model_ == nullptr || model_->parentModel() != nullptr) return noAction;
   if (whichEvent == endSearch && s.statusOfCbc == 1) restoresigint();
   if (model_->bestSolution() == nullptr) return noAction;
@@ -104,15 +111,34 @@ CbcEventHandler::CbcAction ZanEventHandler::event(CbcEvent whichEvent) {
   return noAction;
 }
 
+// Stops the LP solves inside a MIP solve (Cbc's copies of the model carry copies of this
+// handler) on a noted interrupt, and once the MIP solve's deadline has passed: Cbc reads its
+// own time limit only between nodes, and an LP solve inside it (the root's, a heuristic's)
+// ran on far past the run's limit. The clock is read at the first iteration and then at
+// every 16th, as in the LP solves of a slot. A MIP solve in which the deadline stopped an LP
+// solve proves nothing: Cbc may have taken the stopped LP for an infeasible node.
 class MyEventHandler4 : public ClpEventHandler {
  public:
   MyEventHandler4() = default;
   MyEventHandler4(const MyEventHandler4&) = default;
   explicit MyEventHandler4(ClpSimplex* model) : ClpEventHandler(model) {}
   MyEventHandler4& operator=(const MyEventHandler4&) = default;
-  int event(Event) override { return zanosi::interruptnoted() ? 5 : -1; }
+  int event(Event whichEvent) override {
+    zanosi::OsiState& s = state();
+    if (s.lphook != nullptr) s.lphook();
+    if (zanosi::interruptnoted()) return 5;
+    if (s.mipdeadline >= 0 && whichEvent == endOfIteration && (++iterations_ & 15) == 1 &&
+        zanosi::now() >= s.mipdeadline) {
+      s.miptimedout = true;
+      return 5;
+    }
+    return -1;
+  }
   ~MyEventHandler4() override = default;
   ClpEventHandler* clone() const override { return new MyEventHandler4(*this); }
+
+ private:
+  int iterations_ = 0;
 };
 
 class DerivedHandler : public CoinMessageHandler {
@@ -234,6 +260,7 @@ struct MipShared {
   int secondary = -1;
   int nodes = 0;
   int cancelled = 0;  // an interrupt stopped the solve
+  int timedout = 0;   // the deadline stopped an LP solve inside it
   int contradicted = 0;  // the value or the bound lay above the objective at the best point
   double bound = 0, objective = 0;
 };
@@ -257,12 +284,23 @@ SharedArrays arrays(MipShared* sh, int ncols) {
   return {best, best + ncols, best + ncols + kMaxPool};
 }
 
-// SIGINT while the parent waits for the child: noted, and passed on to the child, whose own
-// handler stops its solve at the next event.
+// SIGINT or SIGTERM while the parent waits for the child: passed on to the child as SIGINT,
+// which stops its solve at the next event, and noted as an interrupt (the parent's interrupt
+// path runs once the child has ended). The signal's handler outside the wait runs too: the
+// program's arms the forced end, which ends the parent, and so the child, should the child
+// not stop.
 volatile pid_t waitedchild = 0;
-extern "C" void forward_sigint(int) {
+struct sigaction outsidewait[2] = {};  // SIGINT's and SIGTERM's disposition outside the wait
+
+bool handles(const struct sigaction& a) {
+  return (a.sa_flags & SA_SIGINFO) == 0 && a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN;
+}
+
+extern "C" void forward_interrupt(int signal) {
   cancelAsap = 3;
   if (waitedchild > 0) kill(waitedchild, SIGINT);
+  const struct sigaction& outside = outsidewait[signal == SIGTERM ? 1 : 0];
+  if (handles(outside)) outside.sa_handler(signal);
 }
 
 // Whether the best bound of a search stopped early without a point is one its relaxations
@@ -325,15 +363,29 @@ bool unboundedrelaxation(const OsiClpSolverInterface& mip) {
   return !loose.empty() && lp.isProvenOptimal();
 }
 
-// Runs in the child: the MIP solve of the copy, its results into sh. Returns the exit code.
-int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double epsa,
-               double epsr, int maxnodes, double cutoff, bool child) {
+// What a MIP solve is run with: Cbc's time limit and gaps, its node limit and cutoff, and the
+// CPU seconds after which its LP solves stop (the budget).
+struct MipRun {
+  double tlim, epsa, epsr;
+  int maxnodes;
+  double cutoff, budget;
+};
+
+// Runs in the child, or in this process: the MIP solve of the copy, its results into sh.
+// Returns the exit code.
+int childsolve(OsiClpSolverInterface& copy, MipShared* sh, const MipRun& r, bool child) {
   zanosi::OsiState& s = state();
+  const double tlim = r.tlim, cutoff = r.cutoff;
   if (child) {
     s.inchild = true;
     // Default dispositions: an abort or a fault inside the solver ends the child only, and
     // the program's crash handling (which writes the run's files) stays the parent's.
-    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGXCPU}) std::signal(sig, SIG_DFL);
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGXCPU, SIGTERM})
+      std::signal(sig, SIG_DFL);
+    // An interrupt the parent passes on stops the solve; the parent's interrupt path, with its
+    // forced end, and its files are the parent's.
+    std::signal(SIGINT, signal_handler);
+    std::signal(SIGALRM, SIG_IGN);
     // Clp can loop inside Cbc where no time limit is looked at (seen in the largest-away
     // computation of the branching); the child's CPU time is capped well past the solve's
     // limit, and a child ended so is a failed solve like any other.
@@ -343,6 +395,9 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
       setrlimit(RLIMIT_CPU, &lim);
     }
   }
+  // The deadline on this process's own clock (a child's starts anew).
+  s.mipdeadline = zanosi::now() + std::fmax(r.budget, 0.0);
+  s.miptimedout = false;
   const int ncols = copy.getNumCols();
   const SharedArrays out = arrays(sh, ncols);
   try {
@@ -351,7 +406,7 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
     model.passInEventHandler(&handler);
     DerivedHandler quiet;
     model.passInMessageHandler(&quiet);
-    runcbc(model, tlim, epsa, epsr, maxnodes, cutoff);
+    runcbc(model, tlim, r.epsa, r.epsr, r.maxnodes, cutoff);
     restoresigint();
     sh->bound = model.getBestPossibleObjValue();
     sh->objective = model.getObjValue();
@@ -390,6 +445,11 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, double tlim, double e
     sh->status = zanlpstatus::kTrouble;
     sh->found = sh->nsol = 0;
   }
+  if (s.miptimedout) {
+    sh->timedout = 1;
+    sh->status = zanlpstatus::kTrouble;
+  }
+  s.mipdeadline = -1;
   sh->cancelled = cancelAsap > 0 ? 1 : 0;
   sh->done = 1;
   return 0;
@@ -414,6 +474,107 @@ bool badlyscaled(const OsiClpSolverInterface& si) {
     big = std::fmax(big, v), small = std::fmin(small, v);
   }
   return big > 0 && big >= 1e12 * small;
+}
+
+// The MIP solve in this process, under a guard against aborts inside the library.
+bool solvehere(OsiClpSolverInterface& copy, MipShared* sh, const MipRun& r) {
+  int code = 1;
+  auto solve = [&] { code = childsolve(copy, sh, r, false); };
+  bool ok = false;
+  if (zanosi::guarded(solve)) {
+    ok = code == 0 && sh->done == 1;
+  } else {
+    // Clp or Cbc aborted on this relaxation: the solve has failed, and the run's later MIP
+    // solves go to a child, where an abort ends the child only. The slot was not solved on.
+    zanosi::countabort();
+    state().mipsapart = true;
+  }
+  restoresigint();
+  return ok;
+}
+
+// Runs in the child process of a MIP solve, and never returns into the parent's code.
+[[noreturn]] void runchild(OsiClpSolverInterface& copy, MipShared* sh, const MipRun& r,
+                           pid_t parent, const sigset_t& mask) {
+  // The child ends with its parent, whatever ends the parent (SIGKILL and the forced end of an
+  // interrupt included): the kernel kills it once the parent is gone, and a parent that was
+  // gone before the request is seen at once.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(3);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  // What a library writes on standard error (the message of an assertion that aborts the
+  // child) is not the run's: the parent reports a failed solve in its own words.
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, STDERR_FILENO), close(null);
+  int code = 3;
+  try {
+    code = childsolve(copy, sh, r, true);
+  } catch (...) {
+  }
+  _exit(code);
+}
+
+// Passes SIGINT, and SIGTERM when the program handles it, on to the child while the parent
+// waits for it; the dispositions of before come back when the wait ends.
+class ForwardInterrupts {
+ public:
+  explicit ForwardInterrupts(pid_t child) {
+    waitedchild = child;
+    struct sigaction fwd {};
+    fwd.sa_handler = forward_interrupt;
+    sigemptyset(&fwd.sa_mask);
+    sigaction(SIGINT, &fwd, &outsidewait[0]);
+    sigaction(SIGTERM, nullptr, &outsidewait[1]);
+    term_ = handles(outsidewait[1]);
+    if (term_) sigaction(SIGTERM, &fwd, nullptr);
+  }
+  ~ForwardInterrupts() {
+    waitedchild = 0;
+    sigaction(SIGINT, &outsidewait[0], nullptr);
+    if (term_) sigaction(SIGTERM, &outsidewait[1], nullptr);
+  }
+  ForwardInterrupts(const ForwardInterrupts&) = delete;
+  ForwardInterrupts& operator=(const ForwardInterrupts&) = delete;
+
+ private:
+  bool term_ = false;
+};
+
+// The MIP solve in a child process, which writes its results into sh. A child that dies
+// (an abort or a fault inside the library) is a failed solve, counted as such.
+bool solveinchild(OsiClpSolverInterface& copy, MipShared* sh, const MipRun& r) {
+  std::fflush(nullptr);  // nothing buffered is written twice
+  std::cout.flush();
+  std::cerr.flush();
+  // SIGINT and SIGTERM are held until the child's pid is known to the forwarding handler.
+  sigset_t hold, old;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGINT);
+  sigaddset(&hold, SIGTERM);
+  sigprocmask(SIG_BLOCK, &hold, &old);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) runchild(copy, sh, r, parent, old);
+  if (pid < 0) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return false;
+  }
+  const ForwardInterrupts forward(pid);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  int wst = 0;
+  rusage ru{};
+  pid_t got = -1;
+  do {
+    got = wait4(pid, &wst, 0, &ru);
+  } while (got < 0 && errno == EINTR);
+  bool ok = false;
+  if (got == pid) {
+    zanaddchildtime_(static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                     1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec));
+    ok = WIFEXITED(wst) && WEXITSTATUS(wst) == 0 && sh->done == 1;
+  }
+  if (!ok) state().lostsolves += 1, zanosi::countabort();
+  return ok;
 }
 
 }  // namespace
@@ -458,61 +619,18 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   s.haveSaveSignal = false;
   cancelAsap = 0;
   s.statusOfCbc = 0;
-  // While the child runs, SIGINT is forwarded to it; the disposition of before is put back.
+  // SIGINT's disposition of before is put back after the solve (Cbc's search redirects it).
   struct sigaction before {};
   const bool saved = sigaction(SIGINT, nullptr, &before) == 0;
-  struct sigaction fwd {};
-  fwd.sa_handler = forward_sigint;
-  sigemptyset(&fwd.sa_mask);
-  std::fflush(nullptr);  // nothing buffered is written twice
-  std::cout.flush();
-  std::cerr.flush();
-  // SIGINT is held until the child's pid is known to the forwarding handler.
-  sigset_t hold, old;
-  sigemptyset(&hold);
-  sigaddset(&hold, SIGINT);
-  sigprocmask(SIG_BLOCK, &hold, &old);
-  const bool apart = s.mipsapart || badlyscaled(*copy);
-  const pid_t pid = apart ? fork() : 0;
-  if (pid == 0 && apart) {
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    // What a library writes on standard error (the message of an assertion that aborts the
-    // child) is not the run's: the parent reports a failed solve in its own words.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDERR_FILENO), close(null);
-    // The child never returns into the parent's code, whatever escapes the solve.
-    int code = 3;
-    try {
-      code = childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, true);
-    } catch (...) {
-    }
-    _exit(code);
-  }
-  bool ok = false;
-  if (!apart) {
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    ok = childsolve(*copy, sh, tlim, epsa, epsr, maxnodes, cutoff, false) == 0 && sh->done == 1;
-    restoresigint();
-  } else if (pid > 0) {
-    waitedchild = pid;
-    sigaction(SIGINT, &fwd, nullptr);
-  }
-  if (apart) sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (apart && pid > 0) {
-    int wst = 0;
-    rusage ru{};
-    pid_t got = -1;
-    do {
-      got = wait4(pid, &wst, 0, &ru);
-    } while (got < 0 && errno == EINTR);
-    waitedchild = 0;
-    if (got == pid) {
-      zanaddchildtime_(static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                       1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec));
-      ok = WIFEXITED(wst) && WEXITSTATUS(wst) == 0 && sh->done == 1;
-    }
-    if (!ok) s.lostsolves += 1;
-  }
+  // Cbc's worker threads (more than one thread asked for) are not on the stack that the guard
+  // of an in-process solve jumps back to, so a library abort in one of them could not be
+  // caught: such solves run in a child too.
+  const bool apart = s.mipsapart || s.cbc_parallel > 1 || badlyscaled(*copy);
+  // The LP solves inside the MIP solve stop at the run's end, or once they run past twice
+  // the MIP's own limit (which Cbc keeps only between nodes).
+  const MipRun run{tlim, epsa, epsr, maxnodes, cutoff, std::fmin(zantimeleft_(), 2 * tlim + 1)};
+  const bool ok = apart ? solveinchild(*copy, sh, run) : solvehere(*copy, sh, run);
+  s.mipdeadline = -1;
   if (saved) sigaction(SIGINT, &before, nullptr);
   if (ok) {
     if (sh->cancelled != 0) cancelAsap = 3;
@@ -549,36 +667,45 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   }
 }
 
+// An abort inside the library ends the candidates' solves: the slot is rebuilt, and the
+// candidates not yet solved get the value of the LP before branching, which gains nothing.
 void zanosistrongbranch_(int k, const int* cols, int n, int itlim, double* down, double* up,
                          const double* x) {
   OsiClpSolverInterface* si = slot(k);
   if (si == nullptr) return;
   const int ncols = si->getNumCols();
+  const double before = si->getObjValue();
   std::vector<double> lo(si->getColLower(), si->getColLower() + ncols);
   std::vector<double> hi(si->getColUpper(), si->getColUpper() + ncols);
   std::unique_ptr<CoinWarmStart> ws(si->getWarmStart());
   zanosi::watchinterrupts(*si);
-  si->markHotStart();
-  int keep = 0;
-  si->getIntParam(OsiMaxNumIterationHotStart, keep);
-  si->setIntParam(OsiMaxNumIterationHotStart, itlim);
-  auto value = [si]() {
-    si->solveFromHotStart();
-    zaninterruptpoll();   // a solve stopped by an interrupt: the run ends here
-    const bool usable = (si->isProvenOptimal() || si->isIterationLimitReached()) &&
-                        !si->isDualObjectiveLimitReached();
-    return usable ? si->getObjValue() : 1e75;
+  int done = 0;  // candidates whose two values are in
+  auto run = [&] {
+    si->markHotStart();
+    int keep = 0;
+    si->getIntParam(OsiMaxNumIterationHotStart, keep);
+    si->setIntParam(OsiMaxNumIterationHotStart, itlim);
+    auto value = [si]() {
+      si->solveFromHotStart();
+      zaninterruptpoll();   // a solve stopped by an interrupt: the run ends here
+      const bool usable = (si->isProvenOptimal() || si->isIterationLimitReached()) &&
+                          !si->isDualObjectiveLimitReached();
+      return usable ? si->getObjValue() : 1e75;
+    };
+    for (; done < n; ++done) {
+      const int i = done, j = cols[i];
+      si->setColLower(j, std::ceil(x[i]));
+      up[i] = value();
+      si->setColLower(j, lo[static_cast<std::size_t>(j)]);
+      si->setColUpper(j, std::floor(x[i]));
+      down[i] = value();
+      si->setColUpper(j, hi[static_cast<std::size_t>(j)]);
+    }
+    si->unmarkHotStart();
+    si->setIntParam(OsiMaxNumIterationHotStart, keep);
+    si->setWarmStart(ws.get());
   };
-  for (int i = 0; i < n; ++i) {
-    const int j = cols[i];
-    si->setColLower(j, std::ceil(x[i]));
-    up[i] = value();
-    si->setColLower(j, lo[static_cast<std::size_t>(j)]);
-    si->setColUpper(j, std::floor(x[i]));
-    down[i] = value();
-    si->setColUpper(j, hi[static_cast<std::size_t>(j)]);
-  }
-  si->unmarkHotStart();
-  si->setIntParam(OsiMaxNumIterationHotStart, keep);
-  si->setWarmStart(ws.get());
+  if (zanosi::guarded(run)) return;
+  zanosi::rebuildslot(k);
+  for (int i = done; i < n; ++i) down[i] = up[i] = before;
 }

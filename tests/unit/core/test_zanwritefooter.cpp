@@ -105,6 +105,17 @@ TEST_F(Footer, FeasiblePointNoNote) {
   EXPECT_EQ(footer(12, 4, 3, 5, 1), expected);
 }
 
+// Solves that an abort inside the LP library failed are counted after the node counters;
+// without any, the line is left out.
+TEST_F(Footer, CountsSolvesTheLpLibraryAborted) {
+  zanspace.numlpaborted = 2;
+  std::vector<std::string> end = tail("      12", "       4", "       3");
+  end.insert(end.begin() + 4, "  LP/MIP solves aborted:             2");
+  const auto expected = join(join({"", "              " + kMessage, ""}, zeroTimes()), end);
+  EXPECT_EQ(footer(12, 4, 3, 5, 1), expected);
+  zanspace.numlpaborted = 0;
+}
+
 struct MissingCase {
   const char* name;
   int nodeopt, status;

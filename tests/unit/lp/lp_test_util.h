@@ -84,6 +84,33 @@ inline Form infeasibleform() {
   return f;
 }
 
+/// n columns in [0, 100] with costs -1 - (j mod 5) under n dense rows with entries
+/// 1 + ((i j + i) mod 11) and upper sides 50 + 3 i + offset, which the simplex needs many
+/// iterations for.
+inline Form denseform(int n, double offset = 0) {
+  Form f;
+  f.n = n;
+  f.r = n + 1;
+  EXPECT_EQ(zanmem::zanchksizereal(f.a, n * (n + 1)), 0);
+  EXPECT_EQ(zanmem::zanchksizeint(f.ja, n * (n + 1)), 0);
+  EXPECT_EQ(zanmem::zanchksizeint(f.ia, n + 2), 0);
+  int p = 0;
+  for (int i = 1; i <= n + 1; ++i) {
+    f.ia(i) = p + 1;
+    for (int j = 1; j <= n; ++j)
+      ++p, f.ja(p) = j, f.a(p) = i <= n ? 1.0 + ((i * j + i) % 11) : -1.0 - j % 5;
+  }
+  f.ia(n + 2) = p + 1;
+  f.lr = zeros(n + 1);
+  f.ur = zeros(n + 1);
+  for (int i = 1; i <= n + 1; ++i) f.lr(i) = -1e51, f.ur(i) = i <= n ? 50 + 3 * i + offset : 1e51;
+  f.lb = zeros(n);
+  f.ub = zeros(n);
+  f.obj = zeros(n);
+  for (int j = 1; j <= n; ++j) f.ub(j) = 100, f.obj(j) = -1.0 - j % 5;
+  return f;
+}
+
 /// Opens the layer with the form's root rows on Clp.
 inline void load(const Form& f) {
   ASSERT_EQ(zaninitlpsolver_(f.n, f.a, f.ia, f.ja, f.r, f.lr, f.ur, f.lb, f.ub), 0);

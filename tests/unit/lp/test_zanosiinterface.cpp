@@ -484,4 +484,49 @@ TEST_F(LpTest, CoefficientAndRowBoundChangesReachClp) {
   EXPECT_NEAR(obj, -2, 1e-9);  // x = 2, y = 0
 }
 
+// A lower bound of 1e20 or more is beyond the LP layer's finite range, and the solver would
+// keep it as a finite value (only upper bounds that large are none to it): Clp's dual simplex
+// looped on such a probe bound, 6.7e50 on a column without an upper bound, until one of its
+// assertions ended the run. The solver gets no bound on that side, and the certified solve of
+// the relaxed LP gives a bound no higher than the LP's (which is infeasible here), a verified
+// verdict of infeasibility, or fails; the layer's bounds are kept. The same for an upper bound
+// of -1e20 or less, on a load and on a change. A large lower bound below the limit stays.
+TEST_F(LpTest, BoundBeyondTheFiniteRangeOnItsFarSideIsNoneToTheSolver) {
+  struct Case {
+    const char* name;
+    double lo, up;
+    bool atload;
+  };
+  const Case cases[] = {{"huge_lower_on_change", 6.7e50, 1e51, false},
+                        {"huge_lower_at_load", 6.7e50, 1e51, true},
+                        {"lower_at_the_limit", kLpValueLimit, 1e51, false},
+                        {"huge_negative_upper_on_change", -1e51, -6.7e50, false},
+                        {"huge_negative_upper_at_load", -1e51, -6.7e50, true}};
+  for (const Case& c : cases) {
+    lptest::Form f = lptest::smallform();
+    if (c.atload) f.lb(1) = c.lo, f.ub(1) = c.up;
+    lptest::load(f);
+    f.lb(1) = c.lo, f.ub(1) = c.up;
+    const lptest::Solved s = lptest::solve(f);
+    const OsiClpSolverInterface* si = zanosi::slot(0);
+    ASSERT_NE(si, nullptr);
+    if (c.lo > 0) {
+      EXPECT_LE(si->getColLower()[0], -1e30) << c.name;
+    } else {
+      EXPECT_GE(si->getColUpper()[0], 1e30) << c.name;
+    }
+    EXPECT_TRUE(s.status == 1 || s.status == 19 || (s.status == 0 && s.value <= -2.8 + 1e-9))
+        << c.name << ": " << s.status << " " << s.value;
+    EXPECT_EQ(f.lb(1), c.lo) << c.name;
+    EXPECT_EQ(f.ub(1), c.up) << c.name;
+    zanlpexit_();
+  }
+  lptest::Form f = lptest::smallform();
+  f.lb(1) = 1e19, f.ub(1) = 1e51;  // below the limit: a finite bound the solver keeps
+  lptest::load(f);
+  (void)lptest::solve(f);
+  EXPECT_EQ(zanosi::slot(0)->getColLower()[0], 1e19);
+  EXPECT_GE(zanosi::slot(0)->getColUpper()[0], 1e30);
+}
+
 }  // namespace

@@ -630,10 +630,13 @@ TEST(LpInterrupt, SigintDuringMipEndsWithStatus130) {
 // no pool kept, SIGINT back as before, the process alive; the next solve works. The failure is
 // raised at the first event of Cbc's search, inside the solve, both in this process (where
 // every well-scaled MIP is solved) and in a child. A child's exception is caught in the child,
-// which still reports its result; only an abort or a fault loses the child.
-// Where the failure is raised: in this process, in a child that catches it, or in a child that
-// it ends (an abort or a fault, which leave no result behind).
-enum class Where { kHere, kChild, kChildDies };
+// which still reports its result; only an abort or a fault loses the child. An abort in this
+// process (a library's failed assertion) returns to the solve's guard. Aborts and lost children
+// are counted for the run's report, and once Clp has aborted in this process the run's later
+// MIP solves go to a child.
+// Where the failure is raised: in this process, in this process as an abort, in a child that
+// catches it, or in a child that it ends (an abort or a fault, which leave no result behind).
+enum class Where { kHere, kHereAborts, kChild, kChildDies };
 
 struct ThrowCase {
   const char* name;
@@ -646,6 +649,7 @@ const ThrowCase kThrows[] = {
     {"failed_allocation", [] { throw std::bad_alloc(); }, Where::kHere},
     {"coin_error", [] { throw CoinError("test", "event", "Cbc"); }, Where::kHere},
     {"other_exception", [] { throw std::runtime_error("test"); }, Where::kHere},
+    {"abort", [] { std::abort(); }, Where::kHereAborts},
     {"invalid_array_length_in_child", [] { throw std::bad_array_new_length(); }, Where::kChild},
     {"failed_allocation_in_child", [] { throw std::bad_alloc(); }, Where::kChild},
     {"coin_error_in_child", [] { throw CoinError("test", "event", "Cbc"); }, Where::kChild},
@@ -690,8 +694,11 @@ TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
   const lptest::Form f = knapsack();
   lptest::load(f);
   zanosi::OsiState& s = zanosi::state();
-  const bool child = c.where != Where::kHere;
+  const bool child = c.where == Where::kChild || c.where == Where::kChildDies;
   const bool dies = c.where == Where::kChildDies;
+  const bool aborts = dies || c.where == Where::kHereAborts;
+  struct sigaction crash {};
+  sigaction(SIGABRT, nullptr, &crash);
   struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
   s.mipsapart = child;
@@ -721,6 +728,11 @@ TEST_P(MipThrows, IsAFailedSolveOfThatNode) {
   // A child that caught its exception wrote its result; one that died did not. Nothing a
   // dying child writes on standard error reaches the screen.
   EXPECT_EQ(s.lostsolves, child && dies ? 1 : 0);
+  EXPECT_EQ(zanspace.numlpaborted, aborts ? 1 : 0);
+  EXPECT_EQ(s.mipsapart, child || c.where == Where::kHereAborts);
+  struct sigaction crashafter {};
+  sigaction(SIGABRT, nullptr, &crashafter);
+  EXPECT_EQ(crashafter.sa_handler, crash.sa_handler);
   EXPECT_EQ(err, "");
   // The debug output says so in the run's own words.
   EXPECT_NE(trace.find(">>> MIP solve of slot 1 failed: the node keeps its LP bound"),
@@ -791,6 +803,54 @@ TEST_F(LpTest, StrongBranchingKeepsBoundsAndBasis) {
   EXPECT_EQ(c1(2), c0(2));
   EXPECT_EQ(r1(1), r0(1));
   EXPECT_EQ(r1(2), r0(2));
+}
+
+// The clock of the solves' deadlines, made to advance by one second at each event of an LP
+// solve inside the MIP solve: an LP made to run long.
+double fakeseconds = 0;
+int lpevents = 0;
+double fakeclock() { return fakeseconds; }
+void tick() { fakeseconds += 1, lpevents += 1; }
+
+// The run's clock stops an LP solve inside a MIP solve, which Cbc's own time limit, read only
+// between nodes, does not: once the solve has run past twice its limit (here 2 x 5 + 1
+// seconds), its LP stops within the 16 iterations between two readings of the clock, in this
+// process and in a child, and the MIP solve has failed (its search may have taken the stopped
+// LP for an infeasible node). Without the clock the same solve runs its LP to the end. The run's
+// own end stops it the same way, when it comes first.
+TEST_F(LpTest, DeadlineStopsAnLpSolveInsideAMipSolve) {
+  const lptest::Form f = lptest::denseform(150, 0.5);
+  lptest::load(f);
+  zanosi::OsiState& s = zanosi::state();
+  s.lphook = tick;
+  lpevents = 0;
+  const Mip free = solvemip(f, 150, 5, 1);
+  const int full = lpevents;
+  ASSERT_GT(full, 200);
+  EXPECT_NE(free.status, 19);
+  s.clock = fakeclock;
+  for (bool apart : {false, true}) {
+    for (double left : {500.0, 3.0}) {
+      const std::string what = std::string(apart ? "in a child" : "here") +
+                               (left < 10 ? ", at the run's end" : ", past twice its limit");
+      s.mipsapart = apart;
+      zanspace.maxtime = left + zanspace.cputime;  // left: what the run has left
+      fakeseconds = 0;
+      lpevents = 0;
+      const Mip stopped = solvemip(f, 150, 5, 1);
+      EXPECT_EQ(stopped.status, 19) << what;
+      if (!apart) {  // the child's events are counted in the child
+        const double deadline = std::fmin(left, 11.0);
+        EXPECT_GE(lpevents, deadline) << what;
+        EXPECT_LE(lpevents, deadline + 2 * 16 + 2) << what;
+      }
+      EXPECT_EQ(s.mipdeadline, -1) << what;
+    }
+  }
+  s.clock = nullptr;
+  s.lphook = nullptr;
+  s.mipsapart = false;
+  zanspace.maxtime = 500;
 }
 
 }  // namespace
