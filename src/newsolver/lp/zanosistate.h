@@ -55,10 +55,17 @@ OsiState& state();
 /// The solver interface of slot k, or nullptr when k is out of range or the slot is empty.
 OsiClpSolverInterface* slot(int k);
 
+/// Silences a fresh solver interface: reduced printing and log level 0.
+void silence(OsiClpSolverInterface& si);
+
 /// The factor of column j of slot k (x_j is the factor times the solver's value).
 [[nodiscard]] double colscale(int k, int j);
+/// The column factors of slot k (empty: every factor is 1), made as long as the slots.
+std::vector<double>& scalesof(int k);
 /// Rescales the columns of slot k whose bounds call for another factor; before every solve.
 void fitscales(int k);
+/// fitscales on the solver interface si of slot k.
+void fitcolumns(OsiClpSolverInterface& si, int k);
 /// The solver's values of slot k's n columns (a point or a ray) into the layer's, in place.
 void unscalepoint(int k, double* x, int n);
 
