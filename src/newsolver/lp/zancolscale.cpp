@@ -1,12 +1,12 @@
-// Column scaling of the Clp back end: before each solve, a column whose bounds all lie below
-// 1e-6 in magnitude is handed to Clp scaled up by a power of two (fitcolumns), so that its
-// range is not lost in the solver's feasibility tolerance; bounds, values and reduced costs
-// pass between the layer's units and the solver's through each slot's column factors, which
-// are exact powers of two.
+// Column scaling of the Clp back end: before each solve (fitcolumns), a column far below the
+// solver's tolerances is handed to Clp scaled up by a power of two, so that its range is not
+// lost in them; bounds, values and reduced costs pass between the layer's units and the
+// solver's through each slot's column factors. The rule that sets them is stated below.
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +29,13 @@ void unscalepoint(int k, double* x, int n) {
   for (int j = 0; j < m; ++j) x[j] *= c[static_cast<std::size_t>(j)];
 }
 
+bool anyscaled(int k) {
+  const OsiState& s = state();
+  if (k < 0 || k >= static_cast<int>(s.colscale.size())) return false;
+  const std::vector<double>& c = s.colscale[static_cast<std::size_t>(k)];
+  return std::any_of(c.begin(), c.end(), [](double v) { return v != 1.0; });
+}
+
 std::vector<double>& scalesof(int k) {
   zanosi::OsiState& s = zanosi::state();
   std::vector<std::vector<double>>& c = s.colscale;
@@ -40,61 +47,74 @@ std::vector<double>& scalesof(int k) {
 
 namespace {
 
-// A column whose bounds all lie below this in magnitude (and not both at 0) is handed to the
-// solver scaled up by a power of two: its whole range would otherwise lie within the solver's
-// feasibility tolerance (1e-7 at most), and the solver takes such a column for fixed. An
-// auxiliary s^-2 in [7.8e-13, 1e-12] tied to the objective by a coefficient of 1.7e13 was
-// left at 0 by the simplex, which then reported a value 17 above the LP's optimum, and the MIP
-// solver proved such a node infeasible under a cutoff that a feasible point met.
-constexpr double kTinyColumn = 1e-6;
-
-// The factor of a column with these bounds: 2^e with its largest bound magnitude in
-// [2^(e-1), 2^e), or 1 when nothing is to be gained (a missing or larger bound, or both 0).
+// The rule: in the solver's units, a continuous column's bound magnitude m / f (m the largest
+// bound magnitude in the layer's units, f the column's factor) stays within the band
+// [kBandLow, kBandHigh]; once it leaves the band, f becomes the largest power of two not
+// above 1 that makes m / f at least 1/2 (for m below 1/2: m / f in [1/2, 1)). An unscaled
+// column (f = 1) leaves the band only below it: columns are never scaled down.
+//
+// Below the band a column's range is lost in the solver's tolerances and taken for fixed: an
+// auxiliary s^-2 in [7.8e-13, 1e-12] tied to the objective by 1.7e13 was left at 0, the LP's
+// value came out 17 above its optimum, and the MIP solver proved such a node infeasible under
+// a cutoff that a feasible point met. Above the band a scaled column's costs and entries, f
+// times the layer's, shrink with f below the solver's optimality tolerance, and the LP's value
+// drifts up by that tolerance times the column's range. Within the band a factor is kept, so
+// that a column whose size moves a little from node to node is not reloaded at every solve.
+//
+// Integer columns have factor 1 (integrality holds in the layer's units). A column at 0 keeps
+// its factor (it is exact in any units), and so does a column whose terms are rounding noise,
+// below kNoiseTerm in every row and in the objective (bounds of 4e-16 times entries of 1):
+// scaled up, it would only hand the solver entries of 1e-16, on which the MIP solver called
+// nodes infeasible that held the optimum. Above that a column matters however small its terms:
+// s^-3 in [0, 1.25e-13] times 4e5 is of size 5e-8, and left unscaled next to a product column
+// of that size in McCormick rows, it was taken for fixed at 0 and pinned the product at 0.
 // Powers of two keep every scaled coefficient, bound and value exact.
-double tinyscale(double lo, double up) {
-  const double big = std::fmax(std::fabs(lo), std::fabs(up));
-  if (!(big > 0) || !(big < kTinyColumn)) return 1.0;
-  return std::ldexp(1.0, std::ilogb(big) + 1);
+constexpr double kBandLow = 1e-6;
+constexpr double kBandHigh = 16;
+constexpr double kNoiseTerm = 1e-11;
+
+}  // namespace
+
+namespace zanosi {
+
+double columnfactor(double now, double m, bool integer, const std::function<double()>& term) {
+  if (integer) return 1.0;
+  const double scaled = m / now;
+  const bool inband = scaled >= kBandLow && (now == 1.0 || scaled <= kBandHigh);
+  if (!(m > 0) || inband || std::isnan(m)) return now;   // at 0, NaN, or within the band
+  const double want = m >= 0.5 ? 1.0 : std::ldexp(1.0, std::ilogb(m) + 1);
+  if (want < now && term() < kNoiseTerm) return now;     // noise is not scaled further up
+  return want;
 }
 
-// The largest change that column j can make over its bounds (bound magnitude big, in the
-// layer's units) to a row or to the objective.
-double reach(const OsiClpSolverInterface& si, int j, double big, double now) {
+}  // namespace zanosi
+
+namespace {
+
+// The largest magnitude of column j's objective coefficient and row entries, in the layer's
+// units (the solver's divided by the present factor now).
+double largestentry(const OsiClpSolverInterface& si, int j, double now) {
   const CoinShallowPackedVector col = si.getMatrixByCol()->getVector(j);
   double a = std::fabs(si.getObjCoefficients()[j]);
   for (int p = 0; p < col.getNumElements(); ++p) a = std::fmax(a, std::fabs(col.getElements()[p]));
-  return a / now * big;
+  return a / now;
 }
 
-// The factor change of each column of slot k that its present bounds call for (1: none),
-// empty when no column changes. A column changes from 1 to a power of two below kTinyColumn,
-// back to 1 from 1e-2 up, or by 2^16 or more; integer columns and columns fixed at 0 keep
-// theirs. A column whose values can change no row and not the objective by 1e-11 (rounding
-// noise around 0, such as bounds of 4e-16) is not scaled up: it would only give the solver
-// entries of 1e-16. Above that a column can matter however small its terms: s^-3 in
-// [0, 1.25e-13] times 4e5 is of size 5e-8, and tied in a McCormick row to a product column
-// of the same size, left unscaled it was taken for fixed at 0 and pinned the product at 0.
+// The factor change of each column of slot k that the rule calls for (1: none), empty when
+// no column changes.
 std::vector<double> factorchanges(const OsiClpSolverInterface& si, const std::vector<double>& f) {
-  constexpr double kLeastReach = 1e-11;
-  // A scaled column goes back to 1 only once its bounds reach this: a column whose size
-  // crosses kTinyColumn from node to node would otherwise be rescaled at every solve.
-  constexpr double kKeptScale = 1e-2;
   const int n = si.getNumCols();
   const double* cl = si.getColLower();
   const double* cu = si.getColUpper();
   std::vector<double> ratio;
   for (int j = 0; j < n; ++j) {
     const double now = j < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(j)] : 1.0;
-    if (now == 1.0 && si.isInteger(j)) continue;  // integrality holds in the layer's units
-    if (cl[j] == 0 && cu[j] == 0) continue;  // a fixed 0 may be tiny again at the next node
-    const double big = std::fmax(std::fabs(cl[j]), std::fabs(cu[j])) * now;
-    const double want = tinyscale(cl[j] * now, cu[j] * now);
-    if (want != 1.0 && now == 1.0 && reach(si, j, big, now) < kLeastReach) continue;
-    if (want == 1.0 && now != 1.0 && big < kKeptScale) continue;  // no back and forth
-    const double r = want / now;
-    if (want == now || !(now == 1.0 || want == 1.0 || r >= 0x1p16 || r <= 0x1p-16)) continue;
+    const double m = std::fmax(std::fabs(cl[j]), std::fabs(cu[j])) * now;
+    const double want = zanosi::columnfactor(now, m, si.isInteger(j),
+                                             [&] { return largestentry(si, j, now) * m; });
+    if (want == now) continue;
     if (ratio.empty()) ratio.assign(static_cast<std::size_t>(n), 1.0);
-    ratio[static_cast<std::size_t>(j)] = r;
+    ratio[static_cast<std::size_t>(j)] = want / now;
   }
   return ratio;
 }
