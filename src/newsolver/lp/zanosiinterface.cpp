@@ -131,6 +131,21 @@ int lpstatus(OsiClpSolverInterface& si, double cutoff) {
   return zanlpstatus::kTrouble;
 }
 
+// Clp solves a scaled copy of the LP and may call it optimal when the solution is not optimal
+// in the LP's own units (secondary status 3, or 4 with primal infeasibilities too): entries of
+// 1e-14 beside ordinary ones in a row (the noise term of a column of size 1e-13) make its
+// scaling shrink other columns' reduced costs below its tolerance, and the value came out
+// above the LP's optimum by up to a tenth. Such a solve is finished without Clp's scaling;
+// true when it was. (A point that misses its rows alone is the certified solve's to handle.)
+bool resolvedunscaled(OsiClpSolverInterface& si) {
+  const int secondary = si.getModelPtr()->secondaryStatus();
+  if (secondary != 3 && secondary != 4) return false;
+  si.setHintParam(OsiDoScale, false, OsiHintDo);
+  si.resolve();
+  si.setHintParam(OsiDoScale, true, OsiHintTry);
+  return true;
+}
+
 // Copies the first ray of rays (len values) into out, scaled to a largest entry of 1; false
 // when there is none, or when it is all zeros (or not finite) and so proves nothing. Frees rays.
 bool takeray(std::vector<double*>& rays, int len, double* out, double sign) {
@@ -409,6 +424,7 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
     else si->resolve();
     ++count;
     status = lpstatus(*si, cutoff);
+    if (status == zanlpstatus::kOptimal && resolvedunscaled(*si)) status = lpstatus(*si, cutoff);
     // Stopped at the time limit: the point is current but not optimal, as at Clp's own limits.
     if (zanosi::lastsolvetimedout() && status == zanlpstatus::kTrouble)
       status = zanlpstatus::kLimitStop;
