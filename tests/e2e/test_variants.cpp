@@ -90,6 +90,9 @@ const VariantCase kVariants[] = {
     {"quot_tinyaux_without_local_searches", "quot_tinyaux", kNoLocal},
     {"quot_logtiny_without_local_searches", "quot_logtiny", kNoLocal},
     {"quot_logtiny_with_envelopes_alone", "quot_logtiny", kEnvelopeNoLocal},
+    {"quot_logtiny50_with_envelopes_alone", "quot_logtiny50", kEnvelopeNoLocal},
+    {"quot_logtiny500_with_envelopes_alone", "quot_logtiny500", kEnvelopeNoLocal},
+    {"quot_logtiny5000_with_envelopes_alone", "quot_logtiny5000", kEnvelopeNoLocal},
     {"quot_largeform_with_ipopt", "quot_largeform", kIpopt},
     {"quot_largeform_without_obbt_nor_local_searches", "quot_largeform", kNoObbtNoLocal},
 };

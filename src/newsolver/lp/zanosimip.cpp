@@ -607,6 +607,11 @@ void zanosisolvemip_(int k, const double*, double* x, double tlim, int& status, 
   s.myosiinfo = {relgap, absgap, cutoff, minnodes, 0};
   zanosi::fitscales(k);
   std::unique_ptr<OsiClpSolverInterface> copy = copyofslot(*from);
+  // With columns scaled, the entries of their noise terms are tiny beside ordinary ones, and
+  // Clp's own scaling then hides reduced costs from its tolerance in the MIP solver's node LPs
+  // (which the LP solve's unscaled finish does not reach): a MIP bound came out above the
+  // MIP's optimum. The columns' factors have already brought them to sizes the solver resolves.
+  if (zanosi::anyscaled(k)) copy->setHintParam(OsiDoScale, false, OsiHintDo);
   // The rows and bounds hold at the caller's feasibility tolerance, as in its LP solves.
   if (feastol > 0) copy->setDblParam(OsiPrimalTolerance, feastol);
   MyEventHandler4 clphandler;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,11 +79,24 @@ OsiClpSolverInterface* slot(int k);
 /// bound of -kLpValueLimit or less, becomes none (the solver would keep it as a finite one).
 [[nodiscard]] double solverlower(double lo);
 [[nodiscard]] double solverupper(double up);
+/// Silences a fresh solver interface: reduced printing and log level 0.
+void silence(OsiClpSolverInterface& si);
 
 /// The factor of column j of slot k (x_j is the factor times the solver's value).
 [[nodiscard]] double colscale(int k, int j);
+/// The factor a column should have by the column scaling's rule (zancolscale.cpp): now is its
+/// present factor, m its largest bound magnitude in the layer's units, term() the largest
+/// change it can make to a row or the objective (read only when it decides).
+[[nodiscard]] double columnfactor(double now, double m, bool integer,
+                                  const std::function<double()>& term);
+/// True when some column of slot k has a factor other than 1.
+[[nodiscard]] bool anyscaled(int k);
+/// The column factors of slot k (empty: every factor is 1), made as long as the slots.
+std::vector<double>& scalesof(int k);
 /// Rescales the columns of slot k whose bounds call for another factor; before every solve.
 void fitscales(int k);
+/// fitscales on the solver interface si of slot k.
+void fitcolumns(OsiClpSolverInterface& si, int k);
 /// The solver's values of slot k's n columns (a point or a ray) into the layer's, in place.
 void unscalepoint(int k, double* x, int n);
 

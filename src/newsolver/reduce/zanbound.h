@@ -10,11 +10,27 @@
 /// Smallest move of a bound that counts as a gain (absolute, both sides).
 inline constexpr double kZanBoundGain = 1.5e-5;
 
+/// What the caller knows of the rounding in its proposals: each may be off by rel times its
+/// own magnitude plus abs.
+struct ZanRounding {
+  double rel = 0;
+  double abs = 0;
+};
+/// A proposal whose rounding the caller does not bound: a bound at 0 takes a sign from it only
+/// beyond 1e-7, the floor of the rule.
+inline constexpr ZanRounding kZanUnknownRounding{0, 1e-7};
+/// A product or quotient of interval ends (a few roundings of its own size): its sign is exact.
+inline constexpr ZanRounding kZanProductRounding{4 * 2.220446049250313e-16, 0};
+/// A sum of terms whose magnitudes add up to sum (a row's implied bound): 1e-12 of that sum.
+[[nodiscard]] inline ZanRounding zansumrounding(double sum) { return {0, 1e-12 * sum}; }
+
 /// Moves lo up to newlo and up down to newup when each gains more than 1.5e-5, or when the
-/// move gives the bound a strict sign (lo <= 0 to above 1e-7, up >= 0 to below -1e-7); a bound
-/// that then crosses the other by less than 1.5e-5 snaps onto it. Sets changed to 1 on any move and
+/// move gives the bound a strict sign beyond the proposal's rounding noise (lo <= 0 to above
+/// round.rel * |newlo| + round.abs, up >= 0 to below minus that of newup); a bound that then
+/// crosses the other by less than 1.5e-5 snaps onto it. Sets changed to 1 on any move and
 /// never clears it; never loosens a bound; a NaN proposal changes nothing.
-void zanreduceit_(double& lo, double& up, double newlo, double newup, int& changed);
+void zanreduceit_(double& lo, double& up, double newlo, double newup, int& changed,
+                  ZanRounding round = kZanUnknownRounding);
 /// Rounds an integer variable's bounds inward (a bound within tol of an integer stays) when
 /// they lie strictly inside (-32000, 32000), then applies zanreduceit_ with the same changed.
 void zanreduceint_(double& lo, double& up, double tol, int& changed);

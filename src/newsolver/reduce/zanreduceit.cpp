@@ -28,21 +28,23 @@ bool insideBand(double v) { return v > -kRoundBand && v < kRoundBand; }
 // A move that gives a bound a strict sign is taken even when it gains less than the rule's
 // threshold: a quotient such as 4/1.6e6 has its whole range below 1.5e-5, and a lower bound
 // left at 0 makes its logarithm or negative power look unbounded, for which the missing-bound
-// rule then sets a bound of its own (1e-5) that cuts off the true range. The margin keeps
-// rounding noise of a bound at 0 out of it.
-constexpr double kSignMove = 1e-7;
-
-bool givesSign(double now, double proposal) { return now <= 0 && proposal > kSignMove; }
+// rule then sets a bound of its own (1e-5) that cuts off the true range. The sign must hold
+// beyond the proposal's rounding noise, which only its caller knows: a quotient of intervals
+// has its sign exactly, a row's implied bound of 1e-9 from terms of 1e3 may be noise.
+bool givesSign(double now, double proposal, const ZanRounding& round) {
+  return now <= 0 && proposal > round.rel * std::fabs(proposal) + round.abs;
+}
 
 }  // namespace
 
-void zanreduceit_(double& lo, double& up, double newlo, double newup, int& changed) {
-  if (newlo - lo > kZanBoundGain || givesSign(lo, newlo)) {
+void zanreduceit_(double& lo, double& up, double newlo, double newup, int& changed,
+                  ZanRounding round) {
+  if (newlo - lo > kZanBoundGain || givesSign(lo, newlo, round)) {
     lo = newlo;
     changed = 1;
     if (newlo > up && newlo < up + kZanBoundGain) lo = up;
   }
-  if (up - newup > kZanBoundGain || givesSign(-up, -newup)) {
+  if (up - newup > kZanBoundGain || givesSign(-up, -newup, round)) {
     up = newup;
     changed = 1;
     if (newup < lo && newup > lo - kZanBoundGain) up = lo;

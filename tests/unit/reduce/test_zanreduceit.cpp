@@ -61,6 +61,39 @@ TEST_F(BoundRule, MovesBoundsByTheSharedRule) {
   }
 }
 
+// The sign rule with the rounding its caller states: a product or quotient of interval ends
+// has its sign exactly, at any size; a row's implied bound only beyond 1e-12 of the sum of its
+// terms' magnitudes; a caller that states nothing, beyond 1e-7.
+struct SignCase {
+  const char* name;
+  double lo, up, newlo, newup;
+  ZanRounding round;
+  double loAfter, upAfter;
+};
+
+const SignCase kSigns[] = {
+    {"quotient_of_5e-8_taken", 0, 2.2e-7, 4.88e-8, 1e51, kZanProductRounding, 4.88e-8, 2.2e-7},
+    {"quotient_of_5e-10_taken", 0, 2.2e-9, 4.88e-10, 1e51, kZanProductRounding, 4.88e-10, 2.2e-9},
+    {"product_of_1e-30_taken", 0, 1, 1e-30, 1e51, kZanProductRounding, 1e-30, 1},
+    {"negative_product_taken", -1, 0, -1e51, -3e-20, kZanProductRounding, -1, -3e-20},
+    {"product_zero_not_taken", 0, 1, 0, 1e51, kZanProductRounding, 0, 1},
+    {"row_beyond_its_noise_taken", 0, 1, 2e-9, 1e51, zansumrounding(1e3), 2e-9, 1},
+    {"row_within_its_noise_not_taken", 0, 1, 5e-10, 1e51, zansumrounding(1e3), 0, 1},
+    {"row_upper_within_its_noise_not_taken", -1, 0, -1e51, -5e-10, zansumrounding(1e3), -1, 0},
+    {"unstated_rounding_keeps_the_floor", 0, 1, 5e-8, 1e51, kZanUnknownRounding, 0, 1},
+};
+
+TEST_F(BoundRule, SignMovesBeyondTheStatedRounding) {
+  for (const SignCase& c : kSigns) {
+    double lo = c.lo, up = c.up;
+    int changed = 0;
+    zanreduceit_(lo, up, c.newlo, c.newup, changed, c.round);
+    EXPECT_DOUBLE_EQ(lo, c.loAfter) << c.name;
+    EXPECT_DOUBLE_EQ(up, c.upAfter) << c.name;
+    EXPECT_EQ(changed, lo != c.lo || up != c.up ? 1 : 0) << c.name;
+  }
+}
+
 TEST_F(BoundRule, NanBoundIsNeverMoved) {
   double lo = kNaN, up = 5;
   int changed = 0;

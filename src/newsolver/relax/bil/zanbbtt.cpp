@@ -20,7 +20,7 @@ bool empty(const Array1<double>& lo, const Array1<double>& up, int j) {
 void reduceSquare(double& xlo, double& xup, double& wlo, double& wup, int& changed) {
   const double a = xlo * xlo, b = xup * xup;
   const double sqlo = xlo <= 0.0 && xup >= 0.0 ? 0.0 : std::fmin(a, b);
-  zanreduceit_(wlo, wup, sqlo, std::fmax(a, b), changed);
+  zanreduceit_(wlo, wup, sqlo, std::fmax(a, b), changed, kZanProductRounding);
   const double r = std::sqrt(wup);
   const double s = std::sqrt(std::fmax(wlo, 0.0));
   double newlo = -r, newup = r;
@@ -37,14 +37,14 @@ void reduceProduct(Array1<double>& lo, Array1<double>& up, int x, int y, int w, 
   const int flagx = y >= x && y >= w ? 0 : 1;
   double p = 0, q = 0;
   zanintprod_(lo(x), up(x), lo(y), up(y), p, q);
-  zanreduceit_(lo(w), up(w), p, q, changed);
+  zanreduceit_(lo(w), up(w), p, q, changed, kZanProductRounding);
   if (keepsOneSign(lo(y), up(y))) {
     zanintratio_(lo(w), up(w), lo(y), up(y), p, q, flagx);
-    zanreduceit_(lo(x), up(x), p, q, changed);
+    zanreduceit_(lo(x), up(x), p, q, changed, kZanProductRounding);
   }
   if (keepsOneSign(lo(x), up(x))) {
     zanintratio_(lo(w), up(w), lo(x), up(x), p, q, 1 - flagx);
-    zanreduceit_(lo(y), up(y), p, q, changed);
+    zanreduceit_(lo(y), up(y), p, q, changed, kZanProductRounding);
   }
 }
 
