@@ -374,9 +374,12 @@ TEST_F(CvxQuadCuts, TripletsOfTheProducts) {
   m.objective.push_back({m.bil(u, y), 1});
   m.assemble();
   ASSERT_EQ(cvx.ntrip, 2);
-  const Array1<int>& t = zancvxstruct::tripindices;
-  EXPECT_EQ(std::vector<int>({t(1), t(2), t(3)}), std::vector<int>({u, x, y}));
-  EXPECT_EQ(std::vector<int>({t(7), t(8), t(9)}), std::vector<int>({x, y, z}));
+  std::vector<std::vector<int>> found;
+  zancvxfortriplets(zancvxstruct::tripgraph, [&found](const ZanCvxTriplet& tr) {
+    found.push_back({tr.t, tr.x[0], tr.x[1], tr.x[2]});
+    return true;
+  });
+  EXPECT_EQ(found, (std::vector<std::vector<int>>{{1, u, x, y}, {2, x, y, z}}));
 }
 
 TEST_F(CvxQuadCuts, MostViolatedTripletRow) {
