@@ -115,9 +115,10 @@ void zancvxsimul_(const int* monox, const int* monoy, const double* monop, int m
   ok = 1;
 }
 
-int zancvxtripcutlimit_(int ntrip) {
+int zancvxtripcutlimit_(int ntrip, int nproducts) {
   if (ntrip <= 100) return ntrip;
-  return static_cast<int>(0.1f * static_cast<float>(ntrip));
+  const int tenth = static_cast<int>(0.1f * static_cast<float>(ntrip));
+  return std::min(tenth, std::max(100, 2 * nproducts));
 }
 
 void zancvxtriplets_(int mbil, const int* bilx, const int* bily, const int* bilw) {
