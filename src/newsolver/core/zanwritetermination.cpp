@@ -112,6 +112,9 @@ void zantermination_(Array1<double>& xlo, Array1<double>& xup, Array1<double>& x
     s.validub += s.objadd;
   }
   if (infeasible) s.validlb = s.validub = s.maximize == 1 ? -s.infinity : s.infinity;
+  // The clean-up solve can take long on a large model: the time file's times are taken after
+  // it, as the footers take theirs, so that both report the same run time.
+  zangettimes_(itera);
   if (s.times > 0)
     zantimefileupdate_(status, n, s.norig, s.mref, s.morig, s.validlb, s.validub, itera, nodeopt,
                        s.nodememmax);
