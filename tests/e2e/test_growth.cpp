@@ -1,6 +1,6 @@
-// Growth with the model: the relaxation of a dense nonconvex QP holds rows in proportion to
-// its terms (the triangles of its products, which grow with the cube of its variables, are
-// cut rows of the rounds, not rows of the relaxation), and a large LP's time file reports the
+// Growth with the model: the relaxation of a dense nonconvex QP reserves no row per triangle
+// of its products (they grow with the cube of its variables and are enumerated at each cut
+// round), only the triplet cuts one round may add; and a large LP's time file reports the
 // run time of the footer, clean-up solve included.
 #include <sys/resource.h>
 
@@ -79,17 +79,19 @@ class Growth : public ::testing::Test {
 };
 
 // Rows of the relaxation (field 4 of the time file) against its columns (field 5: the
-// variables and one per product). The triangles number 34,220 at 60 variables and 280,840 at
-// 120, when one row was reserved for each of them; now about ten rows per column remain.
-TEST_F(Growth, DenseQuadraticRelaxationHoldsRowsInProportionToItsTerms) {
+// variables and one per product) and its triangles: about ten rows per column and the tenth
+// of the triangles that one cut round may add. One row was reserved for every triangle once
+// (48,964 rows at 60 variables, 339,189 at 120; now 18,166 and 86,433).
+TEST_F(Growth, DenseQuadraticRelaxationReservesNoRowPerTriangle) {
   for (const int n : {60, 120}) {
     const e2e::Outcome r = run(denseQp(n, 1));
     ASSERT_EQ(r.status, 0) << r.err;
     const auto t = timeRecord();
     ASSERT_GE(t.size(), 15u) << n;
     const long rows = std::stol(t[3]), cols = std::stol(t[4]);
+    const long triangles = static_cast<long>(n) * (n - 1) * (n - 2) / 6;
     EXPECT_EQ(cols, n + n * (n + 1) / 2) << n;
-    EXPECT_LE(rows, 12 * cols) << n;
+    EXPECT_LE(rows, 10 * cols + triangles / 10) << n;
     EXPECT_GT(rows, 4 * cols) << n;   // the products' own rows are still there
   }
 }

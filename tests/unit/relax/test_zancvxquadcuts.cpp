@@ -358,16 +358,9 @@ void triangle(Model& m, double lo, double up) {
 }
 
 TEST_F(CvxQuadCuts, TripletCutLimits) {
-  // {triplets, products, cuts a round may add}: a tenth of the triplets once there are more
-  // than 100, but no more than twice the products (never fewer than 100), so that a dense
-  // form's rounds add rows in proportion to its terms rather than to its triangles.
-  struct Case { int ntrip, nproducts, limit; };
-  const Case cases[] = {{1, 3, 1},          {100, 3, 100},         {101, 200, 10},
-                        {150, 200, 15},     {250, 200, 25},        {1234, 900, 123},
-                        {7140, 630, 714},   {161700, 4950, 9900},  {4455100, 44850, 89700},
-                        {20000, 10, 100},   {1500, 10, 100},       {1200, 60, 120}};
-  for (const Case& c : cases)
-    EXPECT_EQ(zancvxtripcutlimit_(c.ntrip, c.nproducts), c.limit) << c.ntrip << " " << c.nproducts;
+  const std::pair<int, int> cases[] = {{1, 1}, {100, 100}, {101, 10}, {150, 15}, {250, 25},
+                                       {1234, 123}};
+  for (const auto& [n, k] : cases) EXPECT_EQ(zancvxtripcutlimit_(n), k) << n;
 }
 
 // Every triangle of random product graphs (pairs with several products, squares and

@@ -188,7 +188,7 @@ bool conesAndProducts(const ZanCvxChainData& d, const double* ur, const int* eqt
   }
   if (d.mbil > 2 && s.tripletsdo > 0) {
     zancvxtriplets_(d.mbil, d.bilx, d.bily, d.bilw);
-    cvx.ntripcut = zancvxtripcutlimit_(cvx.ntrip, static_cast<int>(zancvxstruct::tripgraph.to.size() / 2));
+    cvx.ntripcut = zancvxtripcutlimit_(cvx.ntrip);
     // The triplets are enumerated at each round, not stored: what the relaxation must hold
     // for them are the rows one round can add, of six entries each.
     k.nitems += cvx.ntripcut;

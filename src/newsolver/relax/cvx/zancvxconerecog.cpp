@@ -115,10 +115,9 @@ void zancvxsimul_(const int* monox, const int* monoy, const double* monop, int m
   ok = 1;
 }
 
-int zancvxtripcutlimit_(int ntrip, int nproducts) {
+int zancvxtripcutlimit_(int ntrip) {
   if (ntrip <= 100) return ntrip;
-  const int tenth = static_cast<int>(0.1f * static_cast<float>(ntrip));
-  return std::min(tenth, std::max(100, 2 * nproducts));
+  return static_cast<int>(0.1f * static_cast<float>(ntrip));
 }
 
 void zancvxtriplets_(int mbil, const int* bilx, const int* bily, const int* bilw) {

@@ -80,7 +80,7 @@ void zancvxsimul_(const int* monox, const int* monoy, const double* monop, int m
 /// released when it has none.
 void zancvxtriplets_(int mbil, const int* bilx, const int* bily, const int* bilw);
 /// Triplet cuts allowed per round for ntrip triplets.
-int zancvxtripcutlimit_(int ntrip, int nproducts);
+int zancvxtripcutlimit_(int ntrip);
 
 // ---- Cut stages of a round (after the item loop) -----------------------------------------
 
