@@ -18,16 +18,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// The declaration of x1..xn and their bounds [lo, up].
+std::string boxedVariables(int n, int lo, int up) {
+  std::string m = "VARIABLES ";
+  for (int i = 1; i <= n; ++i) m += (i > 1 ? ", x" : "x") + std::to_string(i);
+  m += ";\nLOWER_BOUNDS {";
+  for (int i = 1; i <= n; ++i) m += " x" + std::to_string(i) + ": " + std::to_string(lo) + ";";
+  m += " }\nUPPER_BOUNDS {";
+  for (int i = 1; i <= n; ++i) m += " x" + std::to_string(i) + ": " + std::to_string(up) + ";";
+  return m + " }\n";
+}
+
 /// All products x_i*x_j (i <= j) of n variables on [-1, 1] in the objective.
 std::string denseQp(int n, double maxtime) {
   std::mt19937 gen(1);
-  std::string m = "OPTIONS { maxtime: " + std::to_string(maxtime) + "; }\nVARIABLES ";
-  for (int i = 1; i <= n; ++i) m += (i > 1 ? ", x" : "x") + std::to_string(i);
-  m += ";\nLOWER_BOUNDS {";
-  for (int i = 1; i <= n; ++i) m += " x" + std::to_string(i) + ": -1;";
-  m += " }\nUPPER_BOUNDS {";
-  for (int i = 1; i <= n; ++i) m += " x" + std::to_string(i) + ": 1;";
-  m += " }\nOBJ: minimize";
+  std::string m = "OPTIONS { maxtime: " + std::to_string(maxtime) + "; }\n" +
+                  boxedVariables(n, -1, 1) + "OBJ: minimize";
   for (int i = 1; i <= n; ++i)
     for (int j = i; j <= n; ++j) {
       const int c = static_cast<int>(gen() % 19) - 9;
@@ -41,13 +47,7 @@ std::string denseQp(int n, double maxtime) {
 std::string coveringLp(int m) {
   std::mt19937 gen(5);
   const int n = 2 * m;
-  std::string s = "OPTIONS { maxtime: 60; }\nVARIABLES ";
-  for (int i = 1; i <= n; ++i) s += (i > 1 ? ", x" : "x") + std::to_string(i);
-  s += ";\nLOWER_BOUNDS {";
-  for (int i = 1; i <= n; ++i) s += " x" + std::to_string(i) + ": 0;";
-  s += " }\nUPPER_BOUNDS {";
-  for (int i = 1; i <= n; ++i) s += " x" + std::to_string(i) + ": 10;";
-  s += " }\nEQUATIONS ";
+  std::string s = "OPTIONS { maxtime: 60; }\n" + boxedVariables(n, 0, 10) + "EQUATIONS ";
   for (int k = 1; k <= m; ++k) s += (k > 1 ? ", e" : "e") + std::to_string(k);
   s += ";\n";
   for (int k = 1; k <= m; ++k) {
