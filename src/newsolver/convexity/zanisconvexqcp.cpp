@@ -5,6 +5,7 @@
 // requests are answered from that state, the stored blocks and the good fixing sets.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "newsolver/convexity/zanisconvexpsd.h"
 #include "newsolver/convexity/zanisconvexqcp.h"
@@ -339,20 +340,24 @@ void zannlpisconvexsimplemark_(int nbl, int nfree, int& result) {
     if (products) {
       // A product is dominated when both its factors have squares in the row with
       // b^2/4 - 1e-8 at most a(x) a(y); a product of a must-fix variable goes with it.
+      // The squares' coefficients are summed per base once, in row order: a dense form's
+      // row holds about as many products as squared pairs, so a pass per product would
+      // cost the square of the row's length.
+      std::unordered_map<int, double> squares;
+      for (int f = beg; f < end; ++f) {
+        const int s = d.jalin(f);
+        if (s <= d.norig || !live(s)) continue;
+        const int b = squarebase(s);
+        if (b != 0) squares[b] += d.alin(f);
+      }
       for (int e = beg; e < end; ++e) {
         const int v = d.jalin(e);
         int x = 0, y = 0;
         if (v <= d.norig || !live(v) || !productof(v, x, y)) continue;
         if ((x <= d.norig && d.tmplist(x) == 1) || (y <= d.norig && d.tmplist(y) == 1)) continue;
-        double ax = 0, ay = 0;
-        bool hx = false, hy = false;
-        for (int f = beg; f < end; ++f) {
-          const int s = d.jalin(f);
-          if (s <= d.norig || !live(s)) continue;
-          const int b = squarebase(s);
-          if (b == x) ax += d.alin(f), hx = true;
-          if (b == y) ay += d.alin(f), hy = true;
-        }
+        const auto sx = squares.find(x), sy = squares.find(y);
+        const bool hx = sx != squares.end(), hy = sy != squares.end();
+        const double ax = hx ? sx->second : 0, ay = hy ? sy->second : 0;
         const double c = d.alin(e);
         if (hx && hy && c * c / 4 - kZero <= ax * ay) continue;
         const int k = termof(v);

@@ -54,12 +54,20 @@ bool lpVariant(Array1<double>& xlo, Array1<double>& xup, Array1<double>& xbest,
   if (zaninitlpsolver_(zannlpcore::s.nb, s.alin, s.ialin, s.jalin, zannlpcore::s.mlin, s.lrlin, s.urlin, xlo, xup) != 0)
     return false;
   const int tdo = s.tdo, mdo = s.mdo, baskp = s.baskp, pmdo = s.pmdo, passes = s.maxredpass;
+  const int lpalg = s.lpalg;
   s.tdo = s.mdo = s.baskp = s.pmdo = s.maxredpass = 0;
   s.mipcall = false;
+  // The LP is loaded afresh, with no basis. Left to choose (lpalg 0), the first lower
+  // bounding of a run takes the primal simplex, and a run solved in preprocessing meets its
+  // first lower bounding here: on an LP of 200,000 columns that took twice as long as the
+  // dual simplex of the preprocessing had taken for the same LP. The dual simplex it is, as
+  // at every later node.
+  if (lpalg == 0) s.lpalg = 2;
   const double t = zanstarttime_(s.loctime);
   lowerBound(xbest, xlo, xup, xlevel, nodeopt >= -2 ? 1 : 0);
   s.loctime = zanendtime_(t);
   s.tdo = tdo, s.mdo = mdo, s.baskp = baskp, s.pmdo = pmdo, s.maxredpass = passes;
+  s.lpalg = lpalg;
   // Each constraint's price is the dual of its own row of the linear form, as the front end
   // recorded it: relaxation-only rows and auxiliary definitions lie between those rows, and
   // a constraint without a row of its own has no price.

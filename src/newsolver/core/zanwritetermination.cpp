@@ -123,6 +123,9 @@ void zantermination_(Array1<double>& xlo, Array1<double>& xup, Array1<double>& x
     s.validub += s.objadd;
   }
   if (infeasible) s.validlb = s.validub = s.maximize == 1 ? -s.infinity : s.infinity;
+  // The clean-up solve can take long on a large model: the time file's times are taken after
+  // it, as the footers take theirs, so that both report the same run time.
+  zangettimes_(itera);
   record();
   const std::string_view text = zanterminationmessage_(status);
   writeFooters(text, itera, nodeopt, infvar, zub, zlbest, status);

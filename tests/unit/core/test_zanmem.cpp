@@ -92,6 +92,26 @@ TEST_F(ZanmemTest, NeverShrinkingCheckKeepsTheStorage) {
   EXPECT_EQ(x.data(), before);
 }
 
+// An array grown a thousand times by a fixed step (as the cut stores grow) keeps its
+// elements and its exact size, and moves only a few dozen times: a move per step copied the
+// whole array each time, which made the stores' filing quadratic in their size.
+TEST_F(ZanmemTest, RepeatedFixedGrowthMovesRarelyAndKeepsTheElements) {
+  Array1<double> x;
+  ASSERT_EQ(zanmem::zanresizereal(x, 1000), 0);
+  for (int i = 1; i <= 1000; ++i) x(i) = i;
+  int moves = 0;
+  for (int step = 2; step <= 1000; ++step) {
+    const double* before = x.data();
+    ASSERT_EQ(zanmem::zanresizereal(x, 1000 * step), 0);
+    ASSERT_EQ(x.size(), 1000 * step);
+    if (x.data() != before) ++moves;
+    x(1000 * step) = 1000 * step;
+  }
+  EXPECT_LE(moves, 80);
+  for (int i = 1; i <= 1000; ++i) ASSERT_EQ(x(i), i);
+  for (int step = 2; step <= 1000; ++step) ASSERT_EQ(x(1000 * step), 1000 * step);
+}
+
 // Lower index: n elements indexed lo..lo+n-1 for every lower index (0 included).
 struct LowerCase {
   const char* name;

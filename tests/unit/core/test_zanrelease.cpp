@@ -76,7 +76,7 @@ TEST_F(Release, OnANeverBuiltStateDoesNothingHarmful) {
 TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
   ASSERT_EQ(zanpoolinit_(4), 0);
   ASSERT_EQ(zanmem::zanchksizeint(zanmipstruct.imap, 4), 0);
-  ASSERT_EQ(zanmem::zanchksizeint(zancvxstruct::tripindices, 3), 0);
+  zancvxstruct::tripgraph.vert = {1, 2, 3};
   zancvxstruct::cx.resize(2);
   zancvxstruct::cvx.ncx = 2;
   zanfreemem_();
@@ -84,7 +84,7 @@ TEST_F(Release, WholeStateReleasesEveryFamilyInOrder) {
   EXPECT_EQ(zanspace.pooldata.size(), 0U);
   EXPECT_EQ(zanmipstruct.imap.size(), 0);  // and so is the MIP layer
   EXPECT_TRUE(zancvxstruct::cx.empty());   // and the convex family's records with their count
-  EXPECT_EQ(zancvxstruct::tripindices.size(), 0);
+  EXPECT_TRUE(zancvxstruct::tripgraph.vert.empty());
   EXPECT_EQ(zancvxstruct::cvx.ncx, 0);
 }
 

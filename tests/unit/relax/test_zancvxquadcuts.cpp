@@ -363,6 +363,65 @@ TEST_F(CvxQuadCuts, TripletCutLimits) {
   for (const auto& [n, k] : cases) EXPECT_EQ(zancvxtripcutlimit_(n), k) << n;
 }
 
+// Every triangle of random product graphs (pairs with several products, squares and
+// repeated terms among them) is met once per choice of its three products, by increasing
+// first factor, then by the first product, then by increasing third factor, with the right factors and auxiliaries: no triplet is lost by
+// enumerating them at the rounds instead of storing them.
+TEST_F(CvxQuadCuts, TripletEnumerationMeetsEveryTriangleInOrder) {
+  std::mt19937 gen(4711);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int nvars = 3 + trial % 9;
+    const double density = 0.3 + 0.7 * std::uniform_real_distribution<double>(0, 1)(gen);
+    std::vector<int> bx, by, bw;
+    int next = 100;   // auxiliaries above every factor, in the order the products are made
+    for (int a = 1; a <= nvars; ++a)
+      for (int b = a; b <= nvars; ++b) {
+        const int copies = std::uniform_real_distribution<double>(0, 1)(gen) < density
+                               ? 1 + static_cast<int>(gen() % 4 == 0) : 0;
+        for (int c = 0; c < copies; ++c) {
+          // Either factor order; the smaller of factor and auxiliary comes first.
+          const bool swap = gen() % 2 == 0;
+          bx.push_back(swap ? b : a), by.push_back(swap ? a : b), bw.push_back(next++);
+        }
+      }
+    const int mbil = static_cast<int>(bx.size());
+    // Reference: the products of each pair, then the triangles by increasing factors.
+    std::vector<std::vector<std::vector<int>>> edge(sz(nvars + 1),
+                                                   std::vector<std::vector<int>>(sz(nvars + 1)));
+    for (int k = 0; k < mbil; ++k) {
+      const int a = std::min(bx[sz(k)], by[sz(k)]), b = std::max(bx[sz(k)], by[sz(k)]);
+      if (a != b) edge[sz(a)][sz(b)].push_back(bw[sz(k)]);
+    }
+    std::vector<std::vector<int>> want;
+    for (int a = 1; a <= nvars; ++a)
+      for (int b = a + 1; b <= nvars; ++b)
+        for (int w12 : edge[sz(a)][sz(b)])
+          for (int c = b + 1; c <= nvars; ++c)
+            for (int w23 : edge[sz(b)][sz(c)])
+              for (int w31 : edge[sz(a)][sz(c)])
+                want.push_back({static_cast<int>(want.size()) + 1, a, b, c, w12, w23, w31});
+    zancvxtriplets_(mbil, bx.data(), by.data(), bw.data());
+    std::vector<std::vector<int>> got;
+    const int count = zancvxfortriplets(zancvxstruct::tripgraph, [&got](const ZanCvxTriplet& t) {
+      got.push_back({t.t, t.x[0], t.x[1], t.x[2], t.w[0], t.w[1], t.w[2]});
+      return true;
+    });
+    EXPECT_EQ(got, want) << "trial " << trial;
+    EXPECT_EQ(count, cvx.ntrip);
+    EXPECT_EQ(cvx.ntrip, static_cast<int>(want.size()));
+    EXPECT_EQ(zancvxstruct::tripgraph.vert.empty(), want.empty());
+    // The graph holds two entries per product of distinct factors, whatever the triangles.
+    EXPECT_LE(zancvxstruct::tripgraph.to.size(), 2 * bx.size());
+    if (!want.empty()) {   // a visitor that stops is not called again
+      int calls = 0;
+      zancvxfortriplets(zancvxstruct::tripgraph, [&calls](const ZanCvxTriplet&) {
+        return ++calls < 1;
+      });
+      EXPECT_EQ(calls, 1);
+    }
+  }
+}
+
 TEST_F(CvxQuadCuts, TripletsOfTheProducts) {
   Model m;
   const int u = m.var(0, 1), x = m.var(0, 1), y = m.var(0, 1), z = m.var(0, 1);
@@ -374,9 +433,12 @@ TEST_F(CvxQuadCuts, TripletsOfTheProducts) {
   m.objective.push_back({m.bil(u, y), 1});
   m.assemble();
   ASSERT_EQ(cvx.ntrip, 2);
-  const Array1<int>& t = zancvxstruct::tripindices;
-  EXPECT_EQ(std::vector<int>({t(1), t(2), t(3)}), std::vector<int>({u, x, y}));
-  EXPECT_EQ(std::vector<int>({t(7), t(8), t(9)}), std::vector<int>({x, y, z}));
+  std::vector<std::vector<int>> found;
+  zancvxfortriplets(zancvxstruct::tripgraph, [&found](const ZanCvxTriplet& tr) {
+    found.push_back({tr.t, tr.x[0], tr.x[1], tr.x[2]});
+    return true;
+  });
+  EXPECT_EQ(found, (std::vector<std::vector<int>>{{1, u, x, y}, {2, x, y, z}}));
 }
 
 TEST_F(CvxQuadCuts, MostViolatedTripletRow) {

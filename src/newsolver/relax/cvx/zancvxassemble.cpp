@@ -191,9 +191,12 @@ bool conesAndProducts(const ZanCvxChainData& d, const double* ur, const int* eqt
     return false;
   }
   if (d.mbil > 2 && s.tripletsdo > 0) {
-    zancvxtriplets_(d.mbil, d.bilx, d.bily, d.bilw, k.nitems, k.nind, d.ncol);
+    zancvxtriplets_(d.mbil, d.bilx, d.bily, d.bilw);
     cvx.ntripcut = zancvxtripcutlimit_(cvx.ntrip);
-    if (cvx.ntrip == 0) zancvxstruct::tripindices = {}, zancvxstruct::tripterms = {};
+    // The triplets are enumerated at each round, not stored: what the relaxation must hold
+    // for them are the rows one round can add, of six entries each.
+    k.nitems += cvx.ntripcut;
+    k.nind += 6 * cvx.ntripcut;
   }
   return true;
 }
@@ -298,8 +301,8 @@ void zancvxassemble_(const double* a, const int* ia, const int* ja, const int& m
     return failure(out);
   if (!conesAndProducts(d, ur, eqtype, k)) return failure(out);
 
-  // One row per item, block, cone, square product and triplet and round, of one entry per
-  // distinct variable.
+  // One row per item, block, cone and square product and round, of one entry per distinct
+  // variable, and the triplet rows of a round.
   nrel = k.nitems;
   nrelnz = k.nind - k.nrep;
   cvx.nrows = m;

@@ -12,6 +12,7 @@
 #include "newsolver/core/zanmem.h"
 #include "newsolver/relax/cvx/zancvxquad.h"
 #include "newsolver/relax/cvx/zancvxstruct.h"
+#include "newsolver/relax/cvx/zancvxtriplets.h"
 
 namespace {
 
@@ -119,15 +120,13 @@ int zancvxtripcutlimit_(int ntrip) {
   return static_cast<int>(0.1f * static_cast<float>(ntrip));
 }
 
-void zancvxtriplets_(int mbil, const int* bilx, const int* bily, const int* bilw, int& nitems,
-                     int& nindex, int) {
+void zancvxtriplets_(int mbil, const int* bilx, const int* bily, const int* bilw) {
   using zancvxstruct::cvx;
+  zancvxstruct::ZanCvxTripGraph& g = zancvxstruct::tripgraph;
   cvx.ntrip = 0;
+  g = {};
   try {
     // Edges between distinct factors of products, each with its auxiliary.
-    struct Edge {
-      int to, aux;
-    };
     std::vector<int> vert;
     std::vector<std::pair<int, int>> ends;
     std::vector<int> auxes;
@@ -146,43 +145,28 @@ void zancvxtriplets_(int mbil, const int* bilx, const int* bily, const int* bilw
     const auto pos = [&](int v) {
       return static_cast<int>(std::lower_bound(vert.begin(), vert.end(), v) - vert.begin());
     };
-    std::vector<std::vector<Edge>> adj(sz(nv));
+    // Edge lists by vertex, sorted by neighbour; a pair with several products keeps them in
+    // the order of the products.
+    std::vector<std::vector<std::pair<int, int>>> adj(sz(nv));
     for (std::size_t e = 0; e < ends.size(); ++e) {
       const int a = pos(ends[e].first), b = pos(ends[e].second);
-      adj[sz(a)].push_back({b, auxes[e]});
-      adj[sz(b)].push_back({a, auxes[e]});
+      adj[sz(a)].emplace_back(b, auxes[e]);
+      adj[sz(b)].emplace_back(a, auxes[e]);
     }
-    for (auto& l : adj)
-      std::stable_sort(l.begin(), l.end(), [](const Edge& x, const Edge& y) { return x.to < y.to; });
-    std::vector<int> ind, terms;
-    for (int p1 = 0; p1 < nv - 2; ++p1)
-      for (const Edge& e12 : adj[sz(p1)]) {
-        if (e12.to <= p1) continue;
-        for (const Edge& e23 : adj[sz(e12.to)]) {
-          if (e23.to <= e12.to) continue;
-          for (const Edge& e31 : adj[sz(e23.to)]) {
-            if (e31.to > p1) break;
-            if (e31.to != p1) continue;
-            const int w[3] = {e12.aux, e23.aux, e31.aux};
-            int o[3];
-            order3(w, o);
-            for (int v : {vert[sz(p1)], vert[sz(e12.to)], vert[sz(e23.to)], w[0], w[1], w[2]})
-              ind.push_back(v);
-            terms.insert(terms.end(), o, o + 3);
-          }
-        }
-      }
-    const int nt = static_cast<int>(terms.size() / 3);
-    if (nt == 0) return;
-    Array1<int>& ti = zancvxstruct::tripindices;
-    Array1<int>& tt = zancvxstruct::tripterms;
-    if (zanmem::zanresizeint(ti, 6 * nt) || zanmem::zanresizeint(tt, 3 * nt)) return;
-    for (int k = 1; k <= 6 * nt; ++k) ti(k) = ind[sz(k - 1)];
-    for (int k = 1; k <= 3 * nt; ++k) tt(k) = terms[sz(k - 1)];
-    cvx.ntrip = nt;
-    nitems += nt;
-    nindex += 6 * nt;
+    g.vert = std::move(vert);
+    g.start.assign(sz(nv) + 1, 0);
+    g.to.reserve(2 * ends.size());
+    g.aux.reserve(2 * ends.size());
+    for (int p = 0; p < nv; ++p) {
+      auto& l = adj[sz(p)];
+      std::stable_sort(l.begin(), l.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+      for (const auto& [to, aux] : l) g.to.push_back(to), g.aux.push_back(aux);
+      g.start[sz(p) + 1] = static_cast<int>(g.to.size());
+      l = {};
+    }
+    cvx.ntrip = zancvxfortriplets(g, [](const ZanCvxTriplet&) { return true; });
   } catch (const std::bad_alloc&) {
     cvx.ntrip = 0;
   }
+  if (cvx.ntrip == 0) g = {};
 }

@@ -10,6 +10,7 @@
 
 #include "newsolver/core/zanarray.h"
 #include "newsolver/relax/cvx/zancvxparts.h"
+#include "newsolver/relax/cvx/zancvxtriplets.h"
 
 /// Block lists of the quadratic-form detection, one entry per block (block b at [b - 1]), and
 /// the concatenated lists of the blocks' variables, term positions and packed places, then
@@ -74,9 +75,10 @@ void zancvxsoc_(int n, const double* alin, const int* ialin, const int* jalin, i
 void zancvxsimul_(const int* monox, const int* monoy, const double* monop, int mmono,
                   const int* bilx, const int* bily, const int* bilw, int mbil, int& nitems,
                   int& nindex, int& ok);
-/// Triangles x1*x2, x2*x3, x3*x1 of distinct variables among the bilinear relations.
-void zancvxtriplets_(int mbil, const int* bilx, const int* bily, const int* bilw, int& nitems,
-                     int& nindex, int ncol);
+/// The product graph of the bilinear relations (zancvxstruct::tripgraph) and the number of
+/// its triangles x1*x2, x2*x3, x3*x1 of distinct variables (cvx.ntrip); the graph is
+/// released when it has none.
+void zancvxtriplets_(int mbil, const int* bilx, const int* bily, const int* bilw);
 /// Triplet cuts allowed per round for ntrip triplets.
 int zancvxtripcutlimit_(int ntrip);
 
@@ -104,8 +106,8 @@ bool zancvxsiqcut1_(int t, double X0, double W0, double Y0, ZanCvxRows& b, doubl
 bool zancvxsiqcut2_(int t, double x0, double y0, double X0, double W0, double Y0,
                     int direction, ZanCvxRows& b, double big);
 /// Best of the four triplet rows at the point, offered to the pool with its violation.
-void zancvxtripletcuts_(int t, double l1, double u1, double l2, double u2, double l3,
-                        double u3, double p1, double p2, double p3, double W12, double W31,
-                        double W23);
+void zancvxtripletcuts_(const ZanCvxTriplet& tr, double l1, double u1, double l2, double u2,
+                        double l3, double u3, double p1, double p2, double p3, double W12,
+                        double W31, double W23);
 /// Every pooled triplet cut into the row buffer.
 void zancvxaddtripcuts_(ZanCvxRows& b, double big);

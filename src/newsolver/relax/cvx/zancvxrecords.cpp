@@ -22,7 +22,7 @@ std::vector<ZanCvxItem> cx;
 std::vector<ZanCvxQuad> quad;
 std::vector<ZanCvxSoc> soc;
 std::vector<ZanCvxMultq> multtermq;
-Array1<int> tripindices, tripterms;
+ZanCvxTripGraph tripgraph;
 int initoa = 0;
 int isfirst = 1, done = 1, redo = 0, isfirstcvxqdbttred = 1;
 }  // namespace zancvxstruct
@@ -297,8 +297,7 @@ void zancvxfree_() {
   zancvxstruct::quad = {};
   zancvxstruct::soc = {};
   zancvxstruct::multtermq = {};
-  zancvxstruct::tripindices = {};
-  zancvxstruct::tripterms = {};
+  zancvxstruct::tripgraph = {};
   zancvxqdfree_();
   wk = {};
   if (zancvxstruct::initoa == 1) zancvxinitfree_();

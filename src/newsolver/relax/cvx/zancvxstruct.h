@@ -122,9 +122,17 @@ extern std::vector<ZanCvxQuad> quad;
 extern std::vector<ZanCvxSoc> soc;
 /// Simultaneous-square records 1..cvx.nmultq at multtermq[k - 1].
 extern std::vector<ZanCvxMultq> multtermq;
-/// Triplet t: tripindices(6t-5 .. 6t) = x1, x2, x3, w12, w23, w31; tripterms(3t-2 .. 3t) the
-/// places (1 w12, 2 w23, 3 w31) by increasing auxiliary.
-extern Array1<int> tripindices, tripterms;
+/// The graph whose triangles are the triplets: vertices are the factors of the products of
+/// two distinct variables, edges the products. Its size grows with the products, while the
+/// triangles of a dense form grow with the cube of its variables, so the triplets are
+/// enumerated from it at each cut round (zancvxtriplets.h) instead of being stored.
+struct ZanCvxTripGraph {
+  std::vector<int> vert;   ///< factor variable of each vertex position, increasing
+  std::vector<int> start;  ///< edges of position p: start[p] .. start[p + 1] - 1
+  std::vector<int> to;     ///< neighbour position, increasing within a vertex
+  std::vector<int> aux;    ///< auxiliary of the product on that edge
+};
+extern ZanCvxTripGraph tripgraph;
 /// 1 when the initial outer approximation is built.
 extern int initoa;
 /// Flags of the quadratic range rows: 1, 1, 0, 1 at program start and after a reset.
