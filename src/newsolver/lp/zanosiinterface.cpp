@@ -157,6 +157,10 @@ int lpstatus(OsiClpSolverInterface& si, double cutoff) {
 // scaling shrink other columns' reduced costs below its tolerance, and the value came out
 // above the LP's optimum by up to a tenth. Such a solve is finished without Clp's scaling;
 // true when it was. (A point that misses its rows alone is the certified solve's to handle.)
+// Only LPs with columns the layer scales are finished so: they alone put such entries beside
+// ordinary ones, and on others (a tenth of the solves of a weapons-allocation model) the
+// finish and the scaling rebuilt at the next solve made the run 80 % slower; their results
+// pass the certificate checks as before.
 bool resolvedunscaled(OsiClpSolverInterface& si) {
   const int secondary = si.getModelPtr()->secondaryStatus();
   if (secondary != 3 && secondary != 4) return false;
@@ -515,7 +519,7 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
     }
     ++count;
     status = lpstatus(*si, cutoff);
-    if (status == zanlpstatus::kOptimal && resolvedunscaled(*si)) status = lpstatus(*si, cutoff);
+    if (status == zanlpstatus::kOptimal && zanosi::anyscaled(k) && resolvedunscaled(*si)) status = lpstatus(*si, cutoff);
     // Stopped at the time limit: the point is current but not optimal, as at Clp's own limits.
     if (zanosi::lastsolvetimedout() && status == zanlpstatus::kTrouble)
       status = zanlpstatus::kLimitStop;
