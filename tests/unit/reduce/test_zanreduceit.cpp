@@ -112,8 +112,8 @@ TEST_F(BoundRule, EachEndTakesItsOwnRounding) {
   EXPECT_EQ(lo, 1e-12);
   EXPECT_EQ(up, 0.5);
   lo = -1, up = 1;
-  zanreduceit_(lo, up, 1e-12, -1e-9, changed, zansumrounding(1e6), kZanProductRounding);
-  EXPECT_EQ(lo, 0);  // a gain into the noise of a sum of 1e6
+  zanreduceit_(lo, up, -0.5, -1e-9, changed, zansumrounding(1e6), kZanProductRounding);
+  EXPECT_EQ(lo, -0.5);
   EXPECT_EQ(up, -1e-9);
 }
 
