@@ -192,7 +192,9 @@ TEST_F(CvxBtt, TinyImagesGiveTheirSigns) {
 // stays in the box within 1e-12 of its magnitude.
 TEST_F(CvxBtt, AffineItemsKeepAPointAtZeroAtEveryScale) {
   std::mt19937 rng(20261218u);
-  const auto pick = [&](int from, int to) { return std::uniform_int_distribution<>(from, to)(rng); };
+  const auto pick = [&](int from, int to) {
+    return std::uniform_int_distribution<>(from, to)(rng);
+  };
   for (int trial = 0; trial < 2000; ++trial) {
     zancvxfree_();
     relaxtest::resetCvx(4);
@@ -204,7 +206,9 @@ TEST_F(CvxBtt, AffineItemsKeepAPointAtZeroAtEveryScale) {
     const double a2 = std::ldexp(pick(1, 8), -pick(0, 3)), b2 = std::ldexp(pick(1, 16), e + 6);
     if (code == 2 && a2 * x0 + b2 <= 0) continue;
     affine(code, a1, b1, a2, b2);
-    const auto width = [&] { return pick(0, 3) == 0 ? 0.0 : std::ldexp(1.0, e - pick(-4, 20)); };
+    const auto width = [&] {
+      return pick(0, 3) == 0 ? 0.0 : std::ldexp(1.0, e - pick(-4, 20));
+    };
     double l = x0 - width(), u = x0 + width();
     if (code == 2 && (a2 * l + b2) * (a2 * u + b2) <= 0) continue;
     if (u - l < 1e-300) u = l + std::ldexp(1.0, e);
