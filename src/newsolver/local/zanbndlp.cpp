@@ -164,9 +164,9 @@ PreFlow obbtSide(ZanPreRun& p, Obbt& o, int i, int side) {
       zanio::writefree(s.dout, {">>> bounds are (lc, uc, obj):", p.lo(i), p.up(i), value});
     }
     if (side == 1) {
-      zanreduceit_(p.lo(i), p.up(i), value, s.infinity, p.rr);
+      zanreduceit_(p.lo(i), p.up(i), value, s.infinity, p.rr, kZanLpRounding);
     } else {
-      zanreduceit_(p.lo(i), p.up(i), -s.infinity, -value, p.rr);
+      zanreduceit_(p.lo(i), p.up(i), -s.infinity, -value, p.rr, kZanLpRounding);
     }
     if (i <= s.numint && p.rr == 1) zanreduceint_(p.lo(i), p.up(i), s.inttol, p.rr);
   }

@@ -110,7 +110,9 @@ int unite(Array1<double>& ylo, Array1<double>& yup, int n) {
   for (int k = 1; k <= n; ++k) {
     const double l0 = s.pcrlc0(k), u0 = s.pcruc0(k), l1 = s.pcrlc1(k), u1 = s.pcruc1(k);
     if (std::isnan(l0) || std::isnan(u0) || std::isnan(l1) || std::isnan(u1)) continue;
-    zanreduceit_(ylo(k), yup(k), std::min(l0, l1), std::max(u0, u1), changed);
+    // The ends are bounds that each side's reduction moved under its own rule: exact here.
+    zanreduceit_(ylo(k), yup(k), std::min(l0, l1), std::max(u0, u1), changed,
+                 kZanExactRounding);
   }
   return changed;
 }

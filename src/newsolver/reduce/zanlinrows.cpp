@@ -2,7 +2,10 @@
 // ur: activity bounds of each row, infeasibility tests, fixing of rows tight at
 // one end, and new bounds of each variable from the row and the bounds of the
 // others.
+#include <cmath>
+
 #include "newsolver/core/zanunits.h"
+#include "newsolver/reduce/zanbound.h"
 #include "newsolver/reduce/zanreduce.h"
 
 namespace {
@@ -24,10 +27,13 @@ struct RowSet {
 };
 
 /// One activity (minimum or maximum) of the row in process: finite part and
-/// infinite count.
+/// infinite count, with the magnitudes of every finite contribution added to or taken out
+/// of the finite part and their number, which bound its rounding.
 struct Activity {
   double fin = 0;
   int inf = 0;
+  double mag = 0;
+  int terms = 0;
   bool finite() const { return inf == 0; }
 };
 
@@ -43,17 +49,32 @@ bool minInfinite(double a, double v) {
   return v >= kBig || a * v <= -kBig;
 }
 
+void addFinite(Activity& act, double a, double v, int sign) {
+  act.fin += sign * a * v;
+  act.mag += std::fabs(a * v);
+  ++act.terms;
+}
 void addMax(Activity& act, double a, double v, int sign) {
   if (maxInfinite(a, v))
     act.inf += sign;
   else
-    act.fin += sign * a * v;
+    addFinite(act, a, v, sign);
 }
 void addMin(Activity& act, double a, double v, int sign) {
   if (minInfinite(a, v))
     act.inf += sign;
   else
-    act.fin += sign * a * v;
+    addFinite(act, a, v, sign);
+}
+
+/// The rounding of a new bound (side - rest) / a, rest being the activity without the
+/// variable's own contribution a*v (v = 0 when that one is infinite and not in the finite
+/// part): the sum's rounding over the side, every contribution that went into the activity and
+/// the own one taken out, then the division's.
+ZanRounding boundRounding(const Activity& act, double side, double a, double v) {
+  const ZanRounding sum =
+      zansumrounding(std::fabs(side) + act.mag + std::fabs(a * v), act.terms + 2);
+  return {kZanUlp, sum.abs / std::fabs(a)};
 }
 
 struct RowState {
@@ -115,12 +136,14 @@ void fixRow(RowState& s, bool atMin) {
   }
 }
 
-/// Raises lower(j) to t when it gains; moves a*lower between the activities'
-/// records. Returns false when the new bound crosses the upper bound
-/// (infeasible).
-bool raiseLower(RowState& s, int j, double a, double t, Activity& act, bool isMin) {
+/// Raises lower(j) to t when it gains, or when it gives lower(j) a strict sign beyond t's
+/// rounding; moves a*lower between the activities' records. Returns false when the new bound
+/// crosses the upper bound (infeasible).
+bool raiseLower(RowState& s, int j, double a, double t, const ZanRounding& round, Activity& act,
+                bool isMin) {
   if (t > s.upper(j) && t <= s.upper(j) + kGainTol) t = s.upper(j);
-  if (!(t > s.lower(j) + kGainTol)) return true;
+  t = zansignedmove(s.lower(j), t, round);
+  if (!(t > s.lower(j) + kGainTol) && !zangivessign(s.lower(j), t, round)) return true;
   if (isMin)
     addMin(act, a, s.lower(j), -1);
   else
@@ -138,10 +161,12 @@ bool raiseLower(RowState& s, int j, double a, double t, Activity& act, bool isMi
   return true;
 }
 
-/// Lowers upper(j) to t when it gains (mirror of raiseLower).
-bool lowerUpper(RowState& s, int j, double a, double t, Activity& act, bool isMin) {
+/// Lowers upper(j) to t when it gains or gives upper(j) a strict sign (mirror of raiseLower).
+bool lowerUpper(RowState& s, int j, double a, double t, const ZanRounding& round, Activity& act,
+                bool isMin) {
   if (t < s.lower(j) && t >= s.lower(j) - kGainTol) t = s.lower(j);
-  if (!(t < s.upper(j) - kGainTol)) return true;
+  t = zannegatedmove(s.upper(j), t, round);
+  if (!(t < s.upper(j) - kGainTol) && !zangivessign(-s.upper(j), -t, round)) return true;
   if (isMin)
     addMin(act, a, s.upper(j), -1);
   else
@@ -159,24 +184,39 @@ bool lowerUpper(RowState& s, int j, double a, double t, Activity& act, bool isMi
   return true;
 }
 
-bool tightenPositive(RowState& s, int j, double a) {
+/// The new bound (side - rest) / a from the activity act without the variable's own
+/// contribution a*v, with its rounding; false when the other contributions are not finite.
+struct Proposal {
+  double t = 0;
+  ZanRounding round;
+};
+bool propose(const Activity& act, bool ownInfinite, double side, double a, double v,
+             Proposal& p) {
   double rest = 0;
-  if (s.lr > -kBig && othersFinite(s.mx, maxInfinite(a, s.upper(j)), a, s.upper(j), rest) &&
-      !raiseLower(s, j, a, (s.lr - rest) / a, s.mn, true))
+  if (!othersFinite(act, ownInfinite, a, v, rest)) return false;
+  p.t = (side - rest) / a;
+  p.round = boundRounding(act, side, a, ownInfinite ? 0.0 : v);
+  return true;
+}
+
+bool tightenPositive(RowState& s, int j, double a) {
+  Proposal p;
+  if (s.lr > -kBig && propose(s.mx, maxInfinite(a, s.upper(j)), s.lr, a, s.upper(j), p) &&
+      !raiseLower(s, j, a, p.t, p.round, s.mn, true))
     return false;
-  if (s.ur < kBig && othersFinite(s.mn, minInfinite(a, s.lower(j)), a, s.lower(j), rest) &&
-      !lowerUpper(s, j, a, (s.ur - rest) / a, s.mx, false))
+  if (s.ur < kBig && propose(s.mn, minInfinite(a, s.lower(j)), s.ur, a, s.lower(j), p) &&
+      !lowerUpper(s, j, a, p.t, p.round, s.mx, false))
     return false;
   return true;
 }
 
 bool tightenNegative(RowState& s, int j, double a) {
-  double rest = 0;
-  if (s.ur < kBig && othersFinite(s.mn, minInfinite(a, s.upper(j)), a, s.upper(j), rest) &&
-      !raiseLower(s, j, a, (s.ur - rest) / a, s.mx, false))
+  Proposal p;
+  if (s.ur < kBig && propose(s.mn, minInfinite(a, s.upper(j)), s.ur, a, s.upper(j), p) &&
+      !raiseLower(s, j, a, p.t, p.round, s.mx, false))
     return false;
-  if (s.lr > -kBig && othersFinite(s.mx, maxInfinite(a, s.lower(j)), a, s.lower(j), rest) &&
-      !lowerUpper(s, j, a, (s.lr - rest) / a, s.mn, true))
+  if (s.lr > -kBig && propose(s.mx, maxInfinite(a, s.lower(j)), s.lr, a, s.lower(j), p) &&
+      !lowerUpper(s, j, a, p.t, p.round, s.mn, true))
     return false;
   return true;
 }

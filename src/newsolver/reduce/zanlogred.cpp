@@ -38,11 +38,13 @@ void traceAll(int dout, const Array1<double>& lo, const Array1<double>& up, int 
 
 }  // namespace
 
+// The exponential of a bound is within a few ulp of its true value and positive, the
+// logarithm of a bound within a few ulp and of the true sign; the bounds themselves are exact.
 void zanlogred_(double& xlo, double& xup, double& ylo, double& yup, int& changed) {
   const double inf = zanspace.infinity;
   const double newxlo = std::fabs(ylo) <= kExpLimit ? std::exp(ylo) : 0.0;
   const double newxup = std::fabs(yup) <= kExpLimit ? std::exp(yup) : xup;
-  zanreduceit_(xlo, xup, newxlo, newxup, changed);
+  zanreduceit_(xlo, xup, newxlo, newxup, changed, zanevalrounding(0));
   if (xlo < 0) {
     xlo = 0;
     changed = 1;
@@ -50,7 +52,7 @@ void zanlogred_(double& xlo, double& xup, double& ylo, double& yup, int& changed
   double newylo = -inf;
   if (xlo > 0) newylo = std::log(xlo);
   const double newyup = xup < inf ? std::log(xup) : inf;
-  zanreduceit_(ylo, yup, newylo, newyup, changed);
+  zanreduceit_(ylo, yup, newylo, newyup, changed, zanevalrounding(0));
 }
 
 void zanlogbttone_(Array1<double>& lower, Array1<double>& upper, const Array1<int>& logx,

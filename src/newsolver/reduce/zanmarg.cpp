@@ -133,7 +133,7 @@ void zanreducefromrt_(Array1<double>& lo, Array1<double>& up, const Array1<doubl
   for (int k = 1; k <= z.numrtmarg; ++k) {
     const int a = z.rtind(k);
     int changed = 0;
-    zanreduceit_(lo(a), up(a), xlored(a), xupred(a), changed);
+    zanreduceit_(lo(a), up(a), xlored(a), xupred(a), changed, kZanLpRounding);
     if (changed == 0) continue;
     success = 1;
     if (z.typeofvar.size() >= a && z.typeofvar(a) > 0)
@@ -147,12 +147,13 @@ void zanreducesquare_(double& xlo, double& xup, double& ylo, double& yup, int& c
   if (!std::isnan(b) && b > big) big = b;
   double small = std::isnan(a) ? b : a;
   if (!std::isnan(b) && b < small) small = b;
-  zanreduceit_(ylo, yup, xlo * xup < 0 ? 0.0 : small, big, changed);
+  // Squares of bounds and their square roots: of the true sign, within a few ulp.
+  zanreduceit_(ylo, yup, xlo * xup < 0 ? 0.0 : small, big, changed, kZanProductRounding);
   const double inf = zanspace.infinity;
   const double g = ylo < inf ? std::sqrt(ylo) : inf;
   const double h = yup < inf ? std::sqrt(yup) : inf;
   double newlo = -h, newup = h;
   if (xlo > -g) newlo = g;
   if (xup < g) newup = -g;
-  zanreduceit_(xlo, xup, newlo, newup, changed);
+  zanreduceit_(xlo, xup, newlo, newup, changed, kZanProductRounding);
 }

@@ -16,6 +16,9 @@ constexpr double kIntTol = 1e-8;  // an exponent within this of an integer is in
 constexpr double kCrossed = 1e-8;
 constexpr double kSearchTol = 1e-8;  // tolerances of the inversion
 constexpr double kZeroSide = 1e-8;   // a bound within this of 0 counts as 0 for the caps
+// A power of an exact bound with the term's exact exponent, as the library computes it: of the
+// true sign, within a few ulp.
+constexpr ZanRounding kPowerRounding = zanevalrounding(0);
 
 /// An exponent with its nearest integer and flags, as the guarded power takes
 /// it.
@@ -43,6 +46,23 @@ struct Term {
   double big = 1e31, huge = 1e51;
   double pw(double x) const { return zanx2p_(x, p.e, p.ie, p.integral, p.even, big, huge); }
   double root(double y) const { return zanx2p_(y, q.e, q.ie, q.integral, q.even, big, huge); }
+  /// Whether y's inverse is a root the library computes (y^q, or -(-y)^q for an odd power)
+  /// rather than the result of the bracketed search.
+  bool direct(double y) const {
+    if (!std::isnan(root(y))) return true;
+    return y < 0 && p.integral == 1 && p.even == 0 && !std::isnan(root(-y));
+  }
+  /// The rounding of the inverses of y1 and y2: a root y^q of an exact y with the rounded
+  /// exponent q = 1/p is within a few ulp for each unit of q log|y|; a search result is only
+  /// as exact as the search's tolerances, so its rounding is not known.
+  ZanRounding inverseRounding(double y1, double y2) const {
+    if (!direct(y1) || !direct(y2)) return kZanUnknownRounding;
+    const auto arg = [this](double y) {
+      const double v = std::fabs(q.e * std::log(std::fabs(y)));
+      return std::isfinite(v) ? v : 0.0;
+    };
+    return zanevalrounding(std::fmax(arg(y1), arg(y2)));
+  }
   /// x with x^p = y in [lo, up]; dflt when the inversion fails.
   double inv(double y, double lo, double up, double dflt) const {
     int fail = 0;
@@ -112,7 +132,7 @@ void caseEven(const Term& t, double& ylo, double& yup, double& xlo, double& xup,
     plo = t.pw(xlo);
     pup = t.pw(xup);
   }
-  zanreduceit_(ylo, yup, plo, pup, changed);
+  zanreduceit_(ylo, yup, plo, pup, changed, kPowerRounding);
   if (yCrossed(ylo, yup)) return;
   // x^p >= 0 here: a lower bound of y at or below 0 excludes nothing (an even q
   // would otherwise turn it into a positive root).
@@ -120,24 +140,26 @@ void caseEven(const Term& t, double& ylo, double& yup, double& xlo, double& xup,
   double xl = yup >= t.big ? -t.huge : -s, xu = yup >= t.big ? t.huge : s;
   if (-r < xlo - kCrossed) xl = r;
   if (r > xup + kCrossed) xu = -r;
-  zanreduceit_(xlo, xup, xl, xu, changed);
+  zanreduceit_(xlo, xup, xl, xu, changed, t.inverseRounding(ylo <= 0 ? 1.0 : ylo, yup));
 }
 
 void caseIncreasing(const Term& t, double& ylo, double& yup, double& xlo, double& xup,
                     int& changed) {
-  zanreduceit_(ylo, yup, t.pw(xlo), t.pw(xup), changed);
+  zanreduceit_(ylo, yup, t.pw(xlo), t.pw(xup), changed, kPowerRounding);
   if (yCrossed(ylo, yup)) return;
   const double xl = t.inv(ylo, xlo, xup, -t.huge), xu = t.inv(yup, xlo, xup, t.huge);
-  zanreduceit_(xlo, xup, xl, xu, changed);
+  zanreduceit_(xlo, xup, xl, xu, changed, t.inverseRounding(ylo, yup));
 }
 
 void caseNegativeOdd(const Term& t, double& ylo, double& yup, double& xlo, double& xup,
                      int& changed) {
   const bool straddle = xlo * xup < 0;
   if (!straddle && xlo < 0) {
-    zanreduceit_(ylo, yup, xup < -kZeroSide ? t.pw(xup) : -t.huge, t.pw(xlo), changed);
+    zanreduceit_(ylo, yup, xup < -kZeroSide ? t.pw(xup) : -t.huge, t.pw(xlo), changed,
+                 kPowerRounding);
   } else if (!straddle) {
-    zanreduceit_(ylo, yup, t.pw(xup), xlo > kZeroSide ? t.pw(xlo) : t.huge, changed);
+    zanreduceit_(ylo, yup, t.pw(xup), xlo > kZeroSide ? t.pw(xlo) : t.huge, changed,
+                 kPowerRounding);
   }
   if (yCrossed(ylo, yup)) return;
   if (ylo < 0 && yup > 0) return;
@@ -154,7 +176,7 @@ void caseNegativeOdd(const Term& t, double& ylo, double& yup, double& xlo, doubl
     xl = yup >= t.big ? 0.0 : t.inv(yup, cap, xup, 0.0);
     xu = ylo > 0 ? t.inv(ylo, cap, xup, t.huge) : t.huge;
   }
-  zanreduceit_(xlo, xup, xl, xu, changed);
+  zanreduceit_(xlo, xup, xl, xu, changed, t.inverseRounding(ylo, yup));
 }
 
 void caseNegativeEven(const Term& t, double& ylo, double& yup, double& xlo, double& xup,
@@ -164,11 +186,13 @@ void caseNegativeEven(const Term& t, double& ylo, double& yup, double& xlo, doub
     double low = t.pw(xlo);
     const double other = t.pw(xup);
     if (other < low) low = other;
-    zanreduceit_(ylo, yup, low, t.huge, changed);
+    zanreduceit_(ylo, yup, low, t.huge, changed, kPowerRounding);
   } else if (xlo < 0) {
-    zanreduceit_(ylo, yup, t.pw(xlo), xup < -kZeroSide ? t.pw(xup) : t.huge, changed);
+    zanreduceit_(ylo, yup, t.pw(xlo), xup < -kZeroSide ? t.pw(xup) : t.huge, changed,
+                 kPowerRounding);
   } else {
-    zanreduceit_(ylo, yup, t.pw(xup), xlo > kZeroSide ? t.pw(xlo) : t.huge, changed);
+    zanreduceit_(ylo, yup, t.pw(xup), xlo > kZeroSide ? t.pw(xlo) : t.huge, changed,
+                 kPowerRounding);
   }
   if (yCrossed(ylo, yup)) return;
   // x^p > 0 here: a lower bound of y at or below 0 bounds no |x| (an even q
@@ -188,12 +212,12 @@ void caseNegativeEven(const Term& t, double& ylo, double& yup, double& xlo, doub
     xl = yup >= t.big ? -t.huge : t.inv(yup, cap, xup, -t.huge);
     xu = ylow ? t.inv(ylo, cap, xup, t.huge) : t.huge;
   }
-  zanreduceit_(xlo, xup, xl, xu, changed);
+  zanreduceit_(xlo, xup, xl, xu, changed, t.inverseRounding(ylo, yup));
 }
 
 /// y is 1 whatever x (p = 0).
 void fixAtOne(double& ylo, double& yup, int& changed) {
-  zanreduceit_(ylo, yup, 1.0, 1.0, changed);
+  zanreduceit_(ylo, yup, 1.0, 1.0, changed, kZanExactRounding);
   if (ylo < 1) {
     ylo = 1;
     changed = 1;
@@ -262,8 +286,8 @@ void zanmonored_(double& ylo, double& yup, double& xlo, double& xup, double p, i
                  int, double infinity) {
   if (p == 0) return fixAtOne(ylo, yup, changed);
   if (std::fabs(p - 1) <= kIntTol) {
-    zanreduceit_(ylo, yup, xlo, xup, changed);
-    zanreduceit_(xlo, xup, ylo, yup, changed);
+    zanreduceit_(ylo, yup, xlo, xup, changed, kZanExactRounding);
+    zanreduceit_(xlo, xup, ylo, yup, changed, kZanExactRounding);
     return;
   }
   if (yCrossed(ylo, yup) || xup < xlo - kCrossed) return;

@@ -157,7 +157,28 @@ bool quadraticRows(Pass& p) {
   return false;
 }
 
-/// The identified relations x(i) = c1 x(j) + c2, used in both directions.
+// An identified relation holds only as exactly as it was identified: two definition rows
+// count as proportional when their coefficient ratios agree within 1e-8, so x(i) = c1 x(j) + c2
+// may be off by 1e-8 of the magnitudes of the rows' terms, which the pass does not see. A
+// proposal through a relation therefore gives a bound its sign only beyond the unknown-rounding
+// floor, and beyond the rounding of its own sum where that is larger.
+ZanRounding relationRounding(double sum) {
+  const ZanRounding own = zansumrounding(sum);
+  return own.abs > kZanUnknownRounding.abs ? own : kZanUnknownRounding;
+}
+
+/// The rounding of c1 * u + c2: a sum of two terms.
+ZanRounding imageRounding(double c1, double c2, double u) {
+  return relationRounding(std::fabs(c1 * u) + std::fabs(c2));
+}
+
+/// The rounding of (w - c2) / c1: the difference's, then the quotient's.
+ZanRounding preimageRounding(double c1, double c2, double w) {
+  return {kZanUlp, relationRounding(std::fabs(w) + std::fabs(c2)).abs / std::fabs(c1)};
+}
+
+/// The identified relations x(i) = c1 x(j) + c2, used in both directions, each end of a
+/// proposal with its own rounding.
 void identifiedRelations(Pass& p) {
   const ZanSpace& z = zanspace;
   trace("Using identified relations");
@@ -165,16 +186,19 @@ void identifiedRelations(Pass& p) {
     const int i = z.multi(k), j = z.multj(k);
     const double c1 = z.multc1(k), c2 = z.multc2(k);
     const double a = c1 * p.lo(j) + c2, b = c1 * p.up(j) + c2;
+    const ZanRounding ra = imageRounding(c1, c2, p.lo(j)), rb = imageRounding(c1, c2, p.up(j));
     if (c1 >= 0)
-      zanreduceit_(p.lo(i), p.up(i), a, b, p.status);
+      zanreduceit_(p.lo(i), p.up(i), a, b, p.status, ra, rb);
     else
-      zanreduceit_(p.lo(i), p.up(i), b, a, p.status);
+      zanreduceit_(p.lo(i), p.up(i), b, a, p.status, rb, ra);
     if (std::fabs(c1) <= 1e-8) continue;
     const double u = (p.lo(i) - c2) / c1, v = (p.up(i) - c2) / c1;
+    const ZanRounding ru = preimageRounding(c1, c2, p.lo(i));
+    const ZanRounding rv = preimageRounding(c1, c2, p.up(i));
     if (c1 > 0)
-      zanreduceit_(p.lo(j), p.up(j), u, v, p.status);
+      zanreduceit_(p.lo(j), p.up(j), u, v, p.status, ru, rv);
     else
-      zanreduceit_(p.lo(j), p.up(j), v, u, p.status);
+      zanreduceit_(p.lo(j), p.up(j), v, u, p.status, rv, ru);
   }
   trace("Done lbtt on identified relationships");
 }

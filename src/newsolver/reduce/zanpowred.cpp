@@ -21,7 +21,7 @@ bool crossed(const Array1<double>& lo, const Array1<double>& up, int j) {
 
 /// b = 1: y is 1 whatever x.
 void fixAtOne(double& ylo, double& yup, int& changed) {
-  zanreduceit_(ylo, yup, 1.0, 1.0, changed);
+  zanreduceit_(ylo, yup, 1.0, 1.0, changed, kZanExactRounding);
   if (ylo < 1) {
     ylo = 1;
     changed = 1;
@@ -77,7 +77,8 @@ void negativeBaseY(double& ylo, double& yup, double xlo, double xup, double b, i
   const double plo = std::fmin(u, v), pup = std::fmax(u, v);
   if (debug > 79 && plo > pup)
     zanio::write(dout, "(a, 5(1x, g14.6))", {"pow fathoming 2", b, ylo, yup, plo, pup});
-  zanreduceit_(ylo, yup, plo, pup, changed);
+  // An integral power of b as the library computes it: of the parity's sign, within a few ulp.
+  zanreduceit_(ylo, yup, plo, pup, changed, zanevalrounding(0));
 }
 
 void negativeBase(double& ylo, double& yup, double& xlo, double& xup, double b, double inttol,
@@ -94,7 +95,7 @@ void negativeBase(double& ylo, double& yup, double& xlo, double& xup, double b, 
   if (negativeBaseX(ylo, yup, L, xlo, xup, xl, xu)) {
     if (debug > 79 && xl > xu)
       zanio::write(dout, "(a, 5(1x, g14.6))", {"pow fathoming 3", b, xlo, xup, xl, xu});
-    zanreduceit_(xlo, xup, xl, xu, changed);
+    zanreduceit_(xlo, xup, xl, xu, changed, zanevalrounding(0));
   }
   zanreduceint_(xlo, xup, inttol, changed);
 }
@@ -107,7 +108,9 @@ void positiveBase(double& ylo, double& yup, double& xlo, double& xup, double b, 
   const double pup = e2 >= 50 ? kHuge : std::exp(e2);
   if (debug > 79 && plo > pup)
     zanio::write(dout, "(a, 5(1x, g14.6))", {"pow fathoming 2", b, ylo, yup, plo, pup});
-  zanreduceit_(ylo, yup, plo, pup, changed);
+  // exp of a rounded product x log b: positive, within a few ulp for each unit of e1 or e2.
+  zanreduceit_(ylo, yup, plo, pup, changed,
+               zanevalrounding(std::fmax(std::fabs(e1), std::fabs(e2))));
   // b^x > 0: a box of y at or below 0 holds no point (or only the limit 0
   // within tolerance); x is left for the emptiness test of y's box.
   if (yup <= 0) return;
@@ -121,7 +124,8 @@ void positiveBase(double& ylo, double& yup, double& xlo, double& xup, double b, 
   }
   if (debug > 79 && xl > xu)
     zanio::write(dout, "(a, 5(1x, g14.6))", {"pow fathoming 3", b, xlo, xup, xl, xu});
-  zanreduceit_(xlo, xup, xl, xu, changed);
+  // A quotient of logarithms: of the true sign, within a few ulp.
+  zanreduceit_(xlo, xup, xl, xu, changed, zanevalrounding(0));
 }
 
 void traceTerm(int dout, int x, int y, const Array1<double>& lo, const Array1<double>& up) {
@@ -137,7 +141,7 @@ void traceFlag(int dout, const char* text, int v) {
 void powerTerm(double& xlo, double& xup, double& ylo, double& yup, double b, double inttol,
                int& own, int debug, int dout) {
   if (std::fabs(b - kE) <= 1e-6) {
-    zanreduceit_(ylo, yup, 0.0, zanspace.infinity, own);
+    zanreduceit_(ylo, yup, 0.0, zanspace.infinity, own, kZanExactRounding);
     zanlogred_(ylo, yup, xlo, xup, own);
   } else {
     zanpowred_(ylo, yup, xlo, xup, b, inttol, own, debug, dout);
@@ -162,7 +166,7 @@ void zanpowred_(double& ylo, double& yup, double& xlo, double& xup, double b, do
 }
 
 void zanexpred_(double& ylo, double& yup, double& xlo, double& xup, int& changed) {
-  zanreduceit_(ylo, yup, 0.0, zanspace.infinity, changed);
+  zanreduceit_(ylo, yup, 0.0, zanspace.infinity, changed, kZanExactRounding);
   zanlogred_(ylo, yup, xlo, xup, changed);
 }
 

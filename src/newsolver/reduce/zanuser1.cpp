@@ -17,8 +17,10 @@ void fixExtremes(Array1<double>& ylo, Array1<double>& yup, const Array1<double>&
   const double inf = z.infinity;
   for (int j = 1; j <= n && j <= z.xtrm.size(); ++j) {
     if (z.xtrm(j) == 0) continue;
-    if (ylo(j) > xlo(j) + 1e-6) zanreduceit_(ylo(j), yup(j), xup(j), inf, changed);
-    if (xup(j) - 1e-6 > yup(j)) zanreduceit_(ylo(j), yup(j), -inf, xlo(j), changed);
+    if (ylo(j) > xlo(j) + 1e-6)
+      zanreduceit_(ylo(j), yup(j), xup(j), inf, changed, kZanExactRounding);
+    if (xup(j) - 1e-6 > yup(j))
+      zanreduceit_(ylo(j), yup(j), -inf, xlo(j), changed, kZanExactRounding);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,16 @@ const RowCase kRows[] = {
     {"row_that_cannot_bind", 1, 1, -10, 10, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0},
     {"negative_coefficient_upper_from_lower_side", -2, 1, -1e51, -4, 0, 10, 0, 2, 2, 10, 0, 2, 1, 0,
      0},
+    // A bound at 0 takes the sign of an implied bound far below the gain threshold when that
+    // bound lies beyond the rounding of the terms it was summed from (1e-12 of their
+    // magnitudes); a gain that ends within that rounding beyond 0 ends at 0.
+    {"tiny_implied_lower_takes_its_sign", 1, -1, 1e-9, 1e51, 0, 1, 0, 0.5, 1e-9, 1, 0, 0.5, 1, 0,
+     0},
+    {"tiny_implied_upper_takes_its_sign", 1, 1, -1e51, -1e-9, -1, 0, 0, 1, -1, -1e-9, 0, 1, 1, 0,
+     0},
+    {"implied_sign_within_the_rounding_stays", 1, -1, 1e-13, 1e51, 0, 1, 0, 1e3, 0, 1, 0,
+     1 - 1e-13, 1, 0, 0},
+    {"gain_into_the_rounding_ends_at_zero", 1, -1, 1e-13, 1e51, -1, 1, 0, 1, 0, 1, 0, 1, 1, 0, 0},
 };
 
 class LinearRow : public ::testing::TestWithParam<RowCase> {};
@@ -103,6 +115,78 @@ TEST_F(LinearRows, OneRowOfAStore) {
   zanlbttone_(lo, up, a, lr, ur, 2, 2, 2, ia, ja, success, 0, 90, infrow, infcol, 0);
   EXPECT_EQ(infrow, 1);
   EXPECT_EQ(success, 1);
+}
+
+// Random rows and points at scales from 2^-70 to 2^20, sides on the point (8 ulp of the row's
+// terms outside the computed activity, so the point holds them exactly) or off it, boxes with
+// a bound at the point: every coordinate of the point at 0 keeps a lower bound at or below 0
+// and an upper bound at or above it, exactly, through repeated sweeps; no box with the point
+// is declared infeasible; and tiny implied bounds do take their signs.
+TEST_F(LinearRows, PointAtZeroSurvivesRandomRowsAtEveryScale) {
+  std::mt19937 rng(20261218);
+  const auto pick = [&](int from, int to) {
+    return std::uniform_int_distribution<int>(from, to)(rng);
+  };
+  const auto real = [&](double from, double to) {
+    return std::uniform_real_distribution<double>(from, to)(rng);
+  };
+  constexpr int kN = 5;
+  int signs = 0, checked = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int scale = pick(-70, 10);
+    std::vector<double> x(kN + 1, 0.0);
+    for (int j = 1; j <= kN; ++j)
+      if (pick(0, 1) == 1) x[j] = std::ldexp(real(-64, 64), scale + pick(-10, 0));
+    std::vector<Row> rows;
+    for (int r = 0; r < 3; ++r) {
+      Row row;
+      const int e = pick(-10, 10);
+      for (int k = pick(2, 4); k > 0; --k) {
+        const int c = pick(-12, 12);
+        if (c != 0) row.e.emplace_back(pick(1, kN), std::ldexp(c * real(0.5, 1), e - 2));
+      }
+      double act = 0, mag = 0;
+      for (const auto& [col, coef] : row.e) act += coef * x[col], mag += std::fabs(coef * x[col]);
+      const double margin = 8 * 2.220446049250313e-16 * mag;
+      const auto slack = [&] {
+        return margin + (pick(0, 2) == 0 ? 0.0 : std::ldexp(real(0, 64), scale));
+      };
+      const int kind = pick(0, 2);
+      row.lr = kind == 1 ? -1e51 : act - slack();
+      row.ur = kind == 0 ? 1e51 : act + slack();
+      rows.push_back(row);
+    }
+    reducemodel::setModel(kN, kN, {});
+    reducemodel::setRows(rows, a, ia, ja, lr, ur);
+    Array1<double> lo, up;
+    std::vector<double> l(kN), u(kN);
+    for (int j = 1; j <= kN; ++j) {
+      const auto width = [&] {
+        const int w = pick(0, 4);
+        if (w == 0) return 0.0;
+        if (w == 4) return 1e51;
+        return std::ldexp(1.0, scale + pick(-20, 30));
+      };
+      l[j - 1] = x[j] - width();
+      u[j - 1] = x[j] + width();
+    }
+    reducemodel::reals(lo, l);
+    reducemodel::reals(up, u);
+    const std::vector<double> l0 = l, u0 = u;
+    int success = 0, infrow = 0, infcol = 0;
+    for (int sweep = 0; sweep < 3 && infrow + infcol == 0; ++sweep)
+      zanlbtt_(lo, up, a, lr, ur, 3, kN, ia, ja, success, 0, 90, infrow, infcol, 0);
+    ASSERT_EQ(infrow + infcol, 0) << "trial " << trial << ": a box holding the point is empty";
+    for (int j = 1; j <= kN; ++j) {
+      if ((l0[j - 1] <= 0 && lo(j) > 0) || (u0[j - 1] >= 0 && up(j) < 0)) ++signs;
+      if (x[j] != 0) continue;
+      ++checked;
+      ASSERT_LE(lo(j), 0.0) << "trial " << trial << " variable " << j;
+      ASSERT_GE(up(j), 0.0) << "trial " << trial << " variable " << j;
+    }
+  }
+  EXPECT_GT(checked, 3000);
+  EXPECT_GT(signs, 100);
 }
 
 }  // namespace

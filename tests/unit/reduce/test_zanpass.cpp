@@ -115,6 +115,43 @@ TEST_F(Pass, IdentifiedRelationsInBothDirections) {
   EXPECT_NEAR(up(1), 2.5e-9, 1e-15);  // forward only: c1 = 5e-9 gives no inverse
 }
 
+// A relation gives a bound its sign beyond the floor of the rule (it holds only as exactly as
+// it was identified) and beyond the rounding of its own sum where that is larger.
+TEST_F(Pass, IdentifiedRelationSignsBeyondTheirRounding) {
+  struct Case {
+    const char* name;
+    double c1, c2, loj, upj, loi;
+  };
+  const Case cases[] = {
+      {"beyond_the_floor_taken", 1, 0, 2e-7, 1, 2e-7},
+      {"within_the_floor_stays", 1, 0, 5e-8, 1, 0},
+      {"within_the_sum_of_1e6_stays", 1, -1e6, 1e6 + 5e-7, 1e6 + 1, 0},
+      {"beyond_the_sum_of_1e6_taken", 1, -1e6, 1e6 + 1e-5, 1e6 + 1, 1e6 + 1e-5 - 1e6},
+  };
+  ZanSpace& z = zanspace;
+  allSwitches(0);
+  z.intromultdo = 1;
+  z.multnr = 1;
+  reducemodel::ints(z.multi, {1});
+  reducemodel::ints(z.multj, {2});
+  for (const Case& c : cases) {
+    reducemodel::reals(z.multc1, {c.c1});
+    reducemodel::reals(z.multc2, {c.c2});
+    lo = reducetest::vec({0, c.loj, 0});
+    up = reducetest::vec({2e6, c.upj, 1});
+    run(100);
+    EXPECT_EQ(lo(1), c.loi) << c.name;
+    EXPECT_LE(lo(2), c.loj) << c.name;
+  }
+  // x1 = 1e3 x2 with x1 in [1e-3, 1]: x2 >= 1e-6, a preimage of an exact bound.
+  reducemodel::reals(z.multc1, {1e3});
+  reducemodel::reals(z.multc2, {0});
+  lo = reducetest::vec({1e-3, 0, 0});
+  up = reducetest::vec({1, 1, 1});
+  run(100);
+  EXPECT_DOUBLE_EQ(lo(2), 1e-6);
+}
+
 /// Aggregated form: row 1 (x3 = x1 + x2), aggregated row 2 (a constraint copy)
 /// and aggregated row 3 (the objective copy x1 + x2 with stored upper side 1),
 /// then the objective row.

@@ -81,6 +81,17 @@ const SignCase kSigns[] = {
     {"row_within_its_noise_not_taken", 0, 1, 5e-10, 1e51, zansumrounding(1e3), 0, 1},
     {"row_upper_within_its_noise_not_taken", -1, 0, -1e51, -5e-10, zansumrounding(1e3), -1, 0},
     {"unstated_rounding_keeps_the_floor", 0, 1, 5e-8, 1e51, kZanUnknownRounding, 0, 1},
+    {"exact_bound_of_1e-300_taken", 0, 1, 1e-300, 1e51, kZanExactRounding, 1e-300, 1},
+    {"library_value_of_1e-14_taken", 0, 1, 1e-14, 1e51, zanevalrounding(30), 1e-14, 1},
+    {"gain_into_the_noise_lands_at_zero", -1, 1, 5e-10, 1e51, zansumrounding(1e3), 0, 1},
+    {"upper_gain_into_the_noise_lands_at_zero", -1, 1, -1e51, -5e-10, zansumrounding(1e3), -1, 0},
+    {"gain_beyond_the_noise_keeps_its_sign", -1, 1, 2e-9, 1e51, zansumrounding(1e3), 2e-9, 1},
+    {"gain_of_the_floor_lands_at_zero", -1, 1, 5e-8, 1e51, kZanUnknownRounding, 0, 1},
+    {"nan_rounding_gives_no_sign", 0, 1, 1e-6, 1e51, {kNaN, 0}, 0, 1},
+    {"gain_within_nan_rounding_lands_at_zero", -1, 1, 1e-3, 1e51, {kNaN, 0}, 0, 1},
+    {"noise_gain_from_zero_moves_nothing", 0, 1, 1e-3, 1e51, zansumrounding(1e9), 0, 1},
+    {"long_sum_rounding_grows_with_its_terms", 0, 1, 2e-9, 1e51, zansumrounding(1e3, 10000), 0,
+     1},
 };
 
 TEST_F(BoundRule, SignMovesBeyondTheStatedRounding) {
@@ -92,6 +103,55 @@ TEST_F(BoundRule, SignMovesBeyondTheStatedRounding) {
     EXPECT_DOUBLE_EQ(up, c.upAfter) << c.name;
     EXPECT_EQ(changed, lo != c.lo || up != c.up ? 1 : 0) << c.name;
   }
+}
+
+TEST_F(BoundRule, EachEndTakesItsOwnRounding) {
+  double lo = 0, up = 1;
+  int changed = 0;
+  zanreduceit_(lo, up, 1e-12, 0.5, changed, kZanExactRounding, zansumrounding(1e6));
+  EXPECT_EQ(lo, 1e-12);
+  EXPECT_EQ(up, 0.5);
+  lo = -1, up = 1;
+  zanreduceit_(lo, up, -0.5, -1e-9, changed, zansumrounding(1e6), kZanProductRounding);
+  EXPECT_EQ(lo, -0.5);
+  EXPECT_EQ(up, -1e-9);
+}
+
+// Proposals off from valid ones by at most their stated rounding (rel |p| + abs), at every
+// magnitude from 1e-300 to 1e3: a point at 0 inside the box is never cut off, however the move
+// is taken (a gain that ends in the noise band ends at 0), and a point elsewhere is cut off by
+// no more than that rounding.
+TEST_F(BoundRule, PointAtZeroSurvivesProposalsWithinTheirRounding) {
+  std::mt19937 rng(20261218);
+  std::uniform_real_distribution<double> share(0, 1), expo(-300, 3), sign(-1, 1);
+  const auto magnitude = [&] { return std::pow(10.0, expo(rng)); };
+  int signs = 0;
+  for (int t = 0; t < 20000; ++t) {
+    const ZanRounding round{share(rng) < 0.3 ? 0.0 : 1e-15 * magnitude() / 1e3,
+                            share(rng) < 0.3 ? 0.0 : magnitude()};
+    const double x = share(rng) < 0.5 ? 0.0 : sign(rng) * magnitude();
+    double lo = std::fmin(x, 0.0) - (share(rng) < 0.5 ? 0.0 : magnitude());
+    double up = std::fmax(x, 0.0) + (share(rng) < 0.5 ? 0.0 : magnitude());
+    const double wantlo = lo + share(rng) * (x - lo), wantup = x + share(rng) * (up - x);
+    const auto noisy = [&](double v) {
+      const double e = round.rel * std::fabs(v) + round.abs;
+      return v + sign(rng) * e / (1 + round.rel);
+    };
+    const double newlo = noisy(wantlo), newup = noisy(wantup);
+    const double lo0 = lo, up0 = up;
+    int changed = 0;
+    zanreduceit_(lo, up, newlo, newup, changed, round);
+    if ((lo0 <= 0 && lo > 0) || (up0 >= 0 && up < 0)) ++signs;
+    if (x == 0 && lo0 <= 0 && up0 >= 0) {
+      ASSERT_LE(lo, 0.0) << t << " proposal " << newlo << " rounding " << round.rel << " "
+                         << round.abs;
+      ASSERT_GE(up, 0.0) << t << " proposal " << newup;
+    }
+    const double slack = 2 * (round.rel * std::fabs(x) + round.abs);
+    ASSERT_LE(lo, x + slack) << t;
+    ASSERT_GE(up, x - slack) << t;
+  }
+  EXPECT_GT(signs, 1000);
 }
 
 TEST_F(BoundRule, NanBoundIsNeverMoved) {

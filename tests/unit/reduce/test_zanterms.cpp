@@ -219,6 +219,68 @@ TEST(MonomialTerm, PointsSurviveRandomBoxes) {
   EXPECT_EQ(trials, 4800);
 }
 
+// Terms on boxes at tiny magnitudes, with a bound at 0 and the other far out: the images and
+// inverses of exact bounds through exp, log and pow are of the true sign, so a bound at 0 takes
+// the sign of a bound of 1e-300 as readily as one of 1; and a point of the term inside the box
+// stays inside it within 1e-12 of its own magnitude (no absolute tolerance).
+TEST(TermRules, SignsAtTinyMagnitudesKeepThePoints) {
+  std::mt19937 g(20261218);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double kBases[] = {2, 0.5, 3, std::exp(1.0), -2, -0.5};
+  const double kExponents[] = {2, 3, 0.5, 1.5, 1.0 / 3, -1, -2, -0.5};
+  int signs = 0, points = 0;
+  const auto check = [&](const char* what, double param, double x0, double y0, double xlo,
+                         double xup, double ylo, double yup) {
+    const double tx = 1e-12 * std::fabs(x0), ty = 1e-12 * std::fabs(y0);
+    EXPECT_TRUE(xlo <= x0 + tx && x0 - tx <= xup)
+        << what << " " << param << ": x0 " << x0 << " outside [" << xlo << ", " << xup << "]";
+    EXPECT_TRUE(ylo <= y0 + ty && y0 - ty <= yup)
+        << what << " " << param << ": y0 " << y0 << " outside [" << ylo << ", " << yup << "]";
+    ++points;
+  };
+  for (int k = 0; k < 3000; ++k) {
+    // y = log(x) with x in [0, b], y's lower bound within 20 in magnitude.
+    {
+      const double b = std::exp(-19 * unit(g)), x0 = b * (0.5 + 0.5 * unit(g));
+      const double y0 = std::log(x0);
+      double xlo = 0, xup = b, ylo = y0 - (y0 + 20) * unit(g), yup = 1e51;
+      int changed = 0;
+      zanlogred_(xlo, xup, ylo, yup, changed);
+      if (xlo > 0) ++signs;
+      check("log", 0, x0, y0, xlo, xup, ylo, yup);
+    }
+    // y = b^x with y in [0, big]: y's lower bound b^xlo is positive, however small.
+    {
+      const double base = kBases[k % 6];
+      const double x0 = base < 0 ? std::round(-40 + 80 * unit(g)) : -40 + 80 * unit(g);
+      const double y0 = std::pow(base, x0);
+      double xlo = x0 - (base < 0 ? 0 : unit(g)), xup = x0 + (base < 0 ? 0 : unit(g));
+      double ylo = base < 0 ? -1e51 : 0, yup = 1e51;
+      int changed = 0;
+      zanpowred_(ylo, yup, xlo, xup, base, 1e-6, changed, 0, 90);
+      if (ylo > 0 || yup < 0) ++signs;
+      check("power", base, x0, y0, xlo, xup, ylo, yup);
+    }
+    // y = x^p with x in [a, b] and y in [0, big], or y in [c, d] and x in [0, big].
+    {
+      const double p = kExponents[k % 8];
+      // Points with a power from 1e-300 (no underflow) to 1e30 (the guarded power is huge
+      // from 1e31).
+      const double a = std::pow(10.0, -(p > 0 ? 290 / p : 29 / -p) * unit(g));
+      const double x0 = a * (1 + unit(g)), y0 = std::pow(x0, p);
+      const bool fromy = unit(g) < 0.5;
+      double xlo = fromy ? 0 : a, xup = fromy ? 1e51 : 2 * a;
+      double ylo = fromy ? y0 * (1 - 0.5 * unit(g)) : 0, yup = fromy ? y0 * (1 + unit(g)) : 1e51;
+      int changed = 0;
+      zanmonored_(ylo, yup, xlo, xup, p, changed, 0, 90, 1e51);
+      if ((fromy && xlo > 0) || (!fromy && ylo > 0)) ++signs;
+      check("monomial", p, x0, y0, xlo, xup, ylo, yup);
+    }
+  }
+  EXPECT_GT(points, 5000);
+  EXPECT_GT(signs, 3000);
+}
+
 TEST(MonomialInversion, FailsWithoutSignChange) {
   int fail = 0;
   // x^-2 = -1 has no root in [1, 2] and no direct inverse of a negative number.

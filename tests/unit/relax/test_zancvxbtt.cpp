@@ -170,6 +170,66 @@ TEST_F(CvxBtt, ChangeBelowTheUpdateThresholdIsNotApplied) {
   EXPECT_EQ(lo(2), -kInvE - 1e-6);
 }
 
+// An image far below the gain threshold gives a bound at 0 its sign when it lies beyond the
+// rounding of what it was computed from: x log x of a bound is of the true sign, a ratio of
+// two sums beyond 1e-12 of their terms' magnitudes.
+TEST_F(CvxBtt, TinyImagesGiveTheirSigns) {
+  xlogx();
+  run({1 + 1e-9, 0}, {2, 10});
+  EXPECT_GT(lo(2), 0);
+  EXPECT_NEAR(lo(2), 1e-9, 1e-15);
+  zancvxfree_();
+  relaxtest::resetCvx(4);
+  zancvxstruct::cvx.dobtt = 1;
+  affine(2, 1, -1, 1, 1);  // (x - 1) / (x + 1) on [1 + 1e-9, 2]
+  run({1 + 1e-9, 0}, {2, 10});
+  EXPECT_GT(lo(2), 0);
+  EXPECT_NEAR(lo(2), 5e-10, 1e-15);
+}
+
+// Affine products and ratios at tiny scales whose graph point sits at w = 0 or x = 0 exactly
+// (dyadic data): through repeated passes the point keeps bounds of their signs, exactly, and
+// stays in the box within 1e-12 of its magnitude.
+TEST_F(CvxBtt, AffineItemsKeepAPointAtZeroAtEveryScale) {
+  std::mt19937 rng(20261218u);
+  const auto pick = [&](int from, int to) {
+    return std::uniform_int_distribution<>(from, to)(rng);
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    zancvxfree_();
+    relaxtest::resetCvx(4);
+    zancvxstruct::cvx.dobtt = 1;
+    const int code = 1 + pick(0, 1), e = pick(-60, 0);
+    const double a1 = std::ldexp(pick(1, 8), -pick(0, 3)) * (pick(0, 1) ? 1 : -1);
+    const double x0 = pick(0, 2) == 0 ? 0.0 : std::ldexp(pick(-16, 16), e);
+    const double b1 = -a1 * x0;  // the first factor vanishes at x0: w0 = 0
+    const double a2 = std::ldexp(pick(1, 8), -pick(0, 3)), b2 = std::ldexp(pick(1, 16), e + 6);
+    if (code == 2 && a2 * x0 + b2 <= 0) continue;
+    affine(code, a1, b1, a2, b2);
+    const auto width = [&] {
+      return pick(0, 3) == 0 ? 0.0 : std::ldexp(1.0, e - pick(-4, 20));
+    };
+    double l = x0 - width(), u = x0 + width();
+    if (code == 2 && (a2 * l + b2) * (a2 * u + b2) <= 0) continue;
+    if (u - l < 1e-300) u = l + std::ldexp(1.0, e);
+    if (code == 2 && (a2 * l + b2) * (a2 * u + b2) <= 0) continue;
+    lo = relaxtest::reals({l, -width()});
+    up = relaxtest::reals({u, width()});
+    for (int pass = 0; pass < 4; ++pass) {
+      int success = 0, unread = 0, n = 2;
+      zancvxbtt_(lo, up, unread, unread, unread, unread, unread, unread, n, success,
+                 zanspace.debug, zanspace.dout);
+    }
+    const std::string what = std::string(code == 1 ? "product" : "ratio") + " trial " +
+                             std::to_string(trial);
+    ASSERT_LE(lo(2), 0.0) << what;
+    ASSERT_GE(up(2), 0.0) << what;
+    const double t = 1e-12 * std::fabs(x0);
+    ASSERT_TRUE(lo(1) - t <= x0 && x0 <= up(1) + t)
+        << what << ": x0 " << x0 << " outside [" << lo(1) << ", " << up(1) << "]";
+  }
+}
+
 TEST_F(CvxBtt, NothingAsksForTighteningOrGroupsOfOtherShapes) {
   zancvxstruct::ZanCvxItem it;   // x*y^2: factors of different variables
   it.group = 1;

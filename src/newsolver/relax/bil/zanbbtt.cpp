@@ -26,7 +26,8 @@ void reduceSquare(double& xlo, double& xup, double& wlo, double& wup, int& chang
   double newlo = -r, newup = r;
   if (xlo > -s) newlo = std::fmax(newlo, s);
   if (xup < s) newup = std::fmin(newup, -s);
-  zanreduceit_(xlo, xup, newlo, newup, changed);
+  // Square roots of bounds are correctly rounded and of the true sign.
+  zanreduceit_(xlo, xup, newlo, newup, changed, kZanProductRounding);
 }
 
 bool keepsOneSign(double lo, double up) { return lo > -kOneSign || up < kOneSign; }

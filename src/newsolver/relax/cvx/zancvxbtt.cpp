@@ -32,6 +32,30 @@ struct Range {
   double lo, hi;
 };
 
+// ---- Rounding of the images -----------------------------------------------------------------
+// Each image states the rounding of the values it was computed from, so that the bound update
+// gives a bound its sign only beyond it: a product, quotient or library function of bounds is
+// of the true sign; a sum of terms is exact to 1e-12 of its terms' magnitudes.
+
+/// The larger rounding of two (a NaN one counts as unbounded).
+ZanRounding worst(const ZanRounding& a, const ZanRounding& b) {
+  const auto big = [](double u, double v) {
+    return std::isnan(u) || std::isnan(v) ? kInf : std::max(u, v);
+  };
+  return {big(a.rel, b.rel), big(a.abs, b.abs)};
+}
+
+/// A sum of terms of magnitudes mag (a value at an infinite end is no sum: 0).
+ZanRounding sumAt(double mag) {
+  return zansumrounding(std::isinf(mag) || mag >= kInf ? 0.0 : mag);
+}
+
+/// n / d for sums n and d of terms of magnitudes nmag and dmag: d's relative rounding and the
+/// quotient's make a relative part, n's rounding over |d| an absolute one.
+ZanRounding quotientOfSums(double nmag, double dmag, double d) {
+  return {kZanUlp + sumAt(dmag).abs / std::fabs(d), sumAt(nmag).abs / std::fabs(d)};
+}
+
 Range spanOf(std::initializer_list<double> v) {
   return {std::min(v), std::max(v)};
 }
@@ -46,7 +70,7 @@ void empty(Box& b, int v) {
 // The image test: false (and v emptied) when [lo, hi] misses v's bounds; otherwise the
 // bounds are tightened to it. The slack grows with the magnitude of the bound compared, so
 // that rounding in the image of a large value never proves a node infeasible.
-bool apply(Box& b, int v, Range r) {
+bool apply(Box& b, int v, Range r, const ZanRounding& round) {
   if (hasNan(r)) return true;
   const double tl = 1e-8 * std::max(1.0, std::fabs(b.xl(v)));
   const double tu = 1e-8 * std::max(1.0, std::fabs(b.xu(v)));
@@ -54,7 +78,7 @@ bool apply(Box& b, int v, Range r) {
     empty(b, v);
     return false;
   }
-  zanreduceit_(b.xl(v), b.xu(v), r.lo, r.hi, b.changed);
+  zanreduceit_(b.xl(v), b.xu(v), r.lo, r.hi, b.changed, round);
   return true;
 }
 
@@ -98,7 +122,8 @@ bool productItem(const ZanCvxItem& it, Box& b) {
   }
   const double a = it.coefficients(1);
   if (std::fabs(a - 1) > 1e-8) r = a <= 0 ? Range{a * r.hi, a * r.lo} : Range{a * r.lo, a * r.hi};
-  return apply(b, w, r);
+  // Products of bounds with their logarithms or powers (and a coefficient): of the true sign.
+  return apply(b, w, r, zanevalrounding(1));
 }
 
 // ---- Perspectives of logarithms ------------------------------------------------------------
@@ -109,12 +134,16 @@ bool entropyItem(const ZanCvxItem& it, Box& b) {
   const double l = b.xl(x), u = b.xu(x);
   if (l < 0 || c1 == 0) return true;
   const double m = std::exp(-1 - c0 / c1);
-  const auto f = [&](double t) { return (c1 * std::log(t) + c0) * t; };
+  ZanRounding round{};
+  const auto f = [&](double t) {
+    round = worst(round, sumAt((std::fabs(c1 * std::log(t)) + std::fabs(c0)) * t));
+    return (c1 * std::log(t) + c0) * t;
+  };
   const double fl = l > 1e-10 ? f(l) : 0;
   const double fu = u >= kInf ? (c1 > 0 ? kInf : -kInf) : (u >= 1e-10 ? f(u) : 0);
   Range r = spanOf({fl, fu});
   if (std::isfinite(m) && u > m + 1e-8 && l < m - 1e-8) r = spanOf({fl, fu, f(m)});
-  return apply(b, w, r);
+  return apply(b, w, r, round);
 }
 
 // w = t*(h_k + sum h_i*log(t/x_i)): for t >= 0 monotone in every x_i (all h_i of one sign), and
@@ -139,19 +168,23 @@ bool relativeEntropyItem(const ZanCvxItem& it, Box& b) {
   for (int i = 1; i < m; ++i)
     if (i != k) logQ += it.coefficients(i) / S * std::log(b.xu(it.indices(i)));
   const double tm = std::exp(logQ) / std::exp(hk / S + 1);
+  ZanRounding round{};
   const auto F = [&](double s, bool upper) {
     if (s <= 1e-10) return 0.0;
-    double v = hk;
+    double v = hk, mag = std::fabs(hk);
     for (int i = 1; i < m; ++i) {
       if (i == k) continue;
       const int x = it.indices(i);
-      v += it.coefficients(i) * std::log(s / (upper ? b.xu(x) : b.xl(x)));
+      const double term = it.coefficients(i) * std::log(s / (upper ? b.xu(x) : b.xl(x)));
+      v += term;
+      mag += std::fabs(term);
     }
+    round = worst(round, sumAt(s * mag));
     return s * v;
   };
   Range r = spanOf({F(tl, false), F(tl, true), F(tu, false), F(tu, true)});
   if (tl + 1e-8 < tm && tm < tu - 1e-8) r = spanOf({r.lo, r.hi, F(tm, true)});
-  return apply(b, w, r);
+  return apply(b, w, r, round);
 }
 
 // ---- Affine products and ratios ----------------------------------------------------------
@@ -164,6 +197,19 @@ Range roots(double A, double B, double C, double D) {
   return spanOf({r1, r2});
 }
 
+// The rounding of those roots: the computed ones are the roots of a polynomial off by at most
+// e at them, e being 1e-12 of the magnitudes of its terms (mag(t)). A root then moves by at most
+// d with |A| d (S - d) <= e, S = sqrt(D) / |A| the roots' distance: 2 e / sqrt(D) while that
+// is below S / 2, and 3 sqrt(e / |A|) for roots close together.
+ZanRounding rootRounding(double A, double D, const Range& r, double mag0, double mag1,
+                         double mag2) {
+  const double t = std::max(std::fabs(r.lo), std::fabs(r.hi));
+  const double e = sumAt(mag2 * t * t + mag1 * t + mag0).abs;
+  const double Dlo = D - 4 * std::fabs(A) * e;
+  if (Dlo > 16 * std::fabs(A) * e) return {kZanUlp, 2 * e / std::sqrt(Dlo)};
+  return {kZanUlp, 3 * std::sqrt(e / std::fabs(A))};
+}
+
 bool affineProduct(const ZanCvxItem& it, Box& b, int x, int w, double l, double u) {
   const double a1 = it.coefficients(1), b1 = it.coefficients(2);
   const double a2 = it.coefficients(3), b2 = it.coefficients(4);
@@ -171,7 +217,12 @@ bool affineProduct(const ZanCvxItem& it, Box& b, int x, int w, double l, double 
   if (std::fabs(A) < 1e-10) return true;
   const bool convex = A > 0;
   const double B = b1 * a2 + a1 * b2, m = -B / (2 * A);
-  const auto f = [&](double t) { return (a1 * t + b1) * (a2 * t + b2); };
+  ZanRounding round{};
+  const auto f = [&](double t) {
+    const double m1 = std::fabs(a1 * t) + std::fabs(b1), m2 = std::fabs(a2 * t) + std::fabs(b2);
+    round = worst(round, sumAt(m1 * m2));
+    return (a1 * t + b1) * (a2 * t + b2);
+  };
   const bool finl = l > -kInf, finu = u < kInf;
   const bool inside = m > l + 1e-8 && m < u - 1e-8;
   Range r{-kInf, kInf};
@@ -184,7 +235,7 @@ bool affineProduct(const ZanCvxItem& it, Box& b, int x, int w, double l, double 
     r = {finl && finu ? std::min(f(l), f(u)) : -kInf, f(m)};
   }
   const bool strictlyInside = r.lo >= b.xl(w) + 1e-8 && r.hi <= b.xu(w) - 1e-8;
-  if (!apply(b, w, r)) return false;
+  if (!apply(b, w, r, round)) return false;
   if (strictlyInside) return true;
   // Inverse: the set where the product stays below the output's upper bound (convex) or
   // above its lower bound (concave) lies between the two roots.
@@ -194,7 +245,10 @@ bool affineProduct(const ZanCvxItem& it, Box& b, int x, int w, double l, double 
   double D = B * B - 4 * A * C;
   if (D < -1e-10) return true;
   D = std::max(D, 0.0);
-  return apply(b, x, roots(A, B, C, D));
+  const Range t = roots(A, B, C, D);
+  const double mag1 = std::fabs(b1 * a2) + std::fabs(a1 * b2);
+  return apply(b, x, t, rootRounding(A, D, t, std::fabs(b1 * b2) + std::fabs(y), mag1,
+                                     std::fabs(A)));
 }
 
 bool affineRatio(const ZanCvxItem& it, Box& b, int x, int w, double l, double u) {
@@ -203,32 +257,38 @@ bool affineRatio(const ZanCvxItem& it, Box& b, int x, int w, double l, double u)
   if ((a2 * l + b2) * (a2 * u + b2) < 0) return true;
   const double E = a1 * b2 - b1 * a2;
   if (E == 0) {
-    if (std::fabs(a2) >= 1e-8) return apply(b, w, {a1 / a2, a1 / a2});
+    if (std::fabs(a2) >= 1e-8) return apply(b, w, {a1 / a2, a1 / a2}, kZanProductRounding);
     return true;
   }
   // Monotone on the box: increasing for E > 0 (a small E is still a direction, not a
   // constant), the pole at an end being a limit of -inf or +inf.
   const bool inc = E > 0;
+  ZanRounding round = kZanProductRounding;
   const auto f = [&](double t, bool left) {
     if (left ? t < -kInf : t > kInf) return a1 / a2;
     const double d = a2 * t + b2;
-    if (std::fabs(d) > 1e-8) return (a1 * t + b1) / d;
-    return (inc == left) ? -kInf : kInf;
+    if (std::fabs(d) <= 1e-8) return (inc == left) ? -kInf : kInf;
+    round = worst(round, quotientOfSums(std::fabs(a1 * t) + std::fabs(b1),
+                                        std::fabs(a2 * t) + std::fabs(b2), d));
+    return (a1 * t + b1) / d;
   };
   const Range r = spanOf({f(l, true), f(u, false)});
   const bool strictlyInside = r.lo >= b.xl(w) + 1e-8 && r.hi <= b.xu(w) - 1e-8;
-  if (!apply(b, w, r)) return false;
+  if (!apply(b, w, r, round)) return false;
   if (strictlyInside) return true;
   const double wl = b.xl(w), wu = b.xu(w);
   // The inverse is monotone only on one side of the asymptote w = a1/a2.
   if (a2 != 0 && wl <= a1 / a2 + 1e-8 && a1 / a2 - 1e-8 <= wu) return true;
+  ZanRounding back = kZanProductRounding;
   const auto g = [&](double y, bool lower) {
     if (lower ? y < -kInf : y > kInf) return -b2 / a2;
     const double d = a1 - a2 * y;
-    if (std::fabs(d) > 1e-8) return (b2 * y - b1) / d;
-    return (inc == lower) ? -kInf : kInf;
+    if (std::fabs(d) <= 1e-8) return (inc == lower) ? -kInf : kInf;
+    back = worst(back, quotientOfSums(std::fabs(b2 * y) + std::fabs(b1),
+                                      std::fabs(a1) + std::fabs(a2 * y), d));
+    return (b2 * y - b1) / d;
   };
-  return apply(b, x, spanOf({g(wl, true), g(wu, false)}));
+  return apply(b, x, spanOf({g(wl, true), g(wu, false)}), back);
 }
 
 bool affineItem(const ZanCvxItem& it, Box& b) {
