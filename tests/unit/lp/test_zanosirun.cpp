@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,7 +61,9 @@ struct Outcome {
 Outcome runscenario(const Scenario& c) {
   const std::string dir = fetest::enter_scratch_directory();
   // Without local searches: the bounds alone must reach the optimum.
-  std::string text = readfile(std::string(ZANTRO_MODELS) + "/" + c.model + ".zan");
+  const std::filesystem::path file =
+      std::filesystem::path(ZANTRO_MODELS) / (std::string(c.model) + ".zan");
+  std::string text = readfile(file.string());
   const std::size_t options = text.find("OPTIONS {");
   if (options != std::string::npos) text.insert(options + 9, " numloc: 0; dolocal: 0;");
   std::fflush(nullptr);
