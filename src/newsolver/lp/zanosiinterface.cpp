@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,18 +157,30 @@ int lpstatus(OsiClpSolverInterface& si, double cutoff) {
 // 1e-14 beside ordinary ones in a row (the noise term of a column of size 1e-13) make its
 // scaling shrink other columns' reduced costs below its tolerance, and the value came out
 // above the LP's optimum by up to a tenth. Such a solve is finished without Clp's scaling;
-// true when it was. (A point that misses its rows alone is the certified solve's to handle.)
-// Only LPs with columns the layer scales are finished so: they alone put such entries beside
-// ordinary ones, and on others (a tenth of the solves of a weapons-allocation model) the
-// finish and the scaling rebuilt at the next solve made the run 80 % slower; their results
-// pass the certificate checks as before.
-bool resolvedunscaled(OsiClpSolverInterface& si) {
+// (A point that misses its rows alone is the certified solve's to handle.) The finish runs
+// on a copy of the solver with its basis, so that the slot's solver keeps its scaling for
+// the solves that follow (switching the slot's scaling off and on again made Clp rebuild it
+// at the next solve: on a weapons-allocation model, where a seventh of the solves end so,
+// 600 nodes took 12.6 s that way and 10.8 s on a copy); the slot's next solve starts from
+// the finished basis. Returns the finished copy, or none when Clp's answer stands;
+// a copy whose solve aborted inside the library is dropped and the solve has failed.
+std::unique_ptr<OsiClpSolverInterface> finishedunscaled(const OsiClpSolverInterface& si,
+                                                        bool& failed) {
+  failed = false;
   const int secondary = si.getModelPtr()->secondaryStatus();
-  if (secondary != 3 && secondary != 4) return false;
-  si.setHintParam(OsiDoScale, false, OsiHintDo);
-  si.resolve();
-  si.setHintParam(OsiDoScale, true, OsiHintTry);
-  return true;
+  if (secondary != 3 && secondary != 4) return nullptr;
+  auto copy = std::make_unique<OsiClpSolverInterface>(si);
+  copy->setHintParam(OsiDoScale, false, OsiHintDo);
+  OsiClpSolverInterface* c = copy.get();
+  auto run = [c] { c->resolve(); };
+  if (!zanosi::guarded(run)) {
+    // The abandoned copy is not freed: the abort may have left it between two of its steps.
+    (void)copy.release();
+    zanosi::countabort();
+    failed = true;
+    return nullptr;
+  }
+  return copy;
 }
 
 // Copies the first ray of rays (len values) into out, scaled to a largest entry of 1; false
@@ -519,7 +532,20 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
     }
     ++count;
     status = lpstatus(*si, cutoff);
-    if (status == zanlpstatus::kOptimal && zanosi::anyscaled(k) && resolvedunscaled(*si)) status = lpstatus(*si, cutoff);
+    std::unique_ptr<OsiClpSolverInterface> finished;
+    if (status == zanlpstatus::kOptimal) {
+      bool failed = false;
+      finished = finishedunscaled(*si, failed);
+      if (failed) {
+        status = zanlpstatus::kTrouble;
+        return;
+      }
+      if (finished) {
+        status = lpstatus(*finished, cutoff);
+        const std::unique_ptr<CoinWarmStart> basis(finished->getWarmStart());
+        if (basis) si->setWarmStart(basis.get());
+      }
+    }
     // Stopped at the time limit: the point is current but not optimal, as at Clp's own limits.
     if (zanosi::lastsolvetimedout() && status == zanlpstatus::kTrouble)
       status = zanlpstatus::kLimitStop;
@@ -527,7 +553,7 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
       takeinterrupt(status);
       return;
     }
-    copyresults(*si, status, x, dj, objective, gotsol, duals, k);
+    copyresults(finished ? *finished : *si, status, x, dj, objective, gotsol, duals, k);
   } catch (const CoinError&) {
     status = zanlpstatus::kTrouble;
   }
