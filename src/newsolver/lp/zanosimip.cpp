@@ -181,8 +181,16 @@ void runcbc(CbcModel& model, double tlim, double epsa, double epsr, int maxnodes
   // The driver's preprocessing stays off: on relaxations that mix binaries with continuous
   // columns its model, with the mixed-integer rounding cuts separated on it, has been seen to
   // cut off the relaxation's optimum, which would give the node a bound above the true one.
+  // The driver's mixed-integer rounding and flow cover cuts stay off too: both read a row
+  // that ties a continuous column to a binary one as a variable bound, and on a row with a
+  // small constant, v - b = 1e-6 (the shifted binary of a term in perspective form,
+  // f(x/(b + 1e-6))*(b + 1e-6)), they drop the constant. Their cuts then cut feasible integer
+  // points off by the constant times the cut's coefficient (3.7e-5 at a coefficient of 37,
+  // and by 1 from a flow cover), far beyond the solver's tolerances, and the MIP bound of the
+  // node lay a whole unit of the objective above its optimum.
   std::vector<const char*> argv = {"mysolver", "-log", "0",   "-slog",       "0",
-                                   "-sec",     sec.c_str(), "-preprocess", "off"};
+                                   "-sec",     sec.c_str(), "-preprocess", "off",
+                                   "-mixedIntegerRoundingCuts", "off", "-flowCoverCuts", "off"};
   // Cbc reads a thread count of 1 as its threaded test mode: one worker thread, started and
   // joined for every solve, slower than the search in this thread. One thread asked for is
   // the search in the calling thread, Cbc's default.
