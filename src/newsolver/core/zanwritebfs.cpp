@@ -31,6 +31,7 @@ double previousubout = kNoneAnnounced;  // last upper bound announced in this ru
 double integralValue(const Array1<double>& x) {
   const ZanSpace& s = zanspace;
   const int row = zannlpcore::s.mlin;
+  if (row < 1 || s.ialin.size() <= row) return -s.infinity;  // no objective row: no limit
   double v = 0;
   for (int p = s.ialin(row); p < s.ialin(row + 1); ++p) v += s.alin(p) * std::round(x(s.jalin(p)));
   return v;
