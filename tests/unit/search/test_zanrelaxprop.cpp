@@ -457,8 +457,9 @@ const FixtureCase kFixtures[] = {
     // bounded one once proven at that bound, far from its optimum (5).
     {"rp_onesided_1"}, {"rp_onesided_5"},
     // Logarithms in perspective form: the MIP relaxation's bound once lay a unit above the
-    // optimum (wrong optima proven, 18 and 39; a maximisation's bound below its optimum, 8).
-    {"rp_logpersp_8"}, {"rp_logpersp_18"}, {"rp_logpersp_39"},
+    // optimum (wrong optima proven, 18 and 39; a maximisation's bound below its optimum, 8);
+    // an integral objective's value once reported a unit past the optimum (69).
+    {"rp_logpersp_8"}, {"rp_logpersp_18"}, {"rp_logpersp_39"}, {"rp_logpersp_69"},
 };
 
 std::string slurp(const fs::path& file) {
