@@ -26,16 +26,34 @@ constexpr const char* kPointLine = "(t2, a, g19.12e3)";
 constexpr double kNoneAnnounced = 1e52;
 double previousubout = kNoneAnnounced;  // last upper bound announced in this run; only decreases
 
-// The bound pair after a new incumbent: the lower bound raised to the least of the search's
-// bound and the fathoming target, the upper bound lowered to the incumbent, both rounded
-// inwards when the objective is integral.
-void updateBounds(double zlbest, double zub) {
+// The objective at the point x with its integer variables rounded: an integral objective
+// holds integer columns only, so this is the integral value that the point stands for.
+double integralValue(const Array1<double>& x) {
+  const ZanSpace& s = zanspace;
+  const int row = zannlpcore::s.mlin;
+  if (row < 1 || s.ialin.size() <= row) return -s.infinity;  // no objective row: no limit
+  double v = 0;
+  for (int p = s.ialin(row); p < s.ialin(row + 1); ++p) v += s.alin(p) * std::round(x(s.jalin(p)));
+  return v;
+}
+
+// The bound pair after a new incumbent at x: the lower bound raised to the least of the
+// search's bound and the fathoming target, the upper bound lowered to the incumbent, both
+// rounded inwards when the objective is integral. The upper bound goes down to the integer
+// below it, but never below the integral value of the point: a point whose integers and rows
+// hold only to the feasibility tolerances can lie below that value by their effect on the
+// objective (9.0000125 for a point of value 9), and the integer below it is no value of any
+// point.
+void updateBounds(double zlbest, double zub, const Array1<double>& x) {
   ZanSpace& s = zanspace;
   const double r = zanzubreduce_(zub, s.cutoff, s.epsr, s.epsa, s.epsred);
   s.validlb = std::fmax(s.validlb, std::fmin(zlbest, r));
   s.validub = std::fmin(s.validub, zub);
   if (s.objisint == 0) return;
-  if (std::fabs(s.validub) < 1e9) s.validub = std::fmin(s.validub, std::floor(s.validub + kIntegralSlack));
+  if (std::fabs(s.validub) < 1e9) {
+    const double down = std::floor(s.validub + kIntegralSlack);
+    if (down >= integralValue(x) - kIntegralSlack) s.validub = std::fmin(s.validub, down);
+  }
   if (std::fabs(s.validlb) < 1e9) {
     const double m = std::ceil(s.validlb - kIntegralSlack);
     s.validlb = std::fmax(s.validlb, std::fmin(m, s.validub));
@@ -142,7 +160,7 @@ void zanwritebfs_(int n, int itera, int opennodes, int nodememmax, double zlbest
                   const Array1<double>& rprice, int /*unused*/, int dualflag, int flag) {
   ZanSpace& s = zanspace;
   if (s.debug > 9) traceBfsInputs(zlbest);
-  updateBounds(zlbest, zub);
+  updateBounds(zlbest, zub, x);
   if (s.iiscall == 0) {
     BfsLine b{itera, opennodes, flag == 0 ? "+" : " ", "", s.validlb + s.objadd,
               s.validub + s.objadd, f + s.objadd};

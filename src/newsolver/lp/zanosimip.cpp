@@ -195,10 +195,39 @@ void setparameters(CbcModel& model, double tlim, double epsa, double epsr, int m
   model.messageHandler()->setLogLevel(0);
 }
 
+// Cbc's mixed-integer rounding and flow cover generators read a row of two columns, one of
+// them integer, as a variable bound, and a side of at most this magnitude as none.
+constexpr double kBoundSideAsNone = 1e-6;
+
+// Whether the MIP holds a row that those generators misread: two entries, one of them on an
+// integer column, and a side that is not zero but no larger than kBoundSideAsNone. Such a row
+// is v - b = 1e-6, the shifted binary of a term in perspective form,
+// f(x/(b + 1e-6))*(b + 1e-6): read as v = b, it gave cuts that cut feasible integer points
+// off by the constant times the cut's coefficient (3.7e-5 at a coefficient of 37), or by a
+// whole unit from a flow cover, far beyond the solver's tolerances, and MIP bounds a unit of
+// the objective above the node's optimum.
+bool misreadbounds(const OsiClpSolverInterface& si) {
+  const CoinPackedMatrix* rows = si.getMatrixByRow();
+  const double* lo = si.getRowLower();
+  const double* up = si.getRowUpper();
+  const auto small = [](double side) {
+    return side != 0 && std::fabs(side) <= kBoundSideAsNone;
+  };
+  for (int i = 0; i < si.getNumRows(); ++i) {
+    if (!small(lo[i]) && !small(up[i])) continue;
+    const CoinShallowPackedVector r = rows->getVector(i);
+    if (r.getNumElements() != 2) continue;
+    if (si.isInteger(r.getIndices()[0]) || si.isInteger(r.getIndices()[1])) return true;
+  }
+  return false;
+}
+
 // Runs the Cbc driver on the model. Parameters go in after CbcMain0, which installs its own
 // defaults, and again on the command line, so that the driver's copy of the model sees them.
-void runcbc(CbcModel& model, double tlim, double epsa, double epsr, int maxnodes,
-            double cutoff) {
+// plainbounds: the MIP holds a row that the variable-bound cut generators misread, and they
+// stay off.
+void runcbc(CbcModel& model, double tlim, double epsa, double epsr, int maxnodes, double cutoff,
+            bool plainbounds) {
   CbcMain0(model);
   setparameters(model, tlim, epsa, epsr, maxnodes, cutoff);
   const std::string threads = std::to_string(state().cbc_parallel);
@@ -209,6 +238,8 @@ void runcbc(CbcModel& model, double tlim, double epsa, double epsr, int maxnodes
   // cut off the relaxation's optimum, which would give the node a bound above the true one.
   std::vector<const char*> argv = {"mysolver", "-log", "0",   "-slog",       "0",
                                    "-sec",     sec.c_str(), "-preprocess", "off"};
+  if (plainbounds)
+    argv.insert(argv.end(), {"-mixedIntegerRoundingCuts", "off", "-flowCoverCuts", "off"});
   // Cbc reads a thread count of 1 as its threaded test mode: one worker thread, started and
   // joined for every solve, slower than the search in this thread. One thread asked for is
   // the search in the calling thread, Cbc's default.
@@ -401,12 +432,13 @@ int childsolve(OsiClpSolverInterface& copy, MipShared* sh, const MipRun& r, bool
   const int ncols = copy.getNumCols();
   const SharedArrays out = arrays(sh, ncols);
   try {
+    const bool plainbounds = misreadbounds(copy);
     CbcModel model(copy);
     ZanEventHandler handler;
     model.passInEventHandler(&handler);
     DerivedHandler quiet;
     model.passInMessageHandler(&quiet);
-    runcbc(model, tlim, r.epsa, r.epsr, r.maxnodes, cutoff);
+    runcbc(model, tlim, r.epsa, r.epsr, r.maxnodes, cutoff, plainbounds);
     restoresigint();
     sh->bound = model.getBestPossibleObjValue();
     sh->objective = model.getObjValue();

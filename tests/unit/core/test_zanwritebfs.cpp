@@ -5,6 +5,7 @@
 
 #include "core_test_util.h"
 #include "newsolver/core/zanmem.h"
+#include "newsolver/core/zanproblem.h"
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
 #include "newsolver/core/zanunits.h"
@@ -173,6 +174,44 @@ TEST_P(BfsIntegral, BoundsFollowTheIntegralObjective) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, BfsIntegral, ::testing::ValuesIn(kInt),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// An incumbent whose integers hold only to the tolerance: the objective x1 + 3 x2 on integer
+// columns, the point's x2 a few millionths off 0. Its upper bound goes down to the integer
+// below it only where that integer is not below the objective at the point's integers rounded.
+struct PointCase {
+  const char* name;
+  double x1, x2, zlbest, lb, ub;
+};
+constexpr PointCase kPoint[] = {
+    // -9.0000125: the integer below, -10, is no value of any point; -9.0000125 stays.
+    {"below_its_integral_value_kept", -9, -4.16e-6, -9.99991, -9.0000124800000004,
+     -9.0000124800000004},
+    // -8.9999875 lies above its integral value -9: rounded down to it.
+    {"above_its_integral_value_rounded", -9, 4.16e-6, -9.99991, -9, -9},
+    {"integral_point_kept", -9, 0, -9.99991, -9, -9},
+};
+
+class BfsIntegralPoint : public Bfs, public ::testing::WithParamInterface<PointCase> {};
+
+TEST_P(BfsIntegralPoint, UpperBoundNotBelowThePointsIntegralValue) {
+  ZanSpace& s = zanspace;
+  s.objisint = 1;
+  s.prlevel = s.summary = s.results = 0;
+  zannlpcore::s.mlin = 1;
+  s.alin = reals({1, 3});
+  (void)zanmem::zanresizeint(s.jalin, 2);
+  (void)zanmem::zanresizeint(s.ialin, 2);
+  s.jalin(1) = 1, s.jalin(2) = 2, s.ialin(1) = 1, s.ialin(2) = 3;
+  const PointCase& c = GetParam();
+  x(1) = c.x1, x(2) = c.x2;
+  report(7, c.zlbest, c.x1 + 3 * c.x2);
+  EXPECT_DOUBLE_EQ(s.validlb, c.lb);
+  EXPECT_DOUBLE_EQ(s.validub, c.ub);
+  zannlpcore::s = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, BfsIntegralPoint, ::testing::ValuesIn(kPoint),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Bfs, InsideTheInfeasibilityAnalysisNothingWritten) {

@@ -96,14 +96,15 @@ struct Mip {
   Array1<double> x;
 };
 
-Mip solvemip(const lptest::Form& f, int nint, double tlim, int maxnodes, int minnodes = 10,
-             double cutoff = 1e51) {
+// The MIP of the loaded form with the columns that integer marks (1-based) kept integer.
+Mip solvemip(const lptest::Form& f, const std::function<bool(int)>& integer, double tlim,
+             int maxnodes, int minnodes = 10, double cutoff = 1e51) {
   zanlpchgobj_(0, f.n, f.obj);
   zanlpfree_(1);
   zanlpcloneprob_(0, 1);
   Array1<int> t = lptest::ints({});
   (void)zanmem::zanchksizeint(t, f.n);
-  for (int j = 1; j <= f.n; ++j) t(j) = j <= nint ? 2 : 0;
+  for (int j = 1; j <= f.n; ++j) t(j) = integer(j) ? 2 : 0;
   zanlpcopycoltype_(1, f.n, t);
   Mip r;
   r.x = zeros(f.n);
@@ -111,6 +112,12 @@ Mip solvemip(const lptest::Form& f, int nint, double tlim, int maxnodes, int min
   zanlpsolvemip_(1, start, r.x, tlim, r.status, r.bound, r.value, cutoff, minnodes, maxnodes, -1,
                  -1, 1, r.nsol);
   return r;
+}
+
+// The same with the first nint columns integer.
+Mip solvemip(const lptest::Form& f, int nint, double tlim, int maxnodes, int minnodes = 10,
+             double cutoff = 1e51) {
+  return solvemip(f, [nint](int j) { return j <= nint; }, tlim, maxnodes, minnodes, cutoff);
 }
 
 // The knapsack's optimum -13 at x = (2, *, 1), and a first pool solution that is a point of
@@ -546,6 +553,124 @@ lptest::Form factorrelaxation() {
       {0, 80},  {0, 90},       {-120000, 110000}, {0, 70}, {-9e6, 8e6}, {45, 100}};
   return relaxationform(rows, box, 2);
 }
+
+// Node relaxations of units that logarithms in perspective form bound,
+// o <= c log(x/(b + 1e-6) + 1)(b + 1e-6), reduced to rows that show a fault: column 5 or 7 is
+// the shifted binary v = b + 1e-6 of column 1, the others the unit's step counts, output,
+// ratio, the logarithm's argument, the logarithm and the product, some of them fixed at the
+// point and moved into the sides. The point (the optimum of a model's node) meets every row,
+// so that the MIP optimum lies at or below its value. Cbc's mixed-integer rounding cuts (the
+// first case) and flow cover cuts (the second) take the row v - b = 1e-6 for a variable bound
+// without its constant, and the MIP bound came out above the point: -6.94 against -7.75, and
+// 1 against -3.5.
+struct RelaxationColumn {
+  double lo, up, cost, point;
+  bool integer;
+};
+
+struct PerspectiveCase {
+  const char* name;
+  std::vector<RowData> rows;  // the objective row last
+  std::vector<RelaxationColumn> columns;
+  double value;  // of the point
+};
+
+const PerspectiveCase kPerspective[] = {
+    {"rounding_cuts",
+     {
+         {{{3, 1}, {5, 1}}, -inf, 4.5},
+         {{{1, -4}, {3, 1}}, -inf, 0},
+         {{{2, -0.5}, {4, 1}}, 0, 0},
+         {{{6, 1}, {15, -1.5}}, -inf, 0},
+         {{{12, 1}, {13, -1}}, -1, -1},
+         {{{4, 1}, {11, -4}}, -inf, 0},
+         {{{8, 1}, {9, -1}}, -1, -1},
+         {{{1, 1}, {7, -1}}, -1e-6, -1e-6},
+         {{{16, 1}}, -inf, 0.99999900000099995},
+         {{{16, 1}}, -inf, 0.70946368438202556},
+         {{{13, -0.20000015999996801}, {14, 1}}, -inf, 0.60943711243458032},
+         {{{9, -0.41503091045144447}, {10, 1}}, -inf, -0.12059772149036796},
+         {{{14, -1.0000009999999999}, {15, 1}}, -inf, 0},
+         {{{5, -1}, {12, 1.0000009999999999}}, -inf, 0},
+         {{{7, 1.6094371124345803}, {10, 1.0000009999999999}, {11, -1}}, -inf,
+          1.6094387218716926},
+         {{{10, -1.0000009999999999}, {11, 1}}, -inf, 0},
+         {{{3, -1}, {7, 3.9999960000040002}, {8, 1.0000009999999999}}, -inf, 4},
+         {{{1, -3}, {4, 1}}, -inf, 0},
+         {{{1, 2}, {3, 0.5}, {4, -2}, {5, 0.25}, {6, -3}}, -inf, inf},
+     },
+     {{0, 1, 2, 1, true},
+      {0, 6, 0, 5, true},
+      {0, 4, 0.5, 1, true},
+      {0, 3, -2, 2.5, false},
+      {0, 4, 0.25, 3, true},
+      {0, 2, -3, 2, false},
+      {1e-6, 1.0000009999999999, 0, 1.0000009999999999, false},
+      {0, 3.9999960000040002, 0, 0.99999900000100006, false},
+      {1, 4.9999960000039998, 0, 1.9999990000009999, false},
+      {0, 1.6094371124345803, 0, 0.69314668056032025, false},
+      {0, 1.6094387218716926, 0, 0.69314737370700075, false},
+      {0, 3.9999960000040002, 0, 2.9999970000030003, false},
+      {1, 4.9999960000039998, 0, 3.9999970000030003, false},
+      {0, 1.6094371124345803, 0, 1.3862936111203594, false},
+      {0, 1.6094387218716926, 0, 1.3862949974139704, false},
+      {0, 1.6094371124345803, 0, 0.69314668056032025, false}},
+     -7.75},
+    {"flow_cover_cuts",
+     {
+         {{{2, -2}, {3, 1}}, 0, 0},
+         {{{4, 1}, {9, -2}}, -inf, 0},
+         {{{6, 1}, {7, -1}}, -1, -1},
+         {{{1, 1}, {5, -1}}, -1e-6, -1e-6},
+         {{{7, -1}, {8, 1}}, -inf, -1},
+         {{{8, -1.0000009999999999}, {9, 1}}, -inf, 0},
+         {{{5, -1.6094371124345803}, {8, -1e-6}, {9, 1}}, -inf, -1.6094371124345802e-06},
+         {{{3, -1}, {5, 3.9999960000040002}, {6, 1.0000009999999999}}, -inf, 4},
+         {{{3, 1}, {6, -1.0000009999999999}}, -inf, 0},
+         {{{1, 1}, {3, 0.75}, {4, -3}}, -inf, inf},
+     },
+     {{0, 1, 1, 1, true},
+      {0, 1, 0, 1, true},
+      {0, 2, 0.75, 2, true},
+      {0, 2, -3, 2, true},
+      {1e-6, 1.0000009999999999, 0, 1.0000009999999999, false},
+      {0, 1.9999980000020001, 0, 1.9999980000020001, false},
+      {1, 2.9999980000019999, 0, 2.9999980000019999, false},
+      {0, 1.0986116220018873, 0, 1.0986116220018873, false},
+      {0, 1.0986127206135092, 0, 1.0986127206135092, false}},
+     -3.5},
+};
+
+class MipOfAPerspectiveRelaxation : public LpTest,
+                                    public ::testing::WithParamInterface<PerspectiveCase> {};
+
+TEST_P(MipOfAPerspectiveRelaxation, KeepsAFeasiblePoint) {
+  const PerspectiveCase& c = GetParam();
+  std::vector<std::pair<double, double>> box;
+  for (const RelaxationColumn& k : c.columns) box.emplace_back(k.lo, k.up);
+  lptest::Form f = relaxationform(c.rows, box, 1);
+  const auto column = [&c](int j) { return c.columns[static_cast<std::size_t>(j - 1)]; };
+  double value = 0;
+  for (int j = 1; j <= f.n; ++j) f.obj(j) = column(j).cost, value += f.obj(j) * column(j).point;
+  ASSERT_NEAR(value, c.value, 1e-12);
+  for (int i = 1; i < f.r; ++i) {
+    double a = 0;
+    for (int p = f.ia(i); p < f.ia(i + 1); ++p) a += f.a(p) * column(f.ja(p)).point;
+    EXPECT_GE(a, f.lr(i) - 1e-9) << "row " << i;
+    EXPECT_LE(a, f.ur(i) + 1e-9) << "row " << i;
+  }
+  for (const double feastol : {0.0, 1e-9}) {
+    zanspace.subfeastol = feastol;
+    lptest::load(f);
+    const Mip r = solvemip(f, [&column](int j) { return column(j).integer; }, 60, 10000);
+    ASSERT_EQ(r.status, 0) << feastol;
+    EXPECT_LE(r.bound, value + 1e-6) << feastol;
+    EXPECT_LE(r.value, value + 1e-6) << feastol;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LpTest, MipOfAPerspectiveRelaxation, ::testing::ValuesIn(kPerspective),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(LpTest, MipOfAMixedRelaxationKeepsItsOptimum) {
   const lptest::Form f = mixedrelaxation();

@@ -456,6 +456,10 @@ const FixtureCase kFixtures[] = {
     // An integer bounded on one side only: an unbounded model once proven at a value (1), a
     // bounded one once proven at that bound, far from its optimum (5).
     {"rp_onesided_1"}, {"rp_onesided_5"},
+    // Logarithms in perspective form: the MIP relaxation's bound once lay a unit above the
+    // optimum (wrong optima proven, 18 and 39; a maximisation's bound below its optimum, 8);
+    // an integral objective's value once reported a unit past the optimum (69).
+    {"rp_logpersp_8"}, {"rp_logpersp_18"}, {"rp_logpersp_39"}, {"rp_logpersp_69"},
 };
 
 std::string slurp(const fs::path& file) {
@@ -513,9 +517,6 @@ const FixtureCase kAwaitingMends[] = {
     // Perspective squares of binaries in big-M layout rows: called infeasible, and a lower
     // bound above the optimum, with default options too.
     {"rp_persp_56"}, {"rp_persp_58"},
-    // Logarithms in perspective form: wrong optima proven with default options (18, 39), and a
-    // bound below the optimum of a maximisation (8).
-    {"rp_logpersp_8"}, {"rp_logpersp_18"}, {"rp_logpersp_39"},
     // An integer bounded on one side only, in an unbounded model: once called infeasible; now,
     // with one relaxation family alone, a warned answer of 5e50 at a point whose integer lies
     // at -1e51, beyond the bounds the program sets for integers.
