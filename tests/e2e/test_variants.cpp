@@ -95,6 +95,9 @@ const VariantCase kVariants[] = {
     {"quot_logtiny5000_with_envelopes_alone", "quot_logtiny5000", kEnvelopeNoLocal},
     {"quot_largeform_with_ipopt", "quot_largeform", kIpopt},
     {"quot_largeform_without_obbt_nor_local_searches", "quot_largeform", kNoObbtNoLocal},
+    {"persp_layout_without_local_searches", "persp_layout", kNoLocal},
+    {"persp_layout_without_lbtt_nor_local_searches", "persp_layout", kNoLbttNoLocal},
+    {"persp_layout_without_obbt_nor_local_searches", "persp_layout", kNoObbtNoLocal},
 };
 
 // A run of a model of tests/models with options joined to its own: the outcome and the words

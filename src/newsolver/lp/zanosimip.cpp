@@ -195,8 +195,9 @@ void setparameters(CbcModel& model, double tlim, double epsa, double epsr, int m
   model.messageHandler()->setLogLevel(0);
 }
 
-// Cbc's mixed-integer rounding and flow cover generators read a row of two columns, one of
-// them integer, as a variable bound, and a side of at most this magnitude as none.
+// Cbc's mixed-integer rounding (one- and two-step) and flow cover generators read a row of
+// two columns, one of them integer, as a variable bound, and a side of at most this magnitude
+// as none.
 constexpr double kBoundSideAsNone = 1e-6;
 
 // Whether the MIP holds a row that those generators misread: two entries, one of them on an
@@ -205,7 +206,9 @@ constexpr double kBoundSideAsNone = 1e-6;
 // f(x/(b + 1e-6))*(b + 1e-6): read as v = b, it gave cuts that cut feasible integer points
 // off by the constant times the cut's coefficient (3.7e-5 at a coefficient of 37), or by a
 // whole unit from a flow cover, far beyond the solver's tolerances, and MIP bounds a unit of
-// the objective above the node's optimum.
+// the objective above the node's optimum; on a layout model's relaxation, with the one-step
+// and flow cover cuts off, the two-step rounding cuts still gave 2550.07 for a MIP whose
+// optimum is 0.
 bool misreadbounds(const OsiClpSolverInterface& si) {
   const CoinPackedMatrix* rows = si.getMatrixByRow();
   const double* lo = si.getRowLower();
@@ -239,7 +242,7 @@ void runcbc(CbcModel& model, double tlim, double epsa, double epsr, int maxnodes
   std::vector<const char*> argv = {"mysolver", "-log", "0",   "-slog",       "0",
                                    "-sec",     sec.c_str(), "-preprocess", "off"};
   if (plainbounds)
-    argv.insert(argv.end(), {"-mixedIntegerRoundingCuts", "off", "-flowCoverCuts", "off"});
+    argv.insert(argv.end(), {"-mixedIntegerRoundingCuts", "off", "-flowCoverCuts", "off", "-twoMirCuts", "off"});
   // Cbc reads a thread count of 1 as its threaded test mode: one worker thread, started and
   // joined for every solve, slower than the search in this thread. One thread asked for is
   // the search in the calling thread, Cbc's default.

@@ -672,6 +672,61 @@ TEST_P(MipOfAPerspectiveRelaxation, KeepsAFeasiblePoint) {
 INSTANTIATE_TEST_SUITE_P(LpTest, MipOfAPerspectiveRelaxation, ::testing::ValuesIn(kPerspective),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A node relaxation of perspective terms (u/(z + 1e-6))^2*(z + 1e-6) of binaries z: each
+// term's d = z + 1e-6 (rows z - d = -1e-6) and the product rows that tie a disaggregated
+// coordinate u <= U*z to d, with the layout's distance rows; columns 1 to 3 are the binaries
+// and column 4 the objective. Its MIP optimum is 0 (every binary point solved as an LP). Cbc's
+// cut generators judge a cut's validity to about 1e-6: mixed-integer rounding and flow cuts
+// such as d <= 1.000001*z drop the offset and cut off every point with z = 0, and with them
+// Cbc reported 2550.07 for this relaxation, a node bound above the optimum.
+lptest::Form perspectiverelaxation() {
+  const std::vector<RowData> rows = {
+      {{{6, 1}, {8, -1}, {10, -1}, {12, -1}}, 0, 0},
+      {{{5, 1}, {7, -1}, {9, -1}, {11, -1}}, 0, 0},
+      {{{5, 1}, {6, -1}, {13, 1}}, 0, inf},
+      {{{5, -1}, {6, 1}, {13, 1}}, 0, inf},
+      {{{4, 1}, {13, -300}, {14, -240}, {15, -100}, {16, -300}, {17, -240}, {18, -100}}, 0, 0},
+      {{{3, 1.680908203125}, {30, -0.02587890625}, {31, 0.00048828125}, {32, -0.05126953125},
+        {33, 0.00048828125}, {38, -1}}, 0, 0},
+      {{{3, 1.885986328125}, {30, -0.03271484375}, {31, 0.00048828125}, {32, -0.05126953125},
+        {33, 0.00048828125}, {37, -1}}, 0, 0},
+      {{{2, 1.8795166015625}, {25, -0.03173828125}, {26, 0.00048828125}, {27, -0.0517578125},
+        {28, 0.00048828125}, {36, -1}}, 0, 0},
+      {{{1, 1.17718505859375}, {20, -0.0130615234375}, {21, 0.0001220703125},
+        {22, -0.0201416015625}, {23, 0.0001220703125}, {35, -1}}, 0, 0},
+      {{{3, 1.641845703125}, {30, -0.03271484375}, {31, 0.00048828125}, {32, -0.04638671875},
+        {33, 0.00048828125}, {34, -1}}, 0, 0},
+      {{{3, 1}, {29, -1}}, -1e-06, -1e-06},
+      {{{2, 1}, {24, -1}}, -1e-06, -1e-06},
+      {{{1, 1}, {19, -1}}, -1e-06, -1e-06},
+      {{{20, 102.99989700010302}, {21, -1}}, -inf, 2652.2446955079577},
+      {{{22, 164.42493041237208}, {23, -1}}, -inf, 6758.88943527835},
+      {{{25, 62.99993700006301}, {26, -1}}, -inf, 992.248015502977},
+      {{{27, 101.99989800010201}, {28, -1}}, -inf, 2600.994798007803},
+      {{{30, 60.999939000061005}, {31, -1}}, -inf, 930.2481395027909},
+      {{{32, -2652.244695507957}, {33, 51.4999485000515}}, -inf, 0},
+      {{{32, 1.7064482830570253}, {33, -1}}, -inf, 0.7279914356870674},
+      {{{32, 102.99989700010302}, {33, -1}}, -inf, 2652.2446955079577},
+      {{{12, 1}, {29, -30.499969500030502}, {30, -1e-06}}, -inf, -3.0499969500030503e-05},
+      {{{11, -1}, {25, 1e-06}}, -inf, 0},
+      {{{11, -1}, {24, 31.499968500031503}, {25, 1.000001}}, -inf, 31.5},
+      {{{10, 1}, {19, -51.4999485000515}, {20, -1e-06}}, -inf, -5.14999485000515e-05},
+      {{{4, 1}}, -inf, inf},  // the objective row
+  };
+  const std::vector<std::pair<double, double>> box = {
+      {0, 1}, {1, 1}, {0, 1}, {0, 28350.270939784492}, {11.5, 45.5}, {17.5, 51.5}, {0, 18.5},
+      {0, 17.5}, {0, 45.5}, {0, 51.5}, {0, 31.5}, {0, 30.5}, {0, 94.50090313261498},
+      {0, 118.12612891576872}, {0, 283.5027093978449}, {0, 94.50090313261498},
+      {0, 118.12612891576872}, {0, 283.5027093978449}, {1e-06, 1.000001}, {0, 51.4999485000515},
+      {0, 2652.244695507957}, {0, 82.21246520618604}, {0, 6758.88943527835}, {1e-06, 1.000001},
+      {0, 31.499968500031503}, {0, 992.248015502977}, {0, 50.999949000051004},
+      {0, 2600.994798007803}, {1e-06, 1.000001}, {0, 30.499969500030502}, {0, 930.2481395027909},
+      {0, 51.4999485000515}, {0, 2652.244695507957}, {-1.3715025086278543, 0},
+      {-1.0088633926846202, 0}, {-1.4218292384508244, 0}, {-1.378826475913262, 0},
+      {-1.3754087156591472, 0}};
+  return relaxationform(rows, box, 4);
+}
+
 TEST_F(LpTest, MipOfAMixedRelaxationKeepsItsOptimum) {
   const lptest::Form f = mixedrelaxation();
   lptest::load(f);
@@ -679,6 +734,15 @@ TEST_F(LpTest, MipOfAMixedRelaxationKeepsItsOptimum) {
   ASSERT_EQ(r.status, 0);
   EXPECT_NEAR(r.value, -26.71455439, 1e-6);
   EXPECT_LE(r.bound, -26.71455439 + 1e-6);
+}
+
+TEST_F(LpTest, MipOfAPerspectiveRelaxationKeepsItsOptimum) {
+  const lptest::Form f = perspectiverelaxation();
+  lptest::load(f);
+  const Mip r = solvemip(f, 3, 60, 10000);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NEAR(r.value, 0, 1e-6);
+  EXPECT_LE(r.bound, 1e-6);
 }
 
 // A MIP solve whose value or bound lies above the objective at its own best point has failed:

@@ -460,6 +460,10 @@ const FixtureCase kFixtures[] = {
     // optimum (wrong optima proven, 18 and 39; a maximisation's bound below its optimum, 8);
     // an integral objective's value once reported a unit past the optimum (69).
     {"rp_logpersp_8"}, {"rp_logpersp_18"}, {"rp_logpersp_39"}, {"rp_logpersp_69"},
+    // Perspective squares of binaries in big-M layout rows: once called infeasible (56), and a
+    // lower bound above the optimum with default options too (58), by the MIP relaxation's
+    // rounding cuts.
+    {"rp_persp_56"}, {"rp_persp_58"},
 };
 
 std::string slurp(const fs::path& file) {
@@ -514,9 +518,6 @@ TEST(RelaxationSoundness, RegressionModelsKeepEveryFeasiblePoint) {
 // are in: run them with --gtest_also_run_disabled_tests, then move each into kFixtures and
 // give the bounded ones their rows in expected.tsv (the optimum of their points).
 const FixtureCase kAwaitingMends[] = {
-    // Perspective squares of binaries in big-M layout rows: called infeasible, and a lower
-    // bound above the optimum, with default options too.
-    {"rp_persp_56"}, {"rp_persp_58"},
     // An integer bounded on one side only, in an unbounded model: once called infeasible; now,
     // with one relaxation family alone, a warned answer of 5e50 at a point whose integer lies
     // at -1e51, beyond the bounds the program sets for integers.
