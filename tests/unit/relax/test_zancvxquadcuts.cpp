@@ -494,6 +494,33 @@ TEST_F(CvxQuadCuts, PoolKeepsTheBestTripletCuts) {
   EXPECT_EQ(six, 2);
 }
 
+// A round whose pool may hold many cuts gives the pool's memory back after its flush; the
+// next round builds it again and makes the same rows. A small pool stays allocated.
+TEST_F(CvxQuadCuts, LargeTripletPoolIsReleasedAfterItsRound) {
+  Model m;
+  std::vector<int> v;
+  for (int i = 0; i < 4; ++i) v.push_back(m.var(0, 1));
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) m.objective.push_back({m.bil(v[sz(i)], v[sz(j)]), 1});
+  m.assemble();
+  ASSERT_EQ(cvx.ntrip, 4);
+  std::vector<double> pt(m.xl.size(), 0.5);
+  for (int i = 0; i < 4; ++i) pt[sz(i)] = 1;
+  pt[4] = 0.4;
+  struct Case {
+    int limit, poolsize;
+  };
+  for (const Case c : {Case{2, 2}, Case{20000, 0}}) {
+    SCOPED_TRACE(c.limit);
+    cvx.ntripcut = c.limit;
+    const relaxtest::RowBuffer first = round(m, m.xl, m.xu, pt);
+    EXPECT_EQ(zanspace.poolsize, c.poolsize);
+    const relaxtest::RowBuffer again = round(m, m.xl, m.xu, pt);
+    ASSERT_EQ(again.nrow, first.nrow);
+    for (int r = 1; r <= first.nrow; ++r) EXPECT_EQ(again.row(r), first.row(r));
+  }
+}
+
 TEST_F(CvxQuadCuts, TripletCutsHoldAtFeasiblePoints) {
   int rows = 0;
   expectValidRounds([](Model& m) { triangle(m, -2, 3); }, 13, rows);
