@@ -11,9 +11,9 @@ Three generated families, each run in a scratch directory under /usr/bin/time -v
        time of the time file next to the footer's, which must agree.
 
 Usage: bench/growth_bench.py [--bin path/to/zantro] [--maxtime T] [--limit-kb KB]
-                             qp|bil|lp sizes...
+                             [--options 'name: value; ...'] qp|bil|lp sizes...
 Examples: growth_bench.py qp 100 200 300;  growth_bench.py bil 10000 20000 40000;
-          growth_bench.py lp 100000
+          growth_bench.py lp 100000;  growth_bench.py --options 'lpalg: 2;' qp 300
 Run one large case at a time: the old program needed 6.7 GB for the QP of 500 variables.
 """
 import argparse
@@ -26,10 +26,10 @@ import sys
 import tempfile
 
 
-def write_qp(path, n, maxtime):
+def write_qp(path, n, maxtime, options=""):
     r = random.Random(1)
     with open(path, "w") as f:
-        f.write(f"OPTIONS {{ maxtime: {maxtime}; }}\n")
+        f.write(f"OPTIONS {{ maxtime: {maxtime}; {options} }}\n")
         f.write("VARIABLES " + ", ".join(f"x{i}" for i in range(1, n + 1)) + ";\n")
         f.write("LOWER_BOUNDS { " + " ".join(f"x{i}: -1;" for i in range(1, n + 1)) + " }\n")
         f.write("UPPER_BOUNDS { " + " ".join(f"x{i}: 1;" for i in range(1, n + 1)) + " }\n")
@@ -40,7 +40,7 @@ def write_qp(path, n, maxtime):
         f.write("OBJ: minimize " + " ".join(terms) + ";\n")
 
 
-def write_bil(path, terms, maxtime, n=400, per=100):
+def write_bil(path, terms, maxtime, options="", n=400, per=100):
     r = random.Random(7)
     pairs = set()
     while len(pairs) < terms:
@@ -50,7 +50,7 @@ def write_bil(path, terms, maxtime, n=400, per=100):
     pairs = sorted(pairs, key=lambda p: r.random())
     rows = [pairs[k:k + per] for k in range(0, terms, per)]
     with open(path, "w") as f:
-        f.write(f"OPTIONS {{ maxtime: {maxtime}; }}\n")
+        f.write(f"OPTIONS {{ maxtime: {maxtime}; {options} }}\n")
         f.write("VARIABLES " + ", ".join(f"x{i}" for i in range(1, n + 1)) + ";\n")
         f.write("LOWER_BOUNDS { " + " ".join(f"x{i}: 0;" for i in range(1, n + 1)) + " }\n")
         f.write("UPPER_BOUNDS { " +
@@ -63,11 +63,11 @@ def write_bil(path, terms, maxtime, n=400, per=100):
                 " + ".join(f"{r.randint(-5, 5)}*x{i}" for i in range(1, n + 1)) + ";\n")
 
 
-def write_lp(path, m, maxtime):
+def write_lp(path, m, maxtime, options=""):
     r = random.Random(5)
     nv = 2 * m
     with open(path, "w") as f:
-        f.write(f"OPTIONS {{ maxtime: {maxtime}; }}\n")
+        f.write(f"OPTIONS {{ maxtime: {maxtime}; {options} }}\n")
         f.write("VARIABLES " + ", ".join(f"x{i}" for i in range(1, nv + 1)) + ";\n")
         f.write("LOWER_BOUNDS { " + " ".join(f"x{i}: 0;" for i in range(1, nv + 1)) + " }\n")
         f.write("UPPER_BOUNDS { " + " ".join(f"x{i}: 10;" for i in range(1, nv + 1)) + " }\n")
@@ -116,6 +116,7 @@ def main():
         "frontend", "zantro"))
     ap.add_argument("--maxtime", type=float, default=30)
     ap.add_argument("--limit-kb", type=int, default=0, help="address-space limit per run")
+    ap.add_argument("--options", default="", help="more options for the model's block")
     ap.add_argument("family", choices=["qp", "bil", "lp"])
     ap.add_argument("sizes", type=int, nargs="+")
     a = ap.parse_args()
@@ -125,7 +126,7 @@ def main():
     for size in a.sizes:
         with tempfile.TemporaryDirectory() as d:
             model = os.path.join(d, "bench.zan")
-            writer(model, size, a.maxtime)
+            writer(model, size, a.maxtime, a.options)
             rc, peak, out, rec = run(a.bin, model, d, a.limit_kb)
             rows = rec[3] if len(rec) > 3 else "-"
             timcpu = rec[13] if len(rec) > 13 else "-"

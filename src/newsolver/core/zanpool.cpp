@@ -2,6 +2,7 @@
 #include "newsolver/core/zanpool.h"
 
 #include <new>
+#include <utility>
 
 #include "newsolver/core/zancore.h"
 #include "newsolver/core/zanmem.h"
@@ -15,6 +16,38 @@ ZanPoolState& pool() { return zanspace; }
 
 ZanPoolRecord& slot(int k) { return pool().pooldata[static_cast<std::size_t>(k - 1)]; }
 
+// Entry i (from 1) of slot k's stretch.
+template <class T>
+T& entry(ZanPoolSlots<T>& a, int k, int i) {
+  return a.data((k - 1) * a.stride + i);
+}
+
+// Fresh storage for m entries of a kind, by the check operations of the memory layer.
+int fresh(Array1<double>& a, int m, bool) { return zanmem::zanchksizereal(a, m); }
+int fresh(Array1<int>& a, int m, bool logical) {
+  return logical ? zanmem::zanchksizelogical(a, m) : zanmem::zanchksizeint(a, m);
+}
+
+// Makes every slot's stretch hold at least `count` entries, keeping what each slot holds.
+template <class T>
+int widen(ZanPoolSlots<T>& a, int count, bool logical = false) {
+  if (count <= a.stride) return 0;
+  const int slots = static_cast<int>(pool().pooldata.size());
+  if (static_cast<double>(slots) * count > 2147483647.0) return 1;
+  Array1<T> wider;
+  if (fresh(wider, slots * count, logical) != 0) return 1;
+  for (int k = 0; k < slots; ++k)
+    for (int i = 1; i <= a.stride; ++i) wider(k * count + i) = a.data(k * a.stride + i);
+  a.data = std::move(wider);
+  a.stride = count;
+  return 0;
+}
+
+template <class T>
+void release(ZanPoolSlots<T>& a) {
+  a = ZanPoolSlots<T>{};
+}
+
 // Makes the rank and id arrays, the heap and the slot records hold k entries.
 int growPool(int k) {
   ZanPoolState& p = pool();
@@ -24,6 +57,9 @@ int growPool(int k) {
   if (zanmem::zanchksizeint(p.poolslots, k) != 0) return 1;
   if (zanmem::zanchksizeheap(p.poolheap, p.poolindex, k) != 0) return 1;
   if (static_cast<int>(p.pooldata.size()) >= k) return 0;
+  release(p.slotreals);
+  release(p.slotints);
+  release(p.slotlogicals);
   try {
     p.pooldata.clear();
     p.pooldata.shrink_to_fit();
@@ -42,19 +78,20 @@ void resetHeap(int k) {
   for (int i = 1; i <= k; ++i) p.poolindex(i) = -1;
 }
 
-// Copies the item's counts and arrays into slot s, growing the slot's arrays as needed.
+// Copies the item's counts and arrays into slot s, widening the slots' stretches as needed.
 int storeItem(int s, int nr, int ni, int nl, const Array1<double>& reals,
               const Array1<int>& ints, const Array1<int>& logicals) {
+  ZanPoolState& p = pool();
   ZanPoolRecord& r = slot(s);
   r.nr = nr;
   r.ni = ni;
   r.nl = nl;
-  if (nr > 0 && zanmem::zanchksizereal(r.reals, nr) != 0) return 1;
-  if (ni > 0 && zanmem::zanchksizeint(r.ints, ni) != 0) return 1;
-  if (nl > 0 && zanmem::zanchksizelogical(r.logicals, nl) != 0) return 1;
-  for (int i = 1; i <= nr; ++i) r.reals(i) = reals(i);
-  for (int i = 1; i <= ni; ++i) r.ints(i) = ints(i);
-  for (int i = 1; i <= nl; ++i) r.logicals(i) = logicals(i);
+  if (widen(p.slotreals, nr) != 0 || widen(p.slotints, ni) != 0 ||
+      widen(p.slotlogicals, nl, true) != 0)
+    return 1;
+  for (int i = 1; i <= nr; ++i) entry(p.slotreals, s, i) = reals(i);
+  for (int i = 1; i <= ni; ++i) entry(p.slotints, s, i) = ints(i);
+  for (int i = 1; i <= nl; ++i) entry(p.slotlogicals, s, i) = logicals(i);
   return 0;
 }
 
@@ -74,11 +111,12 @@ void rankItems(zanheap& heap, ZanHeapPos& pos) {
 }
 
 void printItem(int unit, int k) {
+  ZanPoolState& p = pool();
   const ZanPoolRecord& r = slot(k);
-  for (int v : {k, pool().workids(k), r.nr, r.ni, r.nl}) zanwriteint_(unit, v);
-  for (int i = 1; i <= r.nr; ++i) zanwritereal_(unit, r.reals(i), 4);
-  for (int i = 1; i <= r.ni; ++i) zanwriteint_(unit, r.ints(i));
-  for (int i = 1; i <= r.nl; ++i) zanio::writeno(unit, "(l2)", {r.logicals(i) != 0});
+  for (int v : {k, p.workids(k), r.nr, r.ni, r.nl}) zanwriteint_(unit, v);
+  for (int i = 1; i <= r.nr; ++i) zanwritereal_(unit, entry(p.slotreals, k, i), 4);
+  for (int i = 1; i <= r.ni; ++i) zanwriteint_(unit, entry(p.slotints, k, i));
+  for (int i = 1; i <= r.nl; ++i) zanio::writeno(unit, "(l2)", {entry(p.slotlogicals, k, i) != 0});
   zanio::write(unit, "()");
 }
 
@@ -130,15 +168,16 @@ int zanpoolgetactual_(double& value, int& id, int& nr, int& ni, int& nl, Array1<
   if (p.poolitems <= 0) return 1;
   if (p.minpool == 1) rankItems(heap, pos);
   const int rank = p.lastitem + 1 - p.poolitems;
-  const ZanPoolRecord& r = slot(p.poolslots(rank));
+  const int k = p.poolslots(rank);
+  const ZanPoolRecord& r = slot(k);
   value = p.poolvalues(rank);
   id = p.poolids(rank);
   nr = r.nr;
   ni = r.ni;
   nl = r.nl;
-  for (int i = 1; i <= r.nr; ++i) reals(i) = r.reals(i);
-  for (int i = 1; i <= r.ni; ++i) ints(i) = r.ints(i);
-  for (int i = 1; i <= r.nl; ++i) logicals(i) = r.logicals(i);
+  for (int i = 1; i <= r.nr; ++i) reals(i) = entry(p.slotreals, k, i);
+  for (int i = 1; i <= r.ni; ++i) ints(i) = entry(p.slotints, k, i);
+  for (int i = 1; i <= r.nl; ++i) logicals(i) = entry(p.slotlogicals, k, i);
   --p.poolitems;
   return 0;
 }

@@ -7,15 +7,23 @@
 #include "newsolver/core/zanarray.h"
 #include "newsolver/core/zanheap.h"
 
-/// One slot of the pool: the counts and the growable arrays of the item stored in it.
-/// The arrays stay allocated between rounds.
+/// One slot of the pool: the counts of the item stored in it. Its arrays are the slot's
+/// stretch of the pool's slot arrays.
 struct ZanPoolRecord {
   int nr = 0;
   int ni = 0;
   int nl = 0;
-  Array1<double> reals;
-  Array1<int> ints;
-  Array1<int> logicals;  ///< 0/1
+};
+
+/// The arrays of every slot, one stretch per slot: slot k's entries start at (k - 1) * stride.
+/// A stride grows (the stretches are laid out again) when an item needs more than it holds;
+/// the storage stays allocated between rounds, so steady use allocates nothing. One array
+/// per kind for all slots, where a pool of half a million triplet cuts would otherwise make
+/// a million small allocations.
+template <class T>
+struct ZanPoolSlots {
+  int stride = 0;
+  Array1<T> data;
 };
 
 struct ZanPoolState {          // live from the first initialisation until zanpoolfree_
@@ -25,6 +33,9 @@ struct ZanPoolState {          // live from the first initialisation until zanpo
   int lastitem = 0;            ///< items in the pool when handing out began
   int cutid = 0;               ///< items offered since the last initialisation
   std::vector<ZanPoolRecord> pooldata;  ///< slot k at pooldata[k - 1]
+  ZanPoolSlots<double> slotreals;       ///< the slots' reals
+  ZanPoolSlots<int> slotints;           ///< the slots' integers
+  ZanPoolSlots<int> slotlogicals;       ///< the slots' logicals (0/1)
   Array1<int> workids;         ///< id of the item in each slot
   zanheap poolheap;            ///< min-heap of {value, slot}: the root is the worst kept item
   ZanHeapPos poolindex;        ///< slot-to-position array of poolheap

@@ -164,9 +164,9 @@ struct ZanWorkVectors {       // sized at the hand-over, contents written by the
   Array1<double> nlpslc, nlpsuc, nlpsxin, nlpsmarg, xboundinglp;  ///< real(norig)
   Array1<double> nlpslr, nlpsur, lr6, ur6;           ///< real(mb)
   Array1<double> nlpsx, xs1;                         ///< real(mb + nb)
-  Array1<double> nlpspivec, piloc, pi6;              ///< real(maxrows)
-  Array1<double> lr2, ur2;                           ///< real(maxrows + 1)
-  Array1<int> active;                                ///< logical(maxrows + 1)
+  Array1<double> nlpspivec, piloc, pi6;              ///< real(max(mb, mlin + 1))
+  Array1<double> lr2, ur2;                           ///< real(1): no reader
+  Array1<int> active;                                ///< logical(1): no reader
   Array1<int> free;                                  ///< logical(numint)
   Array1<double> iphmeasure;                         ///< real(numint)
   Array1<int> iphorder;                              ///< int(numint)

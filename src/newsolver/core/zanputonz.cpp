@@ -81,9 +81,13 @@ void allocateWorkVectors(Allocation& al) {
   }
   al.reals(z.pdo != 0 ? n : 1, z.pobj, z.pmarg);
   al.reals(z.tdo + z.mdo > 0 || z.pdo != 0 ? n : 1, z.stylevel, z.stmarg);
-  al.reals(z.maxrows, z.nlpspivec, z.piloc, z.pi6);
-  al.reals(z.maxrows + 1, z.lr2, z.ur2);
-  al.logicals(z.maxrows + 1, z.active);
+  // Row prices of the local solves and of the heuristics' LPs: one per row of the model's
+  // own form or of the linear form, not per row the relaxation can hold (maxrows counts every
+  // round's cuts: 807,055 at a dense QP of 300 variables). lr2, ur2 and active have no reader.
+  const int pricerows = std::max({s.mb, s.mlin + 1, 1});
+  al.reals(pricerows, z.nlpspivec, z.piloc, z.pi6);
+  al.reals(1, z.lr2, z.ur2);
+  al.logicals(1, z.active);
   al.logicals(z.numint, z.free);
   al.reals(z.numint, z.iphmeasure);
   al.ints(z.numint, z.iphorder);

@@ -1,5 +1,6 @@
 // Row and cut management: opening the LP layer with the root rows, the cut stores, filing a
 // batch of rows from the row buffer, re-adding initial rows and the hot-start mark.
+#include <algorithm>
 #include <cmath>
 
 #include "newsolver/core/zancore.h"
@@ -49,22 +50,36 @@ Buffer initstore() {
           r.initcnt, r.initnnz, r.initcntmax, r.initnnzmax};
 }
 
+// A capacity that must hold `need`: unchanged when it does, else grown by at least an eighth,
+// so that a buffer filled a row at a time is copied a bounded number of times.
+int grown(int have, int need) {
+  if (need <= have) return have;
+  return std::max(need, have + have / 8);
+}
+
 // Room in a buffer for `rows` more rows and `nnz` more nonzeros; 0, or 1.
 int room(const Buffer& b, int rows, int nnz) {
   if (b.cnt + rows <= b.cntmax && b.nnz + nnz <= b.nnzmax && b.ia.size() > b.cnt + rows) return 0;
-  const int newrows = b.cnt + rows > b.cntmax ? 2 * (b.cnt + rows) : b.cntmax;
-  const int newnnz = b.nnz + nnz > b.nnzmax ? 2 * (b.nnz + nnz) : b.nnzmax;
+  const int newrows = grown(b.cntmax, b.cnt + rows);
+  const int newnnz = grown(b.nnzmax, b.nnz + nnz);
   if (growstore(b.a, b.ia, b.ja, b.lo, b.up, b.glob, newrows, newnnz)) return 1;
   b.cntmax = newrows;
   b.nnzmax = newnnz;
   return 0;
 }
 
-// Sizes the buffer and the initial-row store at maxrows rows and maxnes nonzeros.
+// First capacity of the buffer and of the initial-row store. Both grow on demand to what a
+// batch needs (a node's initial rows, a round's cuts); the capacities that the problem build
+// reports (maxrows, maxnes: the rows of the whole relaxation, every round's cuts included)
+// are not reserved up front, as at most one round's rows pass through the buffer at a time.
+constexpr int kFirstRows = 1000;
+constexpr int kFirstNnz = 10000;
+
+// Sizes the buffer and the initial-row store for their first rows.
 int sizebuffers() {
   ZanRowMngt& r = rm();
-  const int rows = zanspace.maxrows > 0 ? zanspace.maxrows : 1;
-  const int nnz = zanspace.maxnes > 0 ? zanspace.maxnes : 1;
+  const int rows = std::clamp(zanspace.maxrows, 1, kFirstRows);
+  const int nnz = std::clamp(zanspace.maxnes, 1, kFirstNnz);
   for (const Buffer& b : {rowbuffer(), initstore()}) {
     if (growstore(b.a, b.ia, b.ja, b.lo, b.up, b.glob, rows, nnz)) return 1;
     b.cntmax = rows;

@@ -49,11 +49,13 @@ void iterstats() {
   s.lpavgcnt = (it + (s.numlpslvd - 1) * s.lpavgcnt) / s.numlpslvd;
 }
 
-// Prices and row statuses hold at least lpnumrows entries: both grow to twice that.
+// Prices and row statuses hold at least lpnumrows entries: when they must grow, they grow by
+// at least an eighth of what they hold.
 bool pricearrays(int m) {
   ZanRowMngt& r = zanrowmngtstruct;
   if (r.dualssize >= m && r.duals.size() >= m && r.rstat.size() >= m) return true;
-  const int want = 2 * (m > 0 ? m : 1);
+  const int held = std::min(r.duals.size(), r.rstat.size());
+  const int want = std::max({m, 1, held + held / 8});
   const int had = r.dualscopy.size();
   if (zanmem::zanchksizereal(r.duals, want) || zanmem::zanchksizeint(r.rstat, want) ||
       zanmem::zanresizereal(r.dualscopy, want))

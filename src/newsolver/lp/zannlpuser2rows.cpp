@@ -161,7 +161,13 @@ int zangencuts_(int /*nodelevel*/, int nodeid, int round, const ZanFamilyFlags& 
   if (r.rowia.size() > 0) r.rowia(1) = 1;
   const double inf = s.infinity;
   const int unused = 0;
-  if (!room(t, d.mmultcut + d.mcvxcut + d.menvcut + d.mbilcut, d.nerefcuts)) return 0;
+  // Room for every row a round may add, but for the triplet cuts: their stage makes room for
+  // the cuts it appends (a tenth of the triplets per round may be allowed, and few are made).
+  int triprows = 0, tripnnz = 0;
+  zancvxtripletreserve_(triprows, tripnnz);
+  if (!room(t, d.mmultcut + d.mcvxcut - triprows + d.menvcut + d.mbilcut,
+            d.nerefcuts - tripnnz))
+    return 0;
   if (flags.mult)
     zanmultgencuts_(n, t.a, t.ia, t.ja, t.rows, t.nnz, t.lo, t.up, lb, ub, x, inf, round);
   if (flags.cvx)

@@ -11,6 +11,16 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
+// Room in v for `more` entries: a vector that must grow grows by an eighth of what it holds
+// (or to what it needs), not to twice its length, as the copy of a node LP with a round of
+// cuts can hold millions of entries.
+template <class T>
+void roomfor(std::vector<T>& v, std::size_t more) {
+  const std::size_t need = v.size() + more;
+  if (need <= v.capacity()) return;
+  v.reserve(std::max(need, v.capacity() + v.capacity() / 8));
+}
+
 }  // namespace
 
 zanosi::LpCopy& zanosi::lpcopy(int k) {
@@ -49,6 +59,13 @@ void zanosi::copyload(LpCopy& c, int ncols, int nrows, const int* colstarts, con
 
 void zanosi::copyaddrows(LpCopy& c, int n, const int* starts, const int* cols,
                          const double* vals, const double* lo, const double* up) {
+  if (n <= 0) return;
+  const std::size_t entries = at(starts[n] - starts[0]);
+  roomfor(c.col, entries);
+  roomfor(c.val, entries);
+  roomfor(c.start, at(n));
+  roomfor(c.rowlo, at(n));
+  roomfor(c.rowup, at(n));
   for (int r = 0; r < n; ++r) {
     for (int p = starts[r]; p < starts[r + 1]; ++p) {
       c.col.push_back(cols[p]);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,49 @@ TEST_F(Pool, FullPoolReplacesItsWorstItemWithTheNewData) {
   EXPECT_EQ(out[1].reals, (std::vector<double>{7}));
   EXPECT_EQ(out[1].ints, (std::vector<int>{99}));
   EXPECT_EQ(out[1].logicals, (std::vector<int>{0}));
+}
+
+// Items of different lengths share the slots' storage: a longer item than any before makes
+// every slot's stretch longer, and the items already kept (and those later stored in a
+// replaced slot) keep exactly their own entries, in one round and in the next.
+TEST_F(Pool, ItemsOfEveryLengthKeepTheirData) {
+  struct Offer {
+    double value;
+    std::vector<double> reals;
+    std::vector<int> ints;
+    std::vector<int> logicals;
+  };
+  const std::vector<Offer> offers = {
+      {1, {1.5}, {11}, {1}},
+      {2, {}, {}, {}},
+      {3, {3.5, -3.5, 33}, {31, 32}, {0, 1, 1}},
+      {4, {4.25, 44}, {41, 42, 43, 44}, {}},
+      {0.5, {9}, {9}, {1}},  // turned away: below every kept value
+      {5, {5}, {}, {0, 0, 0, 0, 1}},  // replaces the item of value 1
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(zanpoolinit_(4), 0);
+    for (const Offer& o : offers) {
+      for (std::size_t k = 0; k < o.reals.size(); ++k) r(static_cast<int>(k) + 1) = o.reals[k];
+      for (std::size_t k = 0; k < o.ints.size(); ++k) i(static_cast<int>(k) + 1) = o.ints[k];
+      for (std::size_t k = 0; k < o.logicals.size(); ++k)
+        l(static_cast<int>(k) + 1) = o.logicals[k];
+      EXPECT_EQ(zanpooladd_(o.value, static_cast<int>(o.reals.size()),
+                            static_cast<int>(o.ints.size()),
+                            static_cast<int>(o.logicals.size()), r, i, l),
+                0);
+    }
+    const auto out = drain();
+    ASSERT_EQ(values(out), (std::vector<double>{5, 4, 3, 2}));
+    for (const Item& it : out) {
+      const Offer& o = *std::find_if(offers.begin(), offers.end(),
+                                     [&](const Offer& f) { return f.value == it.value; });
+      EXPECT_EQ(it.reals, o.reals) << it.value;
+      EXPECT_EQ(it.ints, o.ints) << it.value;
+      EXPECT_EQ(it.logicals, o.logicals) << it.value;
+    }
+  }
 }
 
 TEST_F(Pool, RefusalsAndEmptyTakes) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,8 +97,11 @@ TEST_F(HandOver, DerivesRowSidesMarksAndPreferences) {
   EXPECT_EQ(zanspace.fbbt.size(), 10);
   EXPECT_EQ(zanspace.maxrows, 11);   // max(mref + 1, mlin + 1, mb)
   EXPECT_EQ(zanspace.maxnes, 41);    // max(neref + 1, n + nelin, neb)
-  EXPECT_EQ(zanspace.pi6.size(), 11);
-  EXPECT_EQ(zanspace.active.size(), 12);
+  // Row prices: one per row of the model's own form or of the linear form, fewer than the
+  // rows the relaxation can hold.
+  EXPECT_EQ(zanspace.pi6.size(), std::max(s.mb, s.mlin + 1));
+  EXPECT_EQ(zanspace.piloc.size(), std::max(s.mb, s.mlin + 1));
+  EXPECT_LT(zanspace.piloc.size(), zanspace.maxrows);
 }
 
 // Hook 6 hands margloc to the heuristics, whose dives save, restore and reduce with the

@@ -136,6 +136,26 @@ TEST_F(LpTest, BufferGrowsInsteadOfOverflowing) {
   EXPECT_EQ(lprows(), 32);
 }
 
+// The relaxation may hold millions of rows (maxrows counts every round's cuts), but the
+// buffer and the initial-row store start small and grow to the batches they are given.
+TEST_F(LpTest, BuffersAreNotReservedForTheWholeRelaxation) {
+  zanspace.maxrows = 4000000;
+  zanspace.maxnes = 40000000;
+  lptest::load(lptest::smallform());
+  const ZanRowMngt& s = zanrowmngtstruct;
+  EXPECT_LE(s.rowcntmax, 1000);
+  EXPECT_LE(s.rownnzmax, 10000);
+  EXPECT_LE(s.initcntmax, 1000);
+  EXPECT_LE(s.rowlr.size(), 1000);
+  EXPECT_LE(s.inita.size(), 10000);
+  std::vector<Row> many(2500, Row{1, 1, -1e51, 100, 0});
+  fill(many);
+  EXPECT_EQ(s.rowcnt, 2500);
+  EXPECT_LT(s.rowcntmax, 4000);  // grown by proportion, not doubled
+  file();
+  EXPECT_EQ(lprows(), 2502);
+}
+
 TEST_F(LpTest, HotStartWithoutAMarkDoesNothing) {
   lptest::load(lptest::smallform());
   fill({{1, 1, -1e51, 20, 0}});

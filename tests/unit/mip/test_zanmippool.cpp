@@ -153,20 +153,21 @@ TEST_F(Pool, TheBufferGrowsForTheCutsOfARound) {
 }
 
 TEST_F(Pool, ABufferThatCannotGrowRefusesTheRestOfTheRound) {
-  // The real limit allows 2^17 values: the second long cut cannot get room.
+  // The real limit allows 2^17 values: the second long cut cannot get room (two need
+  // 140,000).
   ASSERT_EQ(zanmiplocalcutpoolinit_(10, 200000), 0);
   zanmipstruct.nemipcuts = 400000;
-  miptest::Buffer b(1, 50000);
-  ASSERT_EQ(pool(50000), 0);
-  ASSERT_EQ(pool(50000), 0);
+  miptest::Buffer b(1, 70000);
+  ASSERT_EQ(pool(70000), 0);
+  ASSERT_EQ(pool(70000), 0);
   ASSERT_EQ(pool(1), 0);
   zanspace.reallengthlimit = 1;
   handover(b);
   zanspace.reallengthlimit = -1;
   EXPECT_EQ(b.rows, 1);
-  EXPECT_EQ(b.nnz, 50000);
+  EXPECT_EQ(b.nnz, 70000);
   EXPECT_EQ(ncuts, 1);
-  EXPECT_EQ(necuts, 50000);
+  EXPECT_EQ(necuts, 70000);
   EXPECT_LE(b.nnz, b.nnzmax);
   EXPECT_EQ(zanmiplocalcutpoolstruct.lpoolnumcuts, 0);
 }

@@ -471,19 +471,26 @@ TEST_F(CvxQuadCuts, TwoExactProductsGiveNoTripletCut) {
   for (int r = 1; r <= b.nrow; ++r) EXPECT_NE(b.row(r).size(), 6u);
 }
 
-TEST_F(CvxQuadCuts, PoolKeepsTheBestTripletCuts) {
-  // Four variables with all six products: four triplets, two cuts allowed.
-  Model m;
+// Four variables in [0, 1] with all six products (four triplets), and a point with the
+// variables at 1 and the products at 0.5 but v1*v2 at 0.4: the triplets through v1*v2 are
+// violated most.
+std::vector<double> allPairsOfFour(Model& m) {
   std::vector<int> v;
   for (int i = 0; i < 4; ++i) v.push_back(m.var(0, 1));
   for (int i = 0; i < 4; ++i)
     for (int j = i + 1; j < 4; ++j) m.objective.push_back({m.bil(v[sz(i)], v[sz(j)]), 1});
   m.assemble();
-  ASSERT_EQ(cvx.ntrip, 4);
-  cvx.ntripcut = 2;
   std::vector<double> pt(m.xl.size(), 0.5);
   for (int i = 0; i < 4; ++i) pt[sz(i)] = 1;
-  pt[4] = 0.4;   // v1*v2 lower: the triplets through it are violated most
+  pt[4] = 0.4;
+  return pt;
+}
+
+TEST_F(CvxQuadCuts, PoolKeepsTheBestTripletCuts) {
+  Model m;
+  const std::vector<double> pt = allPairsOfFour(m);
+  ASSERT_EQ(cvx.ntrip, 4);
+  cvx.ntripcut = 2;
   const relaxtest::RowBuffer b = round(m, m.xl, m.xu, pt);
   int six = 0;
   for (int r = 1; r <= b.nrow; ++r) {
@@ -492,6 +499,26 @@ TEST_F(CvxQuadCuts, PoolKeepsTheBestTripletCuts) {
     EXPECT_NEAR(b.activity(r, pt) - b.ur(r), 0.6, 1e-12);
   }
   EXPECT_EQ(six, 2);
+}
+
+// A round whose pool may hold many cuts gives the pool's memory back after its flush; the
+// next round builds it again and makes the same rows. A small pool stays allocated.
+TEST_F(CvxQuadCuts, LargeTripletPoolIsReleasedAfterItsRound) {
+  Model m;
+  const std::vector<double> pt = allPairsOfFour(m);
+  ASSERT_EQ(cvx.ntrip, 4);
+  struct Case {
+    int limit, poolsize;
+  };
+  for (const Case c : {Case{2, 2}, Case{20000, 0}}) {
+    SCOPED_TRACE(c.limit);
+    cvx.ntripcut = c.limit;
+    const relaxtest::RowBuffer first = round(m, m.xl, m.xu, pt);
+    EXPECT_EQ(zanspace.poolsize, c.poolsize);
+    const relaxtest::RowBuffer again = round(m, m.xl, m.xu, pt);
+    ASSERT_EQ(again.nrow, first.nrow);
+    for (int r = 1; r <= first.nrow; ++r) EXPECT_EQ(again.row(r), first.row(r));
+  }
 }
 
 TEST_F(CvxQuadCuts, TripletCutsHoldAtFeasiblePoints) {

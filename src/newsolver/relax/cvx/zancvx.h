@@ -47,6 +47,10 @@ void zancvxqdrd_(const int& norig, const int& n, const Array1<double>& alin,
                  const Array1<double>& xlo, const Array1<double>& xup,
                  const Array1<int>& nlinvar, const double& infinity);
 
+/// Rows and entries of the cut rows one round may add that the triplet stage makes room for
+/// itself when it appends them (the cuts that its pool holds at the flush).
+void zancvxtripletreserve_(int& rows, int& nnz);
+
 /// Convex cuts at the LP point x appended to the row buffer (rowcnt rows, rownnz entries);
 /// on return rowia(rowcnt + 1) = rownnz + 1. Arguments 6, 12, 18 and 19 are not read.
 void zancvxgencuts_(const Array1<int>& ialin, const Array1<int>& jalin,

@@ -129,6 +129,9 @@ bool zancvxappendrow_(ZanCvxRows& b, int len, const int* cols, const double* val
 /// nonzero one but the last within [1e-8, 1e8], every pair of nonzero ones within a ratio of
 /// 1e8, all finite.
 bool zancvxrowcoefok_(const std::vector<double>& v);
+/// Makes room for `rows` more rows of `nnz` entries in all at once in a buffer of the row
+/// management (one growth for a batch whose size is known); any other buffer is left alone.
+void zancvxreserverows_(ZanCvxRows& b, int rows, int nnz);
 /// Writes the end marker rowia(nrow + 1) = nnz + 1 when the buffer holds it.
 void zancvxendrows_(ZanCvxRows& b);
 

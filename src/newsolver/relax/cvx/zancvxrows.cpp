@@ -11,13 +11,14 @@ bool fits(const ZanCvxRows& b, int len) {
          b.rowur.size() >= b.nrow + 1;
 }
 
-// Grows the buffer when it is one of the row management's own; 0 when it now fits.
-int grow(const ZanCvxRows& b, int len) {
+// Grows the buffer for `rows` more rows of `nnz` entries when it is one of the row
+// management's own; 0 when it grew or had the room.
+int grow(const ZanCvxRows& b, int rows, int nnz) {
   ZanRowMngt& s = zanrowmngtstruct;
   if (&b.rowa == &s.rowa && &b.nrow == &s.rowcnt && &b.nnz == &s.rownnz)
-    return zanrowbufferroom_(1, len);
+    return zanrowbufferroom_(rows, nnz);
   if (&b.rowa == &s.inita && &b.nrow == &s.initcnt && &b.nnz == &s.initnnz)
-    return zaninitstoreroom_(1, len);
+    return zaninitstoreroom_(rows, nnz);
   return 1;
 }
 
@@ -25,7 +26,7 @@ int grow(const ZanCvxRows& b, int len) {
 
 bool zancvxappendrow_(ZanCvxRows& b, int len, const int* cols, const double* vals, double lo,
                       double up) {
-  if (!fits(b, len) && (grow(b, len) != 0 || !fits(b, len))) return false;
+  if (!fits(b, len) && (grow(b, 1, len) != 0 || !fits(b, len))) return false;
   const int row = b.nrow + 1;
   b.rowia(row) = b.nnz + 1;
   for (int e = 0; e < len; ++e) {
@@ -38,6 +39,10 @@ bool zancvxappendrow_(ZanCvxRows& b, int len, const int* cols, const double* val
   b.nrow = row;
   b.rowia(row + 1) = b.nnz + 1;
   return true;
+}
+
+void zancvxreserverows_(ZanCvxRows& b, int rows, int nnz) {
+  if (rows > 0) (void)grow(b, rows, nnz);  // without the room, each row grows it or is refused
 }
 
 void zancvxendrows_(ZanCvxRows& b) {

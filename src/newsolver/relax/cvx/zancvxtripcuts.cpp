@@ -20,6 +20,8 @@ using zancvxstruct::wk;
 
 // Integers of a pooled triplet cut: the triplet's number, x1, x2, x3, w12, w23, w31.
 constexpr int kTripletInts = 7;
+// Largest pool kept allocated between rounds.
+constexpr int kKeptPool = 10000;
 
 bool acceptable(double v) { return std::fabs(v) >= 1e-8 && std::fabs(v) <= 1e8; }
 
@@ -97,6 +99,8 @@ void zancvxaddtripcuts_(ZanCvxRows& b, double big) {
   if (zanmem::zanchksizeint(ints, kTripletInts) || zanmem::zanchksizeint(logicals, 1)) return;
   double score = 0;
   int id = 0, nr = 0, ni = 0, nl = 0;
+  const int items = zanpoolnumitems_();
+  zancvxreserverows_(b, items, 6 * items);
   while (zanpoolget_(score, id, nr, ni, nl, wk.atrip, ints, logicals) == 0) {
     int cols[6];
     double vals[6];
@@ -138,4 +142,14 @@ void zancvxtripletstage_(int round, ZanCvxRound& rd) {
     return true;
   });
   zancvxaddtripcuts_(rd.rows, rd.big);
+  // The flushed pool is empty, but a large one would keep its slots (some 130 bytes each, 60
+  // MB for the 445,510 cuts a round may add at 300 variables in all pairs) through the LP
+  // solve that follows; it is released and made again at the next round, which costs little
+  // beside that solve.
+  if (K > kKeptPool) zanpoolfree_();
+}
+
+void zancvxtripletreserve_(int& rows, int& nnz) {
+  rows = std::max(cvx.ntripcut, 0);
+  nnz = 6 * rows;
 }
