@@ -159,6 +159,7 @@ void zanfrontendreset() {
   zanresultsreset();
   zanpresolvereset();
   zanmatrixfilereset();
+  zanio::releaseresults();
   starttime = 0.0;
   wctime = 0.0;
   progname = "zantro";

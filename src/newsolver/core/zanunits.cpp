@@ -239,6 +239,12 @@ bool ownsresult(std::string_view name) {
 
 void setresultheldexit(void (*exit)(const char* message)) { heldexit = exit; }
 
+void releaseresults() {
+  for (const Held& h : held()) ::close(h.fd);   // closing the descriptor drops its lock
+  held().clear();
+  createFailures().clear();
+}
+
 int holdresult(std::string_view name) {
   const std::string file = trimmedName(name);
   if (file.empty() || claimresult(file) != 1) return 0;

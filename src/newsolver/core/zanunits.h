@@ -62,6 +62,10 @@ void setresultheldexit(void (*exit)(const char* message));
 /// claimresult for a result file about to be written; 1 (after the message, when no exit is
 /// set) when another run holds it. An empty name asks for no file and is never refused.
 [[nodiscard]] int holdresult(std::string_view file);
+/// Lets go of every result file this process holds and forgets the files it could not create:
+/// a process that runs one model after another (the fuzz targets, tests of whole runs) starts
+/// each as a new run instead of keeping a descriptor for every file an earlier one named.
+void releaseresults();
 /// Disconnects a file unit; a file rewritten from its start ends after the last record
 /// written. Closing a unit that is not connected does nothing.
 void close(int unit);

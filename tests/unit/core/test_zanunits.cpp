@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "core_test_util.h"
@@ -54,6 +56,34 @@ TEST(ZanunitsFiles, ResultFileThatCannotBeCreatedIsNamedOnce) {
   EXPECT_TRUE(zanio::createfailed());
   EXPECT_EQ(zanio::openresult(kUnit, dir.file("ok.lst")), 0);
   zanio::close(kUnit);
+}
+
+// A process that runs model after model lets go of each run's result files: without it every
+// distinct file name an input chose kept a descriptor, and after about a thousand of them no
+// file could be opened at all (the fuzz target aborted on its own model file).
+TEST(ZanunitsFiles, ReleasedResultFilesKeepNoDescriptorAndNoFailure) {
+  TempDir dir;
+  const auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator{});
+  };
+  zanio::releaseresults();
+  const auto before = descriptors();
+  for (int run = 0; run < 50; ++run) {
+    const std::string path = dir.file("sum" + std::to_string(run) + ".lst");
+    ASSERT_EQ(zanio::claimresult(path), 0);
+    EXPECT_TRUE(zanio::ownsresult(path));
+    zanio::releaseresults();
+    EXPECT_FALSE(zanio::ownsresult(path));
+  }
+  EXPECT_EQ(descriptors(), before);
+
+  zanio::startcapture(zanio::kStderr);
+  EXPECT_EQ(zanio::openresult(kUnit, dir.file("no-such-directory/res.lst")), 1);
+  (void)zanio::endcapture(zanio::kStderr);
+  EXPECT_TRUE(zanio::createfailed());
+  zanio::releaseresults();
+  EXPECT_FALSE(zanio::createfailed());
 }
 
 TEST(ZanunitsFiles, TrailingBlanksOfTheNameAreIgnored) {
