@@ -266,7 +266,9 @@ TEST_P(FarkasMargin, ProvesOnlyWhatNoAcceptedPointReaches) {
   // check the proof must fail.
   const double t = zanlpchecktol_(c.u);
   const Array1<double> best = reals({c.u + t, c.u + t});
-  if (zanlpcheckprimfeas_(best, f.lb, ub) == 1) EXPECT_EQ(c.proven, 0);
+  if (zanlpcheckprimfeas_(best, f.lb, ub) == 1) {
+    EXPECT_EQ(c.proven, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LpCheck, FarkasMargin, ::testing::ValuesIn(kFarkas),
