@@ -1,9 +1,22 @@
+# The standard headers that most of the program's sources include, precompiled: parsing them
+# was a third of a source file's compile time in the checked build and close to half in the
+# fuzz build. zan_core builds the header and the libraries compiled with the same flags take
+# it; a library with flags of its own (definitions or options from a package it alone uses)
+# says OWN_PCH and builds its own, since a header is only valid with the flags it was built with.
+set(ZAN_STD_PCH <algorithm> <array> <climits> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <new> <string> <string_view> <utility> <vector>)
+
 # One static library per subsystem directory; include paths start at src/.
 function(zan_add_subsystem name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "OWN_PCH" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE zan_warnings ${A_PRIVATE_DEPS})
+  if(name STREQUAL "zan_core" OR A_OWN_PCH)
+    target_precompile_headers(${name} PRIVATE ${ZAN_STD_PCH})
+  else()
+    target_precompile_headers(${name} REUSE_FROM zan_core)
+  endif()
 endfunction()
 
 # One unit-test executable per subsystem test directory. CTest runs each program whole, or in

@@ -32,6 +32,9 @@ struct E2ECase {
   std::string fixture;                 ///< tests/models/<fixture>, copied under its own name
   std::string inline_name;             ///< or a model written from inline_text
   std::string inline_text;
+  /// or a model text too large to be held by every case (each test process builds all cases,
+  /// and GoogleTest copies them): written from what this returns when the case runs
+  std::string (*make_text)() = nullptr;
   std::vector<std::string> args;       ///< after the program name; "$M" is the model name
   int status = 0;
   std::string err;                     ///< standard error, exactly
@@ -64,6 +67,12 @@ E2ECase inline_model(std::string name, std::string file, std::string text) {
   c.inline_name = std::move(file);
   c.inline_text = std::move(text);
   c.args = {"$M"};
+  return c;
+}
+
+E2ECase inline_model(std::string name, std::string file, std::string (*make_text)()) {
+  E2ECase c = inline_model(std::move(name), std::move(file), std::string());
+  c.make_text = make_text;
   return c;
 }
 
@@ -376,15 +385,17 @@ std::vector<E2ECase> cases() {
 
   // Very long tokens are scanned in time linear in their length: a comment line of 10 MB in a
   // complete model, and an identifier of 4 MB that is rejected with its line.
-  c = inline_model("comment_line_of_10_megabytes", "comment.zan",
-                   "OPTIONS { prlevel: 0; }\nVARIABLES x;\n//" + std::string(10 << 20, 'c') +
-                       "\nLOWER_BOUNDS { x: 1; }\nOBJ: minimize x;\n");
+  c = inline_model("comment_line_of_10_megabytes", "comment.zan", [] {
+    return "OPTIONS { prlevel: 0; }\nVARIABLES x;\n//" + std::string(10 << 20, 'c') +
+           "\nLOWER_BOUNDS { x: 1; }\nOBJ: minimize x;\n";
+  });
   c.must_exist = {"res.lst"};
   v.push_back(c);
 
-  c = inline_model("identifier_of_4_megabytes", "long.zan",
-                   "OPTIONS { prlevel: 0; }\n// comment\nVARIABLES x, " +
-                       std::string(4 << 20, 'v') + ";\nOBJ: minimize x;\n");
+  c = inline_model("identifier_of_4_megabytes", "long.zan", [] {
+    return "OPTIONS { prlevel: 0; }\n// comment\nVARIABLES x, " + std::string(4 << 20, 'v') +
+           ";\nOBJ: minimize x;\n";
+  });
   c.status = 3;
   c.err = std::string("ERROR: Identifier longer than 255 characters in line 3\n") + kStop;
   v.push_back(c);
@@ -411,7 +422,7 @@ TEST_P(EndToEnd, Run) {
     fs::copy_file(fs::path(ZANTRO_MODELS) / c.fixture, dir_ / c.fixture);
   } else if (!c.inline_name.empty()) {
     model = c.inline_name;
-    std::ofstream(dir_ / model, std::ios::binary) << c.inline_text;
+    std::ofstream(dir_ / model, std::ios::binary) << (c.make_text ? c.make_text() : c.inline_text);
   }
   for (const auto& [file, text] : c.before) std::ofstream(dir_ / file, std::ios::binary) << text;
   std::vector<std::string> args;
