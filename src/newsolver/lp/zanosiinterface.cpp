@@ -135,11 +135,15 @@ using zanosi::scalesof;
 using zanosi::silence;
 
 // Status of a finished LP solve, first test that holds. Iteration and time limits give
-// kLimitStop: the point is current but not optimal. An abandoned solve proves nothing: Clp
-// gives up on numerical trouble (a matrix element beyond 1e20, for one) and may then still
-// claim infeasibility from an earlier solve of the slot, without a ray to test it by.
+// kLimitStop: the point is current but not optimal. They come before the objective limit: a
+// dual simplex stopped early for any reason passes Osi's test of a reached objective limit,
+// and such a stop taken as optimal skipped the limit's checks of its prices. An abandoned
+// solve proves nothing: Clp gives up on numerical trouble (a matrix element beyond 1e20, for
+// one) and may then still claim infeasibility from an earlier solve of the slot, without a
+// ray to test it by.
 int lpstatus(OsiClpSolverInterface& si, double cutoff) {
   if (si.isProvenOptimal()) return zanlpstatus::kOptimal;
+  if (si.isIterationLimitReached() || zanosi::lastsolvetimedout()) return zanlpstatus::kLimitStop;
   if (si.isDualObjectiveLimitReached() && si.getInfinity() > cutoff) return zanlpstatus::kOptimal;
   if (si.isAbandoned()) return zanlpstatus::kTrouble;
   if (si.isProvenPrimalInfeasible()) return zanlpstatus::kInfeasible;
@@ -148,7 +152,6 @@ int lpstatus(OsiClpSolverInterface& si, double cutoff) {
     zanio::write(zanio::kScreen, "(a)", {"CLP PrimalObjectiveLimitReached "});
     return zanlpstatus::kTrouble;
   }
-  if (si.isIterationLimitReached()) return zanlpstatus::kLimitStop;
   return zanlpstatus::kTrouble;
 }
 
@@ -546,9 +549,6 @@ void zanosisolvelp_(int k, int method, double* x, double* dj, double tlim, int& 
         if (basis) si->setWarmStart(basis.get());
       }
     }
-    // Stopped at the time limit: the point is current but not optimal, as at Clp's own limits.
-    if (zanosi::lastsolvetimedout() && status == zanlpstatus::kTrouble)
-      status = zanlpstatus::kLimitStop;
     if (zaninterrupt::pending() != 0) {
       takeinterrupt(status);
       return;

@@ -308,10 +308,10 @@ struct DenseSolve {
       cost[static_cast<std::size_t>(j)] = -1.0 - (7 * j) % 13;
     zanosichgobj_(0, cost.data());
   }
-  void solve(double tlim) {
+  void solve(double tlim, double cutoff = 1e75) {
     got = 0;
     zanosisolvelp_(0, method, x.data(), dj.data(), tlim, status, obj, 1e-7, 1e-7, got,
-                   duals.data(), 1e75);
+                   duals.data(), cutoff);
   }
   // After the stopped solve: the next one, with time to spare and nothing noted, reaches the
   // optimum, and in a first solve of the slot it needs real work.
@@ -353,17 +353,23 @@ TEST_F(LpTest, NotedInterruptStopsTheClpSolve) {
 // The time limit stops a solve at its first iteration once it has passed (a limit of 0), in
 // the first solve of a slot and in a resolve, by either method: the stopped solve gives its
 // current point with the limit status. The next solve, with time to spare, is not stopped.
+// With a cutoff that the LP's optimum does not reach the status is the same: a dual simplex
+// stopped early also passes Osi's test of a reached objective limit, and taking that as an
+// optimum skipped the limit's own checks and had the point solved again for as long.
 TEST_F(LpTest, TimeLimitStopsTheClpSolveWithItsCurrentPoint) {
   const lptest::Form f = denseform(60);
-  for (int method : {1, 2}) {
-    for (bool resolve : {false, true}) {
-      DenseSolve d(f, method, resolve);
-      d.solve(0);
-      EXPECT_EQ(d.status, zanlpstatus::kLimitStop) << d.what;
-      EXPECT_EQ(d.got, 1) << d.what;
-      EXPECT_LE(zanosiitcnt_(0), 1) << d.what;
-      for (double v : d.x) EXPECT_TRUE(std::isfinite(v)) << d.what;
-      d.solvestotheend(resolve);
+  for (double cutoff : {1e75, 1e6}) {
+    for (int method : {1, 2}) {
+      for (bool resolve : {false, true}) {
+        DenseSolve d(f, method, resolve);
+        d.what += cutoff < 1e30 ? " with a cutoff" : "";
+        d.solve(0, cutoff);
+        EXPECT_EQ(d.status, zanlpstatus::kLimitStop) << d.what;
+        EXPECT_EQ(d.got, 1) << d.what;
+        EXPECT_LE(zanosiitcnt_(0), 1) << d.what;
+        for (double v : d.x) EXPECT_TRUE(std::isfinite(v)) << d.what;
+        d.solvestotheend(resolve);
+      }
     }
   }
 }
