@@ -70,11 +70,13 @@ void strictSignBounds(double a, double b, double e, double g, double& lo, double
 }  // namespace
 
 void zanintratio_(double a, double b, double e, double g, double& lo, double& up, int flag) {
-  // A denominator end this close to 0 is taken as 0: bounds computed in floating point leave
-  // -1e-16 where the range really ends at 0, and [0, 0] / [-1, -1e-16] would then be [0, 0]
-  // instead of every number (its callers count such an end as touching 0 as well).
-  if (std::fabs(e) < kZeroEnd) e = 0;
-  if (std::fabs(g) < kZeroEnd) g = 0;
+  // A denominator end this close to 0 on the side of the range is taken as 0: bounds
+  // computed in floating point leave -1e-16 where the range really ends at 0, and
+  // [0, 0] / [-1, -1e-16] would then be [0, 0] instead of every number (its callers count such
+  // an end as touching 0 as well). Only ends that widen the range move: an end just across 0
+  // is a range across 0, and moving it to 0 would drop the quotients of the values it cut off.
+  if (e > 0 && e < kZeroEnd) e = 0;
+  if (g < 0 && g > -kZeroEnd) g = 0;
   if (e > 0 || g < 0) {
     zanintprod_(a, b, 1 / g, 1 / e, lo, up);
     return;

@@ -70,6 +70,11 @@ const IntervalCase kRatios[] = {
     {"zero_over_end_within_rounding_of_zero", 0, 0, -1, -1.1e-16, 0, false, -1e51, 1e51},
     {"zero_over_start_within_rounding_of_zero", -0.0, 0, 1e-17, 2, 0, false, -1e51, 1e51},
     {"positive_over_start_within_rounding_of_zero", 1, 2, 1e-17, 4, 0, false, 0.25, 1e51},
+    // An end on the other side of 0 is a range across 0, however close: 1 / -5e-11 is a
+    // quotient of the ranges, and so is -1 / 5e-11 (one-sided rule or not).
+    {"positive_over_start_just_below_zero", 1, 2, -5e-11, 4, 0, false, -1e51, 1e51},
+    {"positive_over_start_just_below_zero_one_sided", 1, 2, -5e-11, 4, 1, true, -1e51, 1e51},
+    {"negative_over_end_just_above_zero", -2, -1, -4, 5e-11, 0, false, -1e51, 1e51},
 };
 
 TEST_F(Intervals, Ratios) {

@@ -41,6 +41,10 @@ const std::vector<BbttCase> kCases = {
      {-100, 100}, 0},
     {"both_factors_straddle_zero", false, {-1, 2}, {-3, 1}, {-1, 1}, {-1, 2}, {-3, 1},
      {-1, 1}, 0},
+    // y's range reaches just below 0: x = -50, y = -2e-11, w = 1e-9 is a point of the box, so
+    // w / y leaves x free (taking y's end for 0 made x >= 1e-9 and y >= 1e-11).
+    {"factor_just_across_zero_bounds_nothing", false, {-100, 100}, {-5e-11, 1}, {1e-9, 1},
+     {-100, 100}, {-5e-11, 1}, {1e-9, 1}, 0},
 };
 
 class Bbtt : public ::testing::TestWithParam<BbttCase> {
