@@ -78,21 +78,27 @@ void resetHeap(int k) {
   for (int i = 1; i <= k; ++i) p.poolindex(i) = -1;
 }
 
-// Copies the item's counts and arrays into slot s, widening the slots' stretches as needed.
-int storeItem(int s, int nr, int ni, int nl, const Array1<double>& reals,
-              const Array1<int>& ints, const Array1<int>& logicals) {
+// Makes the slots' stretches hold an item of these counts; nonzero when the memory layer
+// refuses. Done before an offer changes the pool, so that a refused item never enters it.
+int roomFor(int nr, int ni, int nl) {
+  ZanPoolState& p = pool();
+  return widen(p.slotreals, nr) != 0 || widen(p.slotints, ni) != 0 ||
+                 widen(p.slotlogicals, nl, true) != 0
+             ? 1
+             : 0;
+}
+
+// Copies the item's counts and arrays into slot s, whose stretches hold them (roomFor).
+void storeItem(int s, int nr, int ni, int nl, const Array1<double>& reals,
+               const Array1<int>& ints, const Array1<int>& logicals) {
   ZanPoolState& p = pool();
   ZanPoolRecord& r = slot(s);
   r.nr = nr;
   r.ni = ni;
   r.nl = nl;
-  if (widen(p.slotreals, nr) != 0 || widen(p.slotints, ni) != 0 ||
-      widen(p.slotlogicals, nl, true) != 0)
-    return 1;
   for (int i = 1; i <= nr; ++i) entry(p.slotreals, s, i) = reals(i);
   for (int i = 1; i <= ni; ++i) entry(p.slotints, s, i) = ints(i);
   for (int i = 1; i <= nl; ++i) entry(p.slotlogicals, s, i) = logicals(i);
-  return 0;
 }
 
 // Empties the heap into the rank arrays, largest value at rank 1.
@@ -142,6 +148,7 @@ int zanpooladdactual_(double value, zanheap& heap, ZanHeapPos& pos, int nr, int 
                       const Array1<int>& logicals) {
   ZanPoolState& p = pool();
   if (p.minpool == 0 || p.poolsize == 0) return 1;
+  if (roomFor(nr, ni, nl) != 0) return 1;
   ++p.cutid;
   int s = 0;
   if (p.poolitems < p.poolsize) {
@@ -153,7 +160,8 @@ int zanpooladdactual_(double value, zanheap& heap, ZanHeapPos& pos, int nr, int 
   }
   (void)zanheapinsert_(heap, s, value, &pos);
   p.workids(s) = p.cutid;
-  return storeItem(s, nr, ni, nl, reals, ints, logicals);
+  storeItem(s, nr, ni, nl, reals, ints, logicals);
+  return 0;
 }
 
 int zanpooladd_(double value, int nr, int ni, int nl, const Array1<double>& reals,

@@ -198,6 +198,25 @@ TEST_F(Pool, RefusalsAndEmptyTakes) {
   EXPECT_EQ(id, -5);
 }
 
+// An item whose data the memory limits refuse is turned away whole: it is not counted and
+// not handed out (it held no data: a take read past an empty store), and smaller items of
+// the same round are still kept. 20,000 slots of 7 reals exceed a real-length limit of 1
+// (2^17 reals); of 2 reals they do not.
+TEST_F(Pool, ItemWhoseDataIsRefusedNeverEntersThePool) {
+  ASSERT_EQ(zanpoolinit_(20000), 0);
+  zanspace.reallengthlimit = 1;
+  for (int k = 1; k <= 7; ++k) r(k) = k;
+  EXPECT_EQ(zanpooladd_(5.0, 7, 1, 2, r, i, l), 1);
+  EXPECT_TRUE(drain().empty());
+  ASSERT_EQ(zanpoolinit_(20000), 0);
+  EXPECT_EQ(zanpooladd_(5.0, 7, 1, 2, r, i, l), 1);
+  EXPECT_EQ(offer(3), 0);
+  const std::vector<Item> got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].value, 3);
+  EXPECT_EQ(got[0].reals, (std::vector<double>{3, -3}));
+}
+
 TEST_F(Pool, CapacityGrowsAndShrinksBetweenRounds) {
   struct Case {
     const char* name;
