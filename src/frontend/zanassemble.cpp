@@ -118,8 +118,8 @@ zanrownamemap zanlinearrownames() {
 std::string zanlprefusal(const zanrownamemap& names) {
   double inf = zanspace.infinity;
   zanoneoption_(zanoptionsfilepath(), "infinity", inf);
-  // The bounds are clamped to plus or minus this value before the solve, and the build steps
-  // take a bound or side beyond it for none. Below the largest finite value the LP takes, a
+  // A bound or side at or beyond this value is taken for none, before the solve and in the
+  // build steps. Below the largest finite value the LP takes, a
   // bound the model wrote would be moved (x in [-5, 5] solved over [-1, 1] for 1); above the
   // value that marks a missing bound, a missing one would count as finite.
   if (!(inf >= kLpValueLimit && inf <= kNoBound)) {

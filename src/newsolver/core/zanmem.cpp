@@ -86,15 +86,14 @@ bool allocateFresh(std::vector<T>& v, std::size_t m) {
 // Sets v to exactly m elements keeping the common part; on failure v stays as it was. An
 // array that grows again and again by a fixed step (the cut stores grow by 2000 rows and
 // 10 len + 20000 entries) would be copied whole at each step, a cost that grows with the
-// square of its final size: once it holds elements, its room grows by an eighth at least,
-// which bounds the copying by eight times the final size.
+// square of its final size: once it holds elements, its room grows as grownsize says.
 template <class T>
 bool resizeKeeping(std::vector<T>& v, std::size_t m) {
   try {
     if (m > v.size()) {
       if (m > v.capacity() && !v.empty()) {
         try {
-          v.reserve(std::max(m, v.capacity() + v.capacity() / 8));
+          v.reserve(grownsize(v.capacity(), m));
         } catch (const std::bad_alloc&) {
         }
       }

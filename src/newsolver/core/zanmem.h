@@ -13,6 +13,8 @@
 
 #include <array>
 
+#include <algorithm>
+
 #include "newsolver/core/zanarray.h"
 #include "newsolver/core/zanheap.h"
 
@@ -20,6 +22,14 @@
 using ZanChar8 = std::array<char, 8>;
 
 namespace zanmem {
+
+/// A capacity that holds `need`: `have` when it does, else the larger of `need` and `have` and
+/// an eighth. A store that grows again and again by small steps is then copied a bounded
+/// number of times (eight times its final size at most), without doubling a large one.
+template <class N>
+[[nodiscard]] constexpr N grownsize(N have, N need) {
+  return need <= have ? have : std::max(need, have + have / 8);
+}
 
 // ---- One-dimensional arrays (logical arrays hold 0/1 in 32-bit integers) ----------------
 

@@ -11,6 +11,7 @@
 #include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanstatus.h"
 #include "newsolver/core/zanunits.h"
 #include "newsolver/core/zanutil.h"
 
@@ -171,7 +172,8 @@ void zanwritebfs_(int n, int itera, int opennodes, int nodememmax, double zlbest
     }
     if (s.times > 0) {
       zangettimes_(itera);
-      zantimefileupdate_(9, n, s.norig, s.mref, s.morig, b.l, b.u, itera, itera, nodememmax);
+      zantimefileupdate_(static_cast<int>(zanstatus::kStopped), n, s.norig, s.mref, s.morig,
+                         b.l, b.u, itera, itera, nodememmax);
     }
     if (s.maximize == 1) b = {b.itera, b.opennodes, b.marker, "", -b.u, -b.l, -b.value};
     b.value = zanprintreasonable_(b.value, s.epsa);

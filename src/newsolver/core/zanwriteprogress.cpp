@@ -7,6 +7,7 @@
 #include "newsolver/core/zaninterrupt.h"
 #include "newsolver/core/zanreport.h"
 #include "newsolver/core/zanspace.h"
+#include "newsolver/core/zanstatus.h"
 #include "newsolver/core/zanunits.h"
 
 namespace {
@@ -134,7 +135,8 @@ void zanwrite_(int n, int nodememmax, double zlbest, double zub, double zubreduc
   if (nodeopt == -3) u = s.infinity;
   if (s.times != 0) {
     zangettimes_(itera);
-    zantimefileupdate_(9, n, s.norig, s.mref, s.morig, l, u, itera, nodeopt, nodememmax);
+    zantimefileupdate_(static_cast<int>(zanstatus::kStopped), n, s.norig, s.mref, s.morig, l,
+                       u, itera, nodeopt, nodememmax);
   }
   if (s.maximize == 1) {
     const double t = l;

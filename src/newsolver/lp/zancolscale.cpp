@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,11 +72,11 @@ constexpr double kBandLow = 1e-6;
 constexpr double kBandHigh = 16;
 constexpr double kNoiseTerm = 1e-11;
 
-}  // namespace
-
-namespace zanosi {
-
-double columnfactor(double now, double m, bool integer, const std::function<double()>& term) {
+// The factor a column should have by the rule: now is its present factor, m its largest
+// bound magnitude in the layer's units, term() the largest change it can make to a row or the
+// objective (read only when it decides). A template, so that asking costs nothing per column.
+template <class Term>
+double columnfactor(double now, double m, bool integer, const Term& term) {
   if (integer) return 1.0;
   const double scaled = m / now;
   const bool inband = scaled >= kBandLow && (now == 1.0 || scaled <= kBandHigh);
@@ -86,10 +85,6 @@ double columnfactor(double now, double m, bool integer, const std::function<doub
   if (want < now && term() < kNoiseTerm) return now;     // noise is not scaled further up
   return want;
 }
-
-}  // namespace zanosi
-
-namespace {
 
 // The largest magnitude of column j's objective coefficient and row entries, in the layer's
 // units (the solver's divided by the present factor now).
@@ -110,7 +105,7 @@ std::vector<double> factorchanges(const OsiClpSolverInterface& si, const std::ve
   for (int j = 0; j < n; ++j) {
     const double now = j < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(j)] : 1.0;
     const double m = std::fmax(std::fabs(cl[j]), std::fabs(cu[j])) * now;
-    const double want = zanosi::columnfactor(now, m, si.isInteger(j),
+    const double want = columnfactor(now, m, si.isInteger(j),
                                              [&] { return largestentry(si, j, now) * m; });
     if (want == now) continue;
     if (ratio.empty()) ratio.assign(static_cast<std::size_t>(n), 1.0);

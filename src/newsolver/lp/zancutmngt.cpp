@@ -50,18 +50,11 @@ Buffer initstore() {
           r.initcnt, r.initnnz, r.initcntmax, r.initnnzmax};
 }
 
-// A capacity that must hold `need`: unchanged when it does, else grown by at least an eighth,
-// so that a buffer filled a row at a time is copied a bounded number of times.
-int grown(int have, int need) {
-  if (need <= have) return have;
-  return std::max(need, have + have / 8);
-}
-
 // Room in a buffer for `rows` more rows and `nnz` more nonzeros; 0, or 1.
 int room(const Buffer& b, int rows, int nnz) {
   if (b.cnt + rows <= b.cntmax && b.nnz + nnz <= b.nnzmax && b.ia.size() > b.cnt + rows) return 0;
-  const int newrows = grown(b.cntmax, b.cnt + rows);
-  const int newnnz = grown(b.nnzmax, b.nnz + nnz);
+  const int newrows = zanmem::grownsize(b.cntmax, b.cnt + rows);
+  const int newnnz = zanmem::grownsize(b.nnzmax, b.nnz + nnz);
   if (growstore(b.a, b.ia, b.ja, b.lo, b.up, b.glob, newrows, newnnz)) return 1;
   b.cntmax = newrows;
   b.nnzmax = newnnz;

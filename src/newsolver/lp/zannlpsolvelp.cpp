@@ -55,7 +55,7 @@ bool pricearrays(int m) {
   ZanRowMngt& r = zanrowmngtstruct;
   if (r.dualssize >= m && r.duals.size() >= m && r.rstat.size() >= m) return true;
   const int held = std::min(r.duals.size(), r.rstat.size());
-  const int want = std::max({m, 1, held + held / 8});
+  const int want = std::max(1, zanmem::grownsize(held, std::max(m, held + 1)));
   const int had = r.dualscopy.size();
   if (zanmem::zanchksizereal(r.duals, want) || zanmem::zanchksizeint(r.rstat, want) ||
       zanmem::zanresizereal(r.dualscopy, want))

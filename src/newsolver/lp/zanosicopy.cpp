@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "newsolver/core/zanmem.h"
 #include "newsolver/lp/zanosistate.h"
 
 namespace {
@@ -16,9 +17,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // cuts can hold millions of entries.
 template <class T>
 void roomfor(std::vector<T>& v, std::size_t more) {
-  const std::size_t need = v.size() + more;
-  if (need <= v.capacity()) return;
-  v.reserve(std::max(need, v.capacity() + v.capacity() / 8));
+  v.reserve(zanmem::grownsize(v.capacity(), v.size() + more));
 }
 
 }  // namespace
@@ -77,13 +76,20 @@ void zanosi::copyaddrows(LpCopy& c, int n, const int* starts, const int* cols,
   }
 }
 
+// Rows before the first deleted one stay where they are: the callers delete the cut rows at
+// the end, which then costs no copy of the rows before them.
 void zanosi::copydelrows(LpCopy& c, int n, const int* rows) {
   const std::size_t m = c.rowlo.size();
   std::vector<char> gone(m, 0);
-  for (int r = 0; r < n; ++r)
-    if (rows[r] >= 0 && at(rows[r]) < m) gone[at(rows[r])] = 1;
-  std::size_t kept = 0, nnz = 0;
-  for (std::size_t i = 0; i < m; ++i) {
+  std::size_t first = m;
+  for (int r = 0; r < n; ++r) {
+    if (rows[r] < 0 || at(rows[r]) >= m) continue;
+    gone[at(rows[r])] = 1;
+    first = std::min(first, at(rows[r]));
+  }
+  if (first == m) return;
+  std::size_t kept = first, nnz = at(c.start[first]);
+  for (std::size_t i = first; i < m; ++i) {
     if (gone[i] != 0) continue;
     const std::size_t from = at(c.start[i]), to = at(c.start[i + 1]);
     std::copy(c.col.begin() + static_cast<std::ptrdiff_t>(from),

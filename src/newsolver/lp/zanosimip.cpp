@@ -166,9 +166,7 @@ double outer(double side, double sign) {
 // A local solver holding the problem of slot k with its integer marks.
 std::unique_ptr<OsiClpSolverInterface> copyofslot(OsiClpSolverInterface& from) {
   auto copy = std::make_unique<OsiClpSolverInterface>();
-  copy->messageHandler()->setLogLevel(0);
-  copy->getModelPtr()->setLogLevel(0);
-  copy->setHintParam(OsiDoReducePrint, true, OsiHintTry);
+  zanosi::silence(*copy);
   const int m = from.getNumRows();
   std::vector<double> lo(from.getRowLower(), from.getRowLower() + m);
   std::vector<double> up(from.getRowUpper(), from.getRowUpper() + m);
@@ -390,8 +388,7 @@ bool unboundedrelaxation(const OsiClpSolverInterface& mip) {
   for (int j = 0; j < n; ++j) lp.setContinuous(j);
   for (int j : loose) lp.setObjCoeff(j, 0.0);
   lp.setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
-  lp.messageHandler()->setLogLevel(0);
-  lp.getModelPtr()->setLogLevel(0);
+  zanosi::silence(lp);
   lp.initialSolve();
   if (lp.isProvenDualInfeasible()) return true;
   return !loose.empty() && lp.isProvenOptimal();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <csignal>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,11 +83,6 @@ void silence(OsiClpSolverInterface& si);
 
 /// The factor of column j of slot k (x_j is the factor times the solver's value).
 [[nodiscard]] double colscale(int k, int j);
-/// The factor a column should have by the column scaling's rule (zancolscale.cpp): now is its
-/// present factor, m its largest bound magnitude in the layer's units, term() the largest
-/// change it can make to a row or the objective (read only when it decides).
-[[nodiscard]] double columnfactor(double now, double m, bool integer,
-                                  const std::function<double()>& term);
 /// True when some column of slot k has a factor other than 1.
 [[nodiscard]] bool anyscaled(int k);
 /// The column factors of slot k (empty: every factor is 1), made as long as the slots.

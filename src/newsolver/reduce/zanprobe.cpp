@@ -115,7 +115,7 @@ bool afterSide(Call& c, int moved, int& changed) {
   changed = 1;
   if (zanspace.tdo != 1) return true;
   const int r = c.node.tighten(c.lo, c.up);
-  return !(r == 2 || zaninf_(c.lo, c.up, c.n) != 0);
+  return !(r == zanreducestatus::kInfeasible || zaninf_(c.lo, c.up, c.n) != 0);
 }
 
 bool ended(const Call& c) { return !c.node.alive() || zanspace.killall != 0; }
